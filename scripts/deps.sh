@@ -1,0 +1,17 @@
+# Sourced by run.sh and test.sh: installs the Debian packages that are missing.
+# Only what dpkg does not know as installed is fetched, without recommends
+# (they would pull in GTK and Vulkan, which nothing here uses).
+marvolt_install_missing() {
+  local missing=() pkg
+  for pkg in "$@"; do
+    dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev cmake ninja-build g++)

@@ -1,0 +1,267 @@
+#include "platform/paths.h"
+
+#include <QDir>
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+QChar separator()
+{
+    return QLatin1Char('/');
+}
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('/');
+}
+
+QString joinPath(const QString& dir, const QString& name)
+{
+    return dir + separator() + name;
+}
+
+QString withTrailingSeparator(const QString& path)
+{
+    return path + separator();
+}
+
+bool isAbsolutePath(const QString& path)
+{
+    return !path.isEmpty() && isSeparator(path.front());
+}
+
+bool isRootPath(const QString& path)
+{
+    return path == QStringLiteral("/");
+}
+
+bool containsSeparator(const QString& name)
+{
+    return name.contains(separator());
+}
+
+QString cleanDirPath(const QString& path)
+{
+    if (path.isEmpty())
+        return path;
+    const bool absolute = isAbsolutePath(path);
+    QStringList parts;
+    for (const QString& part : path.split(separator(), Qt::SkipEmptyParts)) {
+        if (part == QStringLiteral("."))
+            continue;
+        if (part == QStringLiteral("..")) {
+            if (!parts.isEmpty() && parts.last() != QStringLiteral(".."))
+                parts.removeLast();
+            else if (!absolute)
+                parts.append(part);
+            continue;
+        }
+        parts.append(part);
+    }
+    const QString joined = parts.join(separator());
+    if (absolute)
+        return separator() + joined;
+    return joined.isEmpty() ? QStringLiteral(".") : joined;
+}
+
+QString parentPath(const QString& path)
+{
+    const QString clean = cleanDirPath(path);
+    if (isRootPath(clean))
+        return clean;
+    const qsizetype cut = clean.lastIndexOf(separator());
+    if (cut < 0)
+        return QStringLiteral(".");
+    if (cut == 0)
+        return separator();
+    return clean.left(cut);
+}
+
+// --- lossless file-name coding -------------------------------------------
+
+namespace {
+// Length of the valid UTF-8 sequence starting at s[i], or 0 if it is not one.
+int utf8SequenceAt(const unsigned char* s, qsizetype n, qsizetype i, char32_t& out)
+{
+    const unsigned char b = s[i];
+    int len;
+    char32_t cp;
+    if (b < 0x80) {
+        out = b;
+        return 1;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+        len = 2;
+        cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        cp = b & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + len > n)
+        return 0;
+    for (int k = 1; k < len; ++k) {
+        const unsigned char c = s[i + k];
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not valid UTF-8.
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    out = cp;
+    return len;
+}
+} // namespace
+
+QString decodeName(const QByteArray& bytes)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n;) {
+        char32_t cp = 0;
+        const int len = utf8SequenceAt(s, n, i, cp);
+        if (len == 0) {
+            out.append(QChar(char16_t(0xDC00 + s[i])));
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            const char32_t v = cp - 0x10000;
+            out.append(QChar(char16_t(0xD800 + (v >> 10))));
+            out.append(QChar(char16_t(0xDC00 + (v & 0x3FF))));
+        } else {
+            out.append(QChar(char16_t(cp)));
+        }
+        i += len;
+    }
+    return out;
+}
+
+QByteArray encodeName(const QString& name)
+{
+    QByteArray out;
+    out.reserve(name.size() * 3);
+    const qsizetype n = name.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = name.at(i).unicode();
+        char32_t cp = u;
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
+            const char16_t low = name.at(i + 1).unicode();
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (cp >= 0xDC80 && cp <= 0xDCFF) { // an escaped raw byte
+            out.append(char(cp - 0xDC00));
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) { // any other lone surrogate
+            out.append("\xEF\xBF\xBD");
+        } else if (cp < 0x80) {
+            out.append(char(cp));
+        } else if (cp < 0x800) {
+            out.append(char(0xC0 | (cp >> 6)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.append(char(0xE0 | (cp >> 12)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (cp >> 18)));
+            out.append(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.append(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.append(char(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+// --- look-ups -----------------------------------------------------------------
+
+namespace {
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+bool statKind(const QByteArray& path, EntryKind kind)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return false;
+    switch (kind) {
+    case EntryKind::File:
+        return S_ISREG(st.st_mode);
+    case EntryKind::Directory:
+        return S_ISDIR(st.st_mode);
+    case EntryKind::Any:
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind)
+{
+    const QByteArray dirBytes = encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
+    if (statKind(encodeName(joinPath(dir, name)), kind))
+        return name; // the exact spelling exists
+    std::unique_ptr<DIR, DirCloser> d(::opendir(dirBytes.constData()));
+    if (!d)
+        return {};
+    while (const dirent* e = ::readdir(d.get())) {
+        const QString entry = decodeName(QByteArray(e->d_name));
+        if (entry.compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        if (statKind(encodeName(joinPath(dir, entry)), kind))
+            return entry;
+    }
+    return {};
+}
+
+QString gameFilePath(const QString& gameDir, const QString& name)
+{
+    QString dir = gameDir;
+    if (dir.size() > 1 && isSeparator(dir.back()))
+        dir.chop(1);
+    const QString found = findEntryNoCase(dir, name, EntryKind::File);
+    return gameDir + (found.isEmpty() ? name : found);
+}
+
+QString currentDirectory()
+{
+    std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
+    return cwd ? decodeName(QByteArray(cwd.get())) : QString();
+}
+
+std::optional<RunTimeError> setCurrentDirectory(const QString& path)
+{
+    if (path.isEmpty())
+        return makeError(err::PathNotFound);
+    if (::chdir(encodeName(path).constData()) != 0)
+        return fromErrno(errno, ErrnoContext::Directory);
+    return std::nullopt;
+}
+
+bool isDirectory(const QString& path)
+{
+    return statKind(encodeName(path), EntryKind::Directory);
+}
+
+bool isRegularFile(const QString& path)
+{
+    return statKind(encodeName(path), EntryKind::File);
+}
+
+} // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/runtimeerror.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Paths as the windows and settings hold them: QStrings with the native
+// separator. A directory's path has no trailing separator except at a root; a
+// file's path is directory, separator, bare name (so a root gives two
+// separators in a row, as the old program did). Everything that knows about
+// separators, drives and file-name bytes stays in this layer.
+namespace platform {
+
+QChar separator();
+bool isSeparator(QChar c);
+
+// dir + separator + name, the separator appended even when dir already ends in one.
+QString joinPath(const QString& dir, const QString& name);
+// The path with one separator appended (a root thus gets a second one).
+QString withTrailingSeparator(const QString& path);
+bool isAbsolutePath(const QString& path);
+bool isRootPath(const QString& path);
+// True when `name` holds a separator and so is not one bare name.
+bool containsSeparator(const QString& name);
+// The path of the directory above `path`, or `path` itself at a root.
+QString parentPath(const QString& path);
+// The directory path cleaned to the list form: no trailing separator (except a
+// root), no empty, "." or ".." components.
+QString cleanDirPath(const QString& path);
+
+// File names on Linux are bytes. They are decoded as UTF-8 without loss: a
+// byte that is not part of valid UTF-8 becomes the lone surrogate U+DC00+byte
+// and turns back into that byte on the way out. So a name with non-UTF-8 bytes
+// can be listed, shown, and handed back to the system unchanged. Qt's own
+// QFile/QDir convert lossily, so such paths go through these two functions.
+QString decodeName(const QByteArray& bytes);
+QByteArray encodeName(const QString& name);
+
+// The name of an entry in `dir` that equals `name` without regard to letter
+// case; the exact spelling wins when several match. Empty when none.
+// kind: which entries count.
+enum class EntryKind { Any, File, Directory };
+QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind = EntryKind::File);
+
+// A file of the game directory: the existing spelling when one matches `name`
+// without regard to letter case (a DOS directory holds DUKE3D.CFG), otherwise
+// `name` as given. `gameDir` ends in a separator (DukeVerz).
+QString gameFilePath(const QString& gameDir, const QString& name);
+
+// The process's current directory, and changing it.
+QString currentDirectory();
+std::optional<RunTimeError> setCurrentDirectory(const QString& path);
+
+// Whether `path` names an existing directory / regular file (following links).
+bool isDirectory(const QString& path);
+bool isRegularFile(const QString& path);
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The program's way into the profile files: QStrings in, QStrings out. The
+// files hold 8-bit text in Windows-1252 (the code page of the German Windows
+// they come from); file paths are passed as the system's own bytes.
+namespace platform {
+
+struct ProfileText {
+    QString text;             // the value read, cut before its first NUL
+    std::uint32_t count = 0;  // what the read returned: characters copied, without the NUL
+};
+
+// bufferSize as the reader would hand it to GetProfileStringA (at most
+// bufferSize - 1 characters come back); 0 reads the whole value, however long.
+ProfileText readProfile(const QString& section, const QString& key, const QString& defaultText,
+                        std::uint32_t bufferSize);
+bool writeProfile(const QString& section, const QString& key, const QString& value);
+
+ProfileText readPrivateProfile(const QString& section, const QString& key,
+                               const QString& defaultText, std::uint32_t bufferSize,
+                               const QString& file);
+bool writePrivateProfile(const QString& section, const QString& key, const QString& value,
+                         const QString& file);
+
+// Windows-1252 both ways (a character it cannot hold becomes '?').
+QByteArray toWindows1252(const QString& text);
+QString fromWindows1252(const QByteArray& bytes);
+
+} // namespace platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "platform/runtimeerror.h"
+
+#include <QComboBox>
+#include <QListWidget>
+
+#include <optional>
+
+// The three list controls of the old toolkit that Qt has no ready counterpart for.
+
+// The open path's ancestors from the root down (open folders, indented by
+// depth), then its sub-directories (closed folders). Double-click or Enter-less
+// activation opens an entry; a single click or the arrow keys only highlight.
+class DirListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit DirListBox(QWidget* parent = nullptr);
+
+    QString path() const { return m_path; }
+    // Opens `path`. pathChanged is emitted only when the path really changes;
+    // a path that does not exist or cannot be read gives the error and the
+    // list stays where it was.
+    std::optional<platform::RunTimeError> setPath(const QString& path);
+    // Re-reads the open directory.
+    void refresh();
+    // The path of the highlighted entry (the open path when none is).
+    QString highlightedPath() const;
+
+Q_SIGNALS:
+    void pathChanged(const QString& path);
+
+private:
+    void fill(const QStringList& subdirs);
+    void openItem(QListWidgetItem* item);
+    QString m_path;
+};
+
+// The machine's mounted, readable volumes, each shown by its mount point.
+class DriveListBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DriveListBox(QWidget* parent = nullptr);
+
+    // The mount point of the chosen volume.
+    QString drive() const;
+    // Shows the volume that holds `path`, without raising driveChanged.
+    void showDriveOf(const QString& path);
+
+Q_SIGNALS:
+    // The user chose another volume.
+    void driveChanged(const QString& mountPoint);
+
+private:
+    int m_shown = -1;
+};
+
+// The regular files of its path matching *.map without regard to letter case.
+class FileListBox : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FileListBox(QWidget* parent = nullptr);
+
+    QString path() const { return m_path; }
+    void setPath(const QString& path);
+    void refresh();
+    // The selected file's bare name; empty when none is selected.
+    QString fileName() const;
+
+private:
+    QString m_path;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QWidget;
+class QFont;
+
+// Small helpers every window uses: the twips layout, centring, message boxes.
+namespace ui {
+
+// Twips (1/1440 inch) to pixels at the widget's logical DPI (15 twips a pixel at 96 dpi).
+int twips(const QWidget* widget, int value);
+QRect twipsRect(const QWidget* widget, int left, int top, int width, int height);
+// Sets the widget's client size in twips and fixes it.
+void setFixedClientSize(QWidget* window, int width, int height);
+
+// The 8-point sans-serif face the windows use.
+QFont windowFont();
+
+// Centres `dialog` over `mainWindow`, outer sizes (frame and title) included.
+void centreOver(QWidget* dialog, const QWidget* mainWindow);
+
+// A modal box captioned "Marvolt" with the one text and an OK button only.
+void showMessage(QWidget* parent, const QString& text);
+
+// The window icons, drawn in resources/icons.
+QString iconPath(const char* name); // ":/resources/icons/<name>.svg"
+
+} // namespace ui

@@ -1,0 +1,144 @@
+#include "testgame.h"
+
+#include "settings/einstellungen.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+
+TestGame::TestGame()
+    : m_oldConfig(qgetenv("XDG_CONFIG_HOME")), m_oldData(qgetenv("XDG_DATA_HOME")),
+      m_oldCwd(QDir::currentPath().toLocal8Bit()), m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+      m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("game"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("data"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+    settings::DukeVerz.clear();
+}
+
+TestGame::~TestGame()
+{
+    QDir::setCurrent(QString::fromLocal8Bit(m_oldCwd));
+    if (m_hadConfig)
+        qputenv("XDG_CONFIG_HOME", m_oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    if (m_hadData)
+        qputenv("XDG_DATA_HOME", m_oldData);
+    else
+        qunsetenv("XDG_DATA_HOME");
+    settings::DukeVerz.clear();
+    // Make everything removable again (tests make directories read-only).
+    const QString root = m_dir.path();
+    QDir(root).removeRecursively();
+    if (QFileInfo::exists(root)) {
+        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), root});
+    }
+}
+
+QString TestGame::root() const
+{
+    return m_dir.path();
+}
+
+QString TestGame::gameDir() const
+{
+    return path(QStringLiteral("game"));
+}
+
+QString TestGame::dukeVerz() const
+{
+    return gameDir() + QLatin1Char('/');
+}
+
+QString TestGame::profilePath() const
+{
+    return path(QStringLiteral("config/marvolt/profile.ini"));
+}
+
+QString TestGame::path(const QString& relative) const
+{
+    return m_dir.path() + QLatin1Char('/') + relative;
+}
+
+void TestGame::write(const QString& relative, const QByteArray& bytes) const
+{
+    const QString file = path(relative);
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(file));
+    f.write(bytes);
+}
+
+QByteArray TestGame::read(const QString& relative) const
+{
+    QFile f(path(relative));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void TestGame::mkdir(const QString& relative) const
+{
+    QDir().mkpath(path(relative));
+}
+
+void TestGame::setProfile(const QByteArray& content) const
+{
+    write(QStringLiteral("config/marvolt/profile.ini"), content);
+}
+
+QByteArray TestGame::profile() const
+{
+    return read(QStringLiteral("config/marvolt/profile.ini"));
+}
+
+ModalDriver::ModalDriver()
+{
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { poll(); });
+    m_timer.start();
+}
+
+ModalDriver::~ModalDriver() = default;
+
+void ModalDriver::then(Action action)
+{
+    m_actions.append(std::move(action));
+}
+
+void ModalDriver::poll()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || !modal->isVisible())
+        return;
+    m_seen.removeAll(nullptr);
+    for (const QPointer<QWidget>& seen : std::as_const(m_seen))
+        if (seen == modal)
+            return;
+    m_seen.append(modal);
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        m_messages.append(box->text());
+        m_titles.append(box->windowTitle());
+        QTimer::singleShot(0, box, [box] {
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        return;
+    }
+    ++m_dialogs;
+    if (m_actions.isEmpty())
+        return;
+    Action action = m_actions.takeFirst();
+    QTimer::singleShot(0, modal, [action, modal] { action(modal); });
+}

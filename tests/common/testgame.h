@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+
+// One test's own world: a temporary directory holding the game directory
+// ("game"), the profile location (XDG_CONFIG_HOME) and the data location with
+// the trash (XDG_DATA_HOME). The user's own files are never touched. The
+// current directory and settings::DukeVerz are put back afterwards.
+class TestGame {
+public:
+    TestGame();
+    ~TestGame();
+    TestGame(const TestGame&) = delete;
+    TestGame& operator=(const TestGame&) = delete;
+
+    QString root() const;        // the temporary directory
+    QString gameDir() const;     // <root>/game, as a list path (no trailing separator)
+    QString dukeVerz() const;    // gameDir() with its trailing separator
+    QString profilePath() const; // <root>/config/marvolt/profile.ini
+
+    // Files below root(), by relative path; parents are created.
+    QString path(const QString& relative) const;
+    void write(const QString& relative, const QByteArray& bytes) const;
+    QByteArray read(const QString& relative) const;
+    void mkdir(const QString& relative) const;
+
+    // Writes the profile file whole.
+    void setProfile(const QByteArray& content) const;
+    QByteArray profile() const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldConfig, m_oldData, m_oldCwd;
+    bool m_hadConfig, m_hadData;
+};
+
+// Presses the buttons of modal windows while a test's call blocks in exec():
+// a timer polls QApplication::activeModalWidget() and hands every new modal
+// window to `action`. Message boxes met with no action of their own are
+// recorded and closed with OK.
+class ModalDriver {
+public:
+    using Action = std::function<void(QWidget*)>;
+    ModalDriver();
+    ~ModalDriver();
+
+    // Actions for the next modal windows that are not message boxes, in order.
+    void then(Action action);
+    // The texts of the message boxes seen so far.
+    QStringList messages() const { return m_messages; }
+    QStringList titles() const { return m_titles; }
+    // Number of other modal windows handed to an action.
+    int dialogsSeen() const { return m_dialogs; }
+
+private:
+    void poll();
+    QTimer m_timer;
+    QList<Action> m_actions;
+    QStringList m_messages, m_titles;
+    QList<QPointer<QWidget>> m_seen;
+    int m_dialogs = 0;
+};
