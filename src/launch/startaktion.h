@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Starting the game on the selected map: alone (duke3d.exe) or, with the
+// network switch on, through the network launcher (commit.exe) after its
+// Commit.dat has been given the player count and the connection type.
+namespace launch {
+
+// What the main window hands over for one start.
+struct StartRequest {
+    QString dukeVerz;   // settings::DukeVerz (ends in a separator, or empty)
+    int netzwerk = 0;   // state of chkNetzwerk (0, 1, 2); anything but 0 is on
+    QString anzahlText; // text of edAnzahl
+    QString dirPath;    // path of the directory list Dir1
+    QString fileName;   // the file selected in File1, empty when none
+};
+
+// The program and its arguments for a request.
+struct Command {
+    QString program;
+    QStringList arguments;
+};
+Command commandFor(const StartRequest& request);
+
+// Runs the start. Every step runs even after a failed one; the last error is
+// remembered (a later success does not clear it). Returns the text of the one
+// message box to show: the current directory, "->" and the remembered error's
+// text; nothing when all went well.
+std::optional<QString> Startaktion(const StartRequest& request);
+
+} // namespace launch

@@ -1,0 +1,345 @@
+#include "platform/process.h"
+
+#include "platform/paths.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+// One file descriptor, closed when it goes.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return m_fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Moves the descriptor above the standard three, so that setting up the
+    // child's 0, 1 and 2 can never hit it (our own 0-2 may have been closed).
+    bool liftAboveStandard()
+    {
+        if (m_fd > 2)
+            return true;
+        const int moved = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 3);
+        if (moved < 0)
+            return false;
+        reset(moved);
+        return true;
+    }
+
+private:
+    int m_fd;
+};
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+enum class Candidate { None, RegularFile, Executable };
+
+Candidate inspect(const QByteArray& path)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Candidate::None;
+    return ::access(path.constData(), X_OK) == 0 ? Candidate::Executable : Candidate::RegularFile;
+}
+
+// The directories of PATH, or the system's default list when PATH is unset.
+// Empty and relative entries are left out: they would name the directory we
+// happen to be in, which the working-directory step has already covered.
+QStringList searchPath()
+{
+    QByteArray path = qgetenv("PATH");
+    if (!qEnvironmentVariableIsSet("PATH")) {
+        const size_t size = ::confstr(_CS_PATH, nullptr, 0);
+        if (size > 0) {
+            path.resize(qsizetype(size));
+            ::confstr(_CS_PATH, path.data(), size);
+            path.chop(1); // the NUL
+        }
+    }
+    QStringList dirs;
+    for (const QByteArray& dir : path.split(':')) {
+        const QString decoded = decodeName(dir);
+        if (isAbsolutePath(decoded))
+            dirs.append(decoded);
+    }
+    return dirs;
+}
+
+// Where the parts of a failed start went wrong, as the child reports it.
+enum Stage : int { StageFork = 1, StageChdir, StageExec };
+struct ChildReport {
+    int stage;
+    int error;
+};
+
+RunTimeError errorFor(const ChildReport& report)
+{
+    const int e = report.error;
+    switch (report.stage) {
+    case StageChdir:
+        if (e == ENOENT || e == ENOTDIR)
+            return makeError(err::WorkingDirMissing);
+        return fromErrno(e, ErrnoContext::Directory);
+    case StageExec:
+        // The file was just found and executable, so ENOENT here means that
+        // its interpreter or loader is missing: a file this system cannot run.
+        if (e == ENOEXEC || e == ENOENT || e == ELIBBAD)
+            return makeError(err::NotAProgram);
+        if (e == EACCES || e == EPERM)
+            return makeError(err::NotExecutable);
+        return fromErrno(e);
+    default:
+        return fromErrno(e);
+    }
+}
+
+// --- between fork and exec: async-signal-safe calls only ---------------------
+
+[[noreturn]] void reportAndExit(int pipeFd, Stage stage, int error)
+{
+    const ChildReport report{stage, error};
+    ssize_t written;
+    do {
+        written = ::write(pipeFd, &report, sizeof report);
+    } while (written < 0 && errno == EINTR);
+    ::_exit(127);
+}
+
+// Closes the descriptors first..last; without close_range (older kernels)
+// one by one up to the highest number a descriptor can have.
+void closeRange(unsigned first, unsigned last, int maxFd)
+{
+    if (first > last)
+        return;
+    if (::close_range(first, last, 0) == 0)
+        return;
+    for (unsigned fd = first; fd <= last && fd <= unsigned(maxFd); ++fd)
+        ::close(int(fd));
+}
+
+// Everything the child needs, prepared before the fork.
+struct ExecPlan {
+    const char* program;
+    char* const* argv;
+    const char* workingDir;
+    int devNull;
+    int reportFd;
+    int maxFd;
+};
+
+[[noreturn]] void execGrandchild(const ExecPlan& plan)
+{
+    // Back to default signal handling and an empty mask, as a fresh program expects.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    if (::chdir(plan.workingDir) != 0)
+        reportAndExit(plan.reportFd, StageChdir, errno);
+
+    // Standard input from /dev/null; output and error stay ours, or go to
+    // /dev/null where we have none, so that no file the program opens takes
+    // their place.
+    ::dup2(plan.devNull, 0);
+    for (int fd = 1; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0)
+            ::dup2(plan.devNull, fd);
+    }
+    // No descriptor of ours beyond that. The report pipe is close-on-exec and
+    // so goes with a successful exec.
+    closeRange(3, unsigned(plan.reportFd) - 1, plan.maxFd);
+    closeRange(unsigned(plan.reportFd) + 1, ~0U, plan.maxFd);
+
+    ::execve(plan.program, plan.argv, environ);
+    reportAndExit(plan.reportFd, StageExec, errno);
+}
+
+[[noreturn]] void runChild(const ExecPlan& plan)
+{
+    // A session of its own, away from our terminal; the second fork leaves
+    // the program a child of init, so we never have to reap it.
+    ::setsid();
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        reportAndExit(plan.reportFd, StageFork, errno);
+    if (pid == 0)
+        execGrandchild(plan);
+    ::_exit(0);
+}
+
+// ------------------------------------------------------------------------------
+
+bool startsWithMZ(const QByteArray& path)
+{
+    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return false; // an execute-only file: let exec judge it
+    char head[2] = {};
+    ssize_t got;
+    do {
+        got = ::read(fd.get(), head, sizeof head);
+    } while (got < 0 && errno == EINTR);
+    return got == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
+} // namespace
+
+ProgramLookup findProgram(const QString& name, const QString& workingDir)
+{
+    if (name.isEmpty() || containsSeparator(name) || name == QStringLiteral(".") ||
+        name == QStringLiteral(".."))
+        return {{}, makeError(err::ProgramNotFound)};
+
+    bool sawNonExecutable = false;
+
+    // The working directory, any spelling; the exact one first, then the
+    // others in a fixed order.
+    if (!workingDir.isEmpty()) {
+        QStringList matches;
+        std::unique_ptr<DIR, DirCloser> dir(::opendir(encodeName(workingDir).constData()));
+        if (dir) {
+            while (const dirent* entry = ::readdir(dir.get())) {
+                const QString entryName = decodeName(QByteArray(entry->d_name));
+                if (entryName.compare(name, Qt::CaseInsensitive) == 0)
+                    matches.append(entryName);
+            }
+        }
+        std::sort(matches.begin(), matches.end());
+        std::stable_partition(matches.begin(), matches.end(),
+                              [&name](const QString& m) { return m == name; });
+        for (const QString& match : std::as_const(matches)) {
+            const QString path = joinPath(cleanDirPath(workingDir), match);
+            switch (inspect(encodeName(path))) {
+            case Candidate::Executable:
+                return {path, std::nullopt};
+            case Candidate::RegularFile:
+                sawNonExecutable = true;
+                break;
+            case Candidate::None:
+                break;
+            }
+        }
+    }
+
+    for (const QString& dir : searchPath()) {
+        const QString path = joinPath(cleanDirPath(dir), name);
+        switch (inspect(encodeName(path))) {
+        case Candidate::Executable:
+            return {path, std::nullopt};
+        case Candidate::RegularFile:
+            sawNonExecutable = true;
+            break;
+        case Candidate::None:
+            break;
+        }
+    }
+    return {{}, makeError(sawNonExecutable ? err::NotExecutable : err::ProgramNotFound)};
+}
+
+std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
+                                         const QString& workingDir)
+{
+    if (workingDir.isEmpty() || !isDirectory(workingDir))
+        return makeError(err::WorkingDirMissing);
+
+    const ProgramLookup found = findProgram(name, workingDir);
+    if (found.error)
+        return found.error;
+    const QByteArray program = encodeName(found.path);
+    // A DOS or Windows program would only fail with a puzzling error or be
+    // handed to whatever the system has registered for it: say what it is.
+    if (startsWithMZ(program))
+        return makeError(err::NotAProgram);
+
+    // Everything the child uses is made here, before the fork.
+    std::vector<QByteArray> argBytes;
+    argBytes.reserve(size_t(arguments.size()) + 1);
+    argBytes.push_back(program);
+    for (const QString& argument : arguments) {
+        argBytes.push_back(encodeName(argument));
+        if (argBytes.back().contains('\0'))
+            return makeError(err::BadFileName); // could not be passed whole
+    }
+    std::vector<char*> argv;
+    argv.reserve(argBytes.size() + 1);
+    for (QByteArray& bytes : argBytes)
+        argv.push_back(bytes.data());
+    argv.push_back(nullptr);
+    const QByteArray dirBytes = encodeName(workingDir);
+
+    Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (devNull.get() < 0 || !devNull.liftAboveStandard())
+        return fromErrno(errno);
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return fromErrno(errno);
+    Fd readEnd(pipeFds[0]);
+    Fd writeEnd(pipeFds[1]);
+    if (!writeEnd.liftAboveStandard())
+        return fromErrno(errno);
+
+    const long openMax = ::sysconf(_SC_OPEN_MAX);
+    const ExecPlan plan{program.constData(), argv.data(), dirBytes.constData(), devNull.get(),
+                        writeEnd.get(), openMax > 0 && openMax < 65536 ? int(openMax) - 1 : 65535};
+
+    // No signal handler of ours may run in the child before it has reset them.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t child = ::fork();
+    if (child == 0)
+        runChild(plan);
+    const int forkErrno = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (child < 0)
+        return fromErrno(forkErrno);
+
+    writeEnd.reset();
+    // The middle child ends at once; reaping it leaves no zombie.
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // The pipe closes without a word when exec succeeded.
+    ChildReport report{};
+    ssize_t got;
+    do {
+        got = ::read(readEnd.get(), &report, sizeof report);
+    } while (got < 0 && errno == EINTR);
+    if (got == ssize_t(sizeof report))
+        return errorFor(report);
+    return std::nullopt;
+}
+
+} // namespace platform

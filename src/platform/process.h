@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/runtimeerror.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Finding and starting another program. The game and its network launcher are
+// started and left alone: the start hands over a program name, an argument
+// list and a working directory, and only learns whether the start failed.
+namespace platform {
+
+// Where a program was found, or why not.
+struct ProgramLookup {
+    QString path;                      // the program's full path when found
+    std::optional<RunTimeError> error; // set when no usable program was found
+};
+
+// Looks `name` up: first in `workingDir`, where the name matches without regard
+// to letter case (a DOS game directory holds DUKE3D.EXE), then in the
+// directories of PATH under its exact spelling. Only an executable regular
+// file counts. Errors: ProgramNotFound when there is no file of that name,
+// NotExecutable when the only ones found may not be run.
+ProgramLookup findProgram(const QString& name, const QString& workingDir);
+
+// Starts the program `name` (looked up with findProgram) with `arguments`,
+// each handed to it as one argument exactly as given (no shell between), in
+// `workingDir`. The program runs in a session of its own, with standard input
+// from /dev/null, standard output and error shared with ours, and no other
+// file descriptor of ours. Nothing waits for it and no zombie stays behind.
+// Errors: ProgramNotFound, NotExecutable, NotAProgram (a DOS/Windows program
+// or another file the system cannot run), WorkingDirMissing, or what the
+// system reported.
+std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
+                                         const QString& workingDir);
+
+} // namespace platform
