@@ -1,0 +1,311 @@
+#include "common/testgame.h"
+#include "dirs/verzeichnis.h"
+#include "platform/paths.h"
+
+#include <QTest>
+#include <QUuid>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using dirs::RemovalResult;
+Q_DECLARE_METATYPE(RemovalResult::Kind)
+
+namespace {
+
+const QString Outside = QStringLiteral("Nur im Duke-Verzeichnis !");
+const QString NotDuke = QStringLiteral("Wir wollen doch nicht Duke löschen... oder!");
+const QString HoldsFiles =
+    QStringLiteral("Verzeichnis kann nicht gelöscht werden!\r\nWahrscheinlich enthät es Dateien.");
+
+// A name with the raw byte 0xE4 (Latin-1 "ä"), as a disk of an old system holds it.
+const QString RawByteName = QStringLiteral("k") + QChar(char16_t(0xDCE4)) + QStringLiteral("rte");
+
+// Paths in the tables: absolute when they start with a separator, otherwise
+// below the test's temporary directory ("" is that directory itself).
+QString resolve(const TestGame& game, const QString& path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    return path.isEmpty() ? game.root() : game.path(path);
+}
+
+// Creates the directory and its parents byte-exactly (the name may hold raw bytes).
+void makeDirs(const QString& path)
+{
+    QString done;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        done += QLatin1Char('/') + part;
+        ::mkdir(platform::encodeName(done).constData(), 0777);
+    }
+    QVERIFY2(platform::isDirectory(path), qPrintable(path));
+}
+
+void makeFile(const QString& path)
+{
+    FILE* f = ::fopen(platform::encodeName(path).constData(), "wb");
+    QVERIFY2(f, qPrintable(path));
+    ::fputs("MAP", f);
+    ::fclose(f);
+}
+
+// Removes a directory the fixture's own clean-up cannot: Qt's file classes do
+// not reach names with raw bytes.
+struct RemoveAtEnd {
+    QString path;
+    ~RemoveAtEnd() { ::rmdir(platform::encodeName(path).constData()); }
+};
+
+bool exists(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(platform::encodeName(path).constData(), &st) == 0;
+}
+
+} // namespace
+
+class tst_Verzeichnis : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void create_data();
+    void create();
+    void pathAtRoot();
+    void createAtRoot();
+    void remove_data();
+    void remove();
+    void removeWithoutPermission();
+};
+
+void tst_Verzeichnis::create_data()
+{
+    QTest::addColumn<QStringList>("setupDirs");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("code");           // 0: created
+    QTest::addColumn<QStringList>("absent"); // must not exist afterwards
+
+    const QStringList none;
+    QTest::newRow("in the game directory") << none << "game"
+                                           << "MAPS" << 0 << none;
+    QTest::newRow("in a sub-directory") << QStringList{"game/maps"} << "game/maps"
+                                        << "alt" << 0 << none;
+    QTest::newRow("outside the game directory") << QStringList{"elsewhere"} << "elsewhere"
+                                                << "neu" << 0 << none;
+    QTest::newRow("nine characters (the limit is the box's)") << none << "game"
+                                                              << "NEUNZEICH" << 0 << none;
+    QTest::newRow("spaces, quotes, $ and ;") << none << "game"
+                                             << "a b'\"$;x" << 0 << none;
+    QTest::newRow("raw non-UTF-8 byte") << none << "game" << RawByteName << 0 << none;
+    QTest::newRow("leading blank kept") << none << "game"
+                                        << " maps" << 0 << QStringList{"game/maps"};
+
+    QTest::newRow("existing name") << QStringList{"game/MAPS"} << "game"
+                                   << "MAPS" << 58 << none;
+    QTest::newRow("empty name") << none << "game"
+                                << "" << 52 << none;
+    QTest::newRow("dot") << none << "game"
+                         << "." << 52 << none;
+    QTest::newRow("dot dot") << none << "game"
+                             << ".." << 52 << none;
+    QTest::newRow("separator inside") << QStringList{"game/a"} << "game"
+                                      << "a/b" << 52 << QStringList{"game/a/b"};
+    QTest::newRow("climbing out") << none << "game"
+                                  << "../x" << 52 << QStringList{"x"};
+    QTest::newRow("absolute name") << QStringList{"y"} << "game"
+                                   << "/y/z" << 52 << QStringList{"y/z", "game/y"};
+    QTest::newRow("NUL inside") << none << "game" << QStringLiteral("ab") + QChar(u'\0') + "cd"
+                                << 52 << QStringList{"game/ab"};
+    QTest::newRow("parent missing") << none << "gone"
+                                    << "x" << 76 << QStringList{"gone"};
+}
+
+void tst_Verzeichnis::create()
+{
+    QFETCH(QStringList, setupDirs);
+    QFETCH(QString, parent);
+    QFETCH(QString, name);
+    QFETCH(int, code);
+    QFETCH(QStringList, absent);
+
+    TestGame game;
+    for (const QString& dir : std::as_const(setupDirs))
+        makeDirs(game.path(dir));
+    const QString parentPath = game.path(parent);
+    const RemoveAtEnd created{parentPath + QLatin1Char('/') + name};
+
+    const auto error = dirs::VerzeichnisErstellen(parentPath, name);
+    if (code == 0) {
+        QVERIFY2(!error, error ? qPrintable(error->message) : "");
+        QVERIFY(platform::isDirectory(parentPath + QLatin1Char('/') + name));
+    } else {
+        QVERIFY(error);
+        QCOMPARE(error->code, code);
+        QCOMPARE(error->message, platform::makeError(code).message);
+    }
+    for (const QString& path : std::as_const(absent))
+        QVERIFY2(!exists(game.path(path)), qPrintable(path));
+}
+
+void tst_Verzeichnis::pathAtRoot()
+{
+    QCOMPARE(dirs::neuerVerzeichnisPfad(QStringLiteral("/"), QStringLiteral("MAPS")),
+             QStringLiteral("//MAPS"));
+    QCOMPARE(dirs::neuerVerzeichnisPfad(QStringLiteral("/games"), QStringLiteral("MAPS")),
+             QStringLiteral("/games/MAPS"));
+}
+
+// A test must not write into "/". These calls reach the system with two
+// separators in a row but cannot create anything.
+void tst_Verzeichnis::createAtRoot()
+{
+    // "//tmp" exists on every system: the system took the doubled path and said so.
+    const auto existing = dirs::VerzeichnisErstellen(QStringLiteral("/"), QStringLiteral("tmp"));
+    QVERIFY(existing);
+    QCOMPARE(existing->code, 58);
+    // Refused before the system sees "//", which would name the root itself.
+    const auto empty = dirs::VerzeichnisErstellen(QStringLiteral("/"), QString());
+    QVERIFY(empty);
+    QCOMPARE(empty->code, 52);
+
+    // A parent ending in a separator, as a root does: created through "<dir>//neu".
+    TestGame game;
+    QVERIFY(!dirs::VerzeichnisErstellen(game.root() + QLatin1Char('/'), QStringLiteral("neu")));
+    QVERIFY(platform::isDirectory(game.path(QStringLiteral("neu"))));
+}
+
+void tst_Verzeichnis::remove_data()
+{
+    QTest::addColumn<QStringList>("setupDirs");
+    QTest::addColumn<QStringList>("setupFiles");
+    QTest::addColumn<QString>("dukeVerz"); // "-": none chosen
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<RemovalResult::Kind>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QStringList>("gone");
+
+    const QStringList none;
+    const QString game = QStringLiteral("game/");
+    const QString missingAtRoot =
+        QStringLiteral("/marvolt-missing-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+
+    QTest::newRow("empty sub-directory")
+        << QStringList{"game/maps"} << none << game << "game/maps" << RemovalResult::Removed << ""
+        << QStringList{"game"} << QStringList{"game/maps"};
+    QTest::newRow("empty sub-sub-directory")
+        << QStringList{"game/a/b"} << none << game << "game/a/b" << RemovalResult::Removed << ""
+        << QStringList{"game/a"} << QStringList{"game/a/b"};
+    QTest::newRow("raw non-UTF-8 byte in the name")
+        << QStringList{"game/" + RawByteName} << none << game << "game/" + RawByteName
+        << RemovalResult::Removed << "" << none << QStringList{"game/" + RawByteName};
+    QTest::newRow("holding a file")
+        << QStringList{"game/maps"} << QStringList{"game/maps/E1L1.MAP"} << game << "game/maps"
+        << RemovalResult::Failed << HoldsFiles << QStringList{"game/maps/E1L1.MAP"} << none;
+    QTest::newRow("holding a directory")
+        << QStringList{"game/maps/sub"} << none << game << "game/maps" << RemovalResult::Failed
+        << HoldsFiles << QStringList{"game/maps/sub"} << none;
+    QTest::newRow("not there: silent")
+        << none << none << game << "game/gone" << RemovalResult::Failed << "" << none << none;
+    QTest::newRow("a file, not a directory: silent")
+        << none << QStringList{"game/x.map"} << game << "game/x.map" << RemovalResult::Failed << ""
+        << QStringList{"game/x.map"} << none;
+
+    QTest::newRow("the game directory")
+        << none << none << game << "game" << RemovalResult::IsGameDir << NotDuke
+        << QStringList{"game"} << none;
+    QTest::newRow("the game directory, trailing separator")
+        << none << none << game << "game/" << RemovalResult::IsGameDir << NotDuke
+        << QStringList{"game"} << none;
+    QTest::newRow("the game directory through ..")
+        << QStringList{"game/maps"} << none << game << "game/maps/.." << RemovalResult::IsGameDir
+        << NotDuke << QStringList{"game", "game/maps"} << none;
+
+    QTest::newRow("outside") << QStringList{"other"} << none << game << "other"
+                             << RemovalResult::NotInGameDir << Outside << QStringList{"other"}
+                             << none;
+    QTest::newRow("above the game directory")
+        << none << none << game << "" << RemovalResult::NotInGameDir << Outside
+        << QStringList{"game"} << none;
+    QTest::newRow("look-alike beside it")
+        << QStringList{"game2"} << none << game << "game2" << RemovalResult::NotInGameDir << Outside
+        << QStringList{"game2"} << none;
+    QTest::newRow("look-alike's sub-directory")
+        << QStringList{"gamex/maps"} << none << game << "gamex/maps" << RemovalResult::NotInGameDir
+        << Outside << QStringList{"gamex/maps"} << none;
+    QTest::newRow("climbing out through ..")
+        << QStringList{"other"} << none << game << "game/../other" << RemovalResult::NotInGameDir
+        << Outside << QStringList{"other"} << none;
+    QTest::newRow("other letter case is another directory")
+        << QStringList{"DUKE3D", "duke3d/maps"} << none << "DUKE3D/"
+        << "duke3d/maps" << RemovalResult::NotInGameDir << Outside << QStringList{"duke3d/maps"}
+        << none;
+    QTest::newRow("other letter case of the game directory")
+        << QStringList{"DUKE3D", "duke3d"} << none << "DUKE3D/"
+        << "duke3d" << RemovalResult::NotInGameDir << Outside << QStringList{"duke3d"} << none;
+    QTest::newRow("same letter case") << QStringList{"DUKE3D/Maps"} << none << "DUKE3D/"
+                                      << "DUKE3D/Maps" << RemovalResult::Removed << ""
+                                      << QStringList{"DUKE3D"} << QStringList{"DUKE3D/Maps"};
+    QTest::newRow("no game directory") << QStringList{"game/maps"} << none << "-"
+                                       << "game/maps" << RemovalResult::NotInGameDir << Outside
+                                       << QStringList{"game/maps"} << none;
+
+    // A root game directory: everything below it is inside (a missing one
+    // reaches the system and fails silently), the root itself is the game.
+    QTest::newRow("root game directory, sub-directory")
+        << none << none << "//" << missingAtRoot << RemovalResult::Failed << "" << none << none;
+    QTest::newRow("root game directory itself")
+        << none << none << "//"
+        << "/" << RemovalResult::IsGameDir << NotDuke << none << none;
+}
+
+void tst_Verzeichnis::remove()
+{
+    QFETCH(QStringList, setupDirs);
+    QFETCH(QStringList, setupFiles);
+    QFETCH(QString, dukeVerz);
+    QFETCH(QString, path);
+    QFETCH(RemovalResult::Kind, kind);
+    QFETCH(QString, message);
+    QFETCH(QStringList, kept);
+    QFETCH(QStringList, gone);
+
+    TestGame game;
+    for (const QString& dir : std::as_const(setupDirs))
+        makeDirs(game.path(dir));
+    for (const QString& file : std::as_const(setupFiles))
+        makeFile(game.path(file));
+    const RemoveAtEnd rawNamed{game.path(QStringLiteral("game/") + RawByteName)};
+
+    QString verz;
+    if (dukeVerz.startsWith(QLatin1Char('/')))
+        verz = dukeVerz;
+    else if (dukeVerz != QStringLiteral("-"))
+        verz = game.path(dukeVerz);
+
+    const RemovalResult result = dirs::VerzeichnisEntfernen(verz, resolve(game, path));
+    QCOMPARE(result.kind, kind);
+    QCOMPARE(result.message, message);
+    for (const QString& p : std::as_const(kept))
+        QVERIFY2(exists(game.path(p)), qPrintable(p));
+    for (const QString& p : std::as_const(gone))
+        QVERIFY2(!exists(game.path(p)), qPrintable(p));
+}
+
+// A directory whose parent may not be written cannot be removed: the access
+// error and its two-line message.
+void tst_Verzeichnis::removeWithoutPermission()
+{
+    if (::geteuid() == 0)
+        QSKIP("root may remove anything");
+    TestGame game;
+    makeDirs(game.path(QStringLiteral("game/locked/maps")));
+    ::chmod(platform::encodeName(game.path(QStringLiteral("game/locked"))).constData(), 0555);
+    const RemovalResult result =
+        dirs::VerzeichnisEntfernen(game.dukeVerz(), game.path(QStringLiteral("game/locked/maps")));
+    ::chmod(platform::encodeName(game.path(QStringLiteral("game/locked"))).constData(), 0755);
+    QCOMPARE(result.kind, RemovalResult::Failed);
+    QCOMPARE(result.message, HoldsFiles);
+    QVERIFY(platform::isDirectory(game.path(QStringLiteral("game/locked/maps"))));
+}
+
+QTEST_MAIN(tst_Verzeichnis)
+#include "tst_verzeichnis.moc"
