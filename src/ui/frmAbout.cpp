@@ -1,0 +1,57 @@
+#include "ui/frmAbout.h"
+
+#include "ui/frmMain.h"
+#include "ui/windowhelpers.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+frmAbout::frmAbout(frmMain& main, QWidget* parent) : QDialog(parent ? parent : &main), m_main(main)
+{
+    setWindowTitle(QStringLiteral("Marvolt"));
+    setWindowIcon(QIcon(ui::iconPath("sun")));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(ui::windowFont());
+    ui::setFixedClientSize(this, 3045, 1500);
+
+    // The labels reach a little past the right edge; their text is centred
+    // over their own width.
+    Label1 = new QLabel(QStringLiteral("Marvolt 1.0"), this);
+    Label1->setGeometry(ui::twipsRect(this, 0, 150, 3075, 465));
+    Label1->setAlignment(Qt::AlignCenter);
+    QFont big = ui::windowFont();
+    big.setPointSizeF(13.5);
+    big.setBold(true);
+    Label1->setFont(big);
+    Command1 = new QPushButton(QStringLiteral("&Ok"), this);
+    Command1->setGeometry(ui::twipsRect(this, 2100, 990, 855, 405));
+    Command1->setAutoDefault(false);
+    Command1->setDefault(true);
+    Label2 = new QLabel(QStringLiteral("Duke-3D-Karten starten und ordnen"), this);
+    Label2->setGeometry(ui::twipsRect(this, 0, 600, 3105, 225));
+    Label2->setAlignment(Qt::AlignCenter);
+
+    Command1->setFocus();
+    connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void frmAbout::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        ui::centreOver(this, &m_main);
+    }
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event)
+{
+    // Esc presses "Ok" as Enter does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        Command1->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

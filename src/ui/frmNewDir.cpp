@@ -1,0 +1,73 @@
+#include "ui/frmNewDir.h"
+
+#include "dirs/verzeichnis.h"
+#include "ui/frmMain.h"
+#include "ui/listboxes.h"
+#include "ui/windowhelpers.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+frmNewDir::frmNewDir(frmMain& main, QWidget* parent)
+    : QDialog(parent ? parent : &main), m_main(main)
+{
+    setWindowTitle(QStringLiteral("Neus Verzeichnis"));
+    setWindowIcon(QIcon(ui::iconPath("folder")));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(ui::windowFont());
+    ui::setFixedClientSize(this, 3360, 1020);
+
+    labVerzName = new QLabel(QStringLiteral("&Verzeichnis Name"), this);
+    labVerzName->setGeometry(ui::twipsRect(this, 30, 120, 1485, 255));
+    labVerzName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    edVerzName = new QLineEdit(this);
+    edVerzName->setGeometry(ui::twipsRect(this, 1620, 60, 1545, 315));
+    edVerzName->setMaxLength(8);
+    labVerzName->setBuddy(edVerzName);
+    cmdOk = new QPushButton(QStringLiteral("&Erstellen"), this);
+    cmdOk->setGeometry(ui::twipsRect(this, 2160, 570, 975, 375));
+    cmdCancel = new QPushButton(QStringLiteral("&Abbruch"), this);
+    cmdCancel->setGeometry(ui::twipsRect(this, 1080, 570, 975, 375));
+    // Enter presses "Erstellen" wherever the focus is.
+    cmdOk->setAutoDefault(false);
+    cmdCancel->setAutoDefault(false);
+    cmdOk->setDefault(true);
+
+    setTabOrder(edVerzName, cmdOk);
+    setTabOrder(cmdOk, cmdCancel);
+    edVerzName->setFocus();
+
+    connect(cmdOk, &QPushButton::clicked, this, &frmNewDir::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void frmNewDir::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        ui::centreOver(this, &m_main);
+    }
+}
+
+void frmNewDir::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdCancel->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmNewDir::cmdOk_Click()
+{
+    if (const auto error = dirs::VerzeichnisErstellen(m_main.Dir1->path(), edVerzName->text())) {
+        ui::showMessage(this, error->message);
+        return;
+    }
+    m_main.Dir1->refresh();
+    accept();
+}
