@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The four profile-file operations of the Windows kernel, on 8-bit strings,
+// with the same names, argument order and results, so that code written
+// against those calls works unchanged. The files are initialization files: a
+// line "[name]" opens a section, a line "key=value" holds a key.
+//
+// Reads: section and key names match without regard to letter case (Windows-1252
+// letters included); the caller's names lose their outer blanks, and in the file
+// blanks (space, tab) around names and values do not count. A value enclosed in
+// one pair of matching quotes (" or ') comes back without them. A line whose
+// first non-blank character is ';' is a comment. The first of repeated sections
+// or keys wins; lines before the first section belong to none. A missing file,
+// section or key gives the default text without its trailing blanks. At most
+// size - 1 characters are copied, always followed by a NUL; the result is the
+// count without the NUL.
+// A null section lists all section names, a null key all keys of the section,
+// each ended by a NUL and the list by a second one (cut to size - 2 when it does
+// not fit).
+//
+// Writes: an existing key's value is replaced within its own line (the line's
+// key spelling, the blanks around '=' and the line ending stay); a new key goes
+// after the last key line of its section, a new section at the end of the file.
+// All other bytes of the file stay as they were, and a write that would not
+// change the file does not touch it. The file is replaced through a temporary
+// file in the same directory (fsync, rename), so it is always either the old or
+// the new version. A null value removes the key, a null key the whole section.
+// Refused (false, the file untouched): a section, key or value holding CR or
+// LF; a key holding '=' or beginning with '[' or ';'; a section holding ']'; a
+// file that is read-only or has no write permission bit at all; a missing
+// directory.
+namespace platform {
+
+// The user's profile: $XDG_CONFIG_HOME/marvolt/profile.ini, by default
+// ~/.config/marvolt/profile.ini, evaluated at every call. Its folder is made
+// at the first write.
+QString userProfilePath();
+
+std::uint32_t GetProfileStringA(const char* section, const char* key, const char* defaultText,
+                                char* buffer, std::uint32_t size);
+bool WriteProfileStringA(const char* section, const char* key, const char* value);
+
+// `file` is the path as the system's bytes.
+std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
+                                       const char* defaultText, char* buffer, std::uint32_t size,
+                                       const char* file);
+bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
+                                const char* file);
+
+} // namespace platform
