@@ -6,7 +6,6 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Marvolt"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Marvolt"));
     frmMain window;
     window.Form_Load();
     window.show();

@@ -14,7 +14,7 @@ class QSlider;
 class DirListBox;
 class DriveListBox;
 class FileListBox;
-class NetzwerkPanel;
+class NetzwerkFrame;
 
 // The main window: directory tree and drive on the left, the maps of the open
 // directory on the right, the network settings below, the menu on top.
@@ -59,6 +59,8 @@ private:
     void buildControls();
     void buildMenu();
     void connectReactions();
+
+    NetzwerkFrame* m_netzwerk = nullptr;
 
     // Reactions.
     void Drive1_Change(const QString& mountPoint);

@@ -67,6 +67,14 @@ public:
     // The selected file's bare name; empty when none is selected.
     QString fileName() const;
 
+Q_SIGNALS:
+    // A click into the list, or the keyboard moving its selection.
+    void listClicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QString m_path;
 };

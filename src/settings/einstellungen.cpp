@@ -1,0 +1,133 @@
+#include "settings/einstellungen.h"
+
+#include "platform/paths.h"
+#include "platform/profiletext.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace settings {
+
+QString DukeVerz;
+
+double numericValue(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
+        ++i;
+    const qsizetype start = i;
+    auto isDigit = [&](qsizetype k) { return k < n && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9'); };
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    qsizetype digits = 0;
+    while (isDigit(i)) {
+        ++i;
+        ++digits;
+    }
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        qsizetype k = i + 1;
+        while (isDigit(k)) {
+            ++k;
+            ++digits;
+        }
+        if (digits > 0)
+            i = k;
+    }
+    if (digits == 0)
+        return 0;
+    if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
+        qsizetype k = i + 1;
+        if (k < n && (text.at(k) == QLatin1Char('+') || text.at(k) == QLatin1Char('-')))
+            ++k;
+        if (isDigit(k)) {
+            while (isDigit(k))
+                ++k;
+            i = k;
+        }
+    }
+    const QByteArray number = text.mid(start, i - start).toLatin1();
+    return std::strtod(number.constData(), nullptr);
+}
+
+QString gameFile(const char* name)
+{
+    if (DukeVerz.isEmpty())
+        return {};
+    return platform::gameFilePath(DukeVerz, QLatin1String(name));
+}
+
+namespace {
+void write(const StoredKey& key, const QString& value)
+{
+    (void)platform::writeProfile(QLatin1String(key.section), QLatin1String(key.key), value);
+}
+
+platform::ProfileText read(const StoredKey& key)
+{
+    return platform::readProfile(QLatin1String(key.section), QLatin1String(key.key),
+                                 QLatin1String(key.defaultText), key.bufferSize);
+}
+} // namespace
+
+void writeDukeDir(const QString& dukeVerz)
+{
+    write(DukeDir, dukeVerz);
+}
+
+void writeNetzwerk(int state)
+{
+    write(Netzwerk, QString::number(state));
+}
+
+void writeAnzahlSpieler(const QString& digits)
+{
+    write(AnzahlSpieler, digits);
+}
+
+void writePlayerName(const QString& name)
+{
+    const QString file = gameFile(GameConfigFile);
+    if (file.isEmpty())
+        return; // no game directory: nothing to write into
+    (void)platform::writePrivateProfile(QLatin1String(PlayerName.section),
+                                        QLatin1String(PlayerName.key),
+                                        QLatin1Char('"') + name + QLatin1Char('"'), file);
+}
+
+void LadeEinstellungen(LoadTarget& target)
+{
+    // 1-2: the game directory, or the dialog when none (or a too short one) is stored.
+    const platform::ProfileText dir = read(DukeDir);
+    if (dir.count >= 3)
+        DukeVerz = dir.text;
+    else
+        target.chooseGameDirectory();
+
+    // 3: the directory list goes there; a failure leaves it where it was.
+    (void)target.setDirectory(DukeVerz);
+
+    // 4: the player's name from the game's configuration.
+    const QString config = gameFile(GameConfigFile);
+    QString name = QLatin1String(PlayerName.defaultText);
+    if (!config.isEmpty())
+        name = platform::readPrivateProfile(QLatin1String(PlayerName.section),
+                                            QLatin1String(PlayerName.key),
+                                            QLatin1String(PlayerName.defaultText),
+                                            PlayerName.bufferSize, config)
+                   .text;
+    target.setPlayerName(name);
+
+    // 5: the network switch, its numeric value rounded (half to even).
+    const double state = std::nearbyint(numericValue(read(Netzwerk).text));
+    if (state >= 0 && state <= 2)
+        (void)target.setNetzwerk(int(state));
+
+    // 6: the player count, written back in its shortest decimal form.
+    const double count = numericValue(read(AnzahlSpieler).text);
+    target.setAnzahlText(QString::number(count, 'g', QLocale::FloatingPointShortest));
+}
+
+} // namespace settings

@@ -1,0 +1,81 @@
+#include "ui/frmKonfig.h"
+
+#include "platform/drives.h"
+#include "platform/paths.h"
+#include "settings/einstellungen.h"
+#include "ui/frmMain.h"
+#include "ui/listboxes.h"
+#include "ui/windowhelpers.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+frmKonfig::frmKonfig(frmMain& main, QWidget* parent)
+    : QDialog(parent ? parent : &main), m_main(main)
+{
+    setWindowTitle(QStringLiteral("Duke Verzeichnis"));
+    setWindowIcon(QIcon(ui::iconPath("folder")));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(ui::windowFont());
+    ui::setFixedClientSize(this, 2760, 2565);
+
+    Drive1 = new DriveListBox(this);
+    Drive1->setGeometry(ui::twipsRect(this, 30, 1710, 2655, 315));
+    Dir1 = new DirListBox(this);
+    Dir1->setGeometry(ui::twipsRect(this, 30, 30, 2655, 1605));
+    cmdOk = new QPushButton(QStringLiteral("&Übernehmen"), this);
+    cmdOk->setGeometry(ui::twipsRect(this, 1500, 2100, 1200, 405));
+    cmdCancel = new QPushButton(QStringLiteral("&Abbruch"), this);
+    cmdCancel->setGeometry(ui::twipsRect(this, 60, 2100, 1200, 405));
+    cmdCancel->setAutoDefault(false);
+    cmdOk->setAutoDefault(false);
+    cmdOk->setDefault(true);
+
+    setTabOrder(Drive1, Dir1);
+    setTabOrder(Dir1, cmdOk);
+    setTabOrder(cmdOk, cmdCancel);
+    Drive1->setFocus();
+
+    connect(Drive1, &DriveListBox::driveChanged, this, [this](const QString& mountPoint) {
+        if (auto error = Dir1->setPath(platform::currentDirectoryOf(mountPoint)))
+            if (auto rootError = Dir1->setPath(mountPoint))
+                ui::showMessage(this, rootError->message);
+    });
+    connect(Dir1, &DirListBox::pathChanged, Drive1, &DriveListBox::showDriveOf);
+    connect(cmdOk, &QPushButton::clicked, this, &frmKonfig::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+    Form_Load();
+}
+
+void frmKonfig::Form_Load()
+{
+    (void)Dir1->setPath(settings::DukeVerz); // no usable directory: the list's own start
+    Drive1->showDriveOf(Dir1->path());
+}
+
+void frmKonfig::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        ui::centreOver(this, &m_main);
+    }
+}
+
+void frmKonfig::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept(); // Esc does nothing here
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmKonfig::cmdOk_Click()
+{
+    settings::DukeVerz = platform::withTrailingSeparator(Dir1->path());
+    settings::writeDukeDir(settings::DukeVerz);
+    (void)m_main.Dir1->setPath(settings::DukeVerz);
+    accept();
+}

@@ -1,0 +1,254 @@
+#include "ui/frmMain.h"
+
+#include "dirs/verzeichnis.h"
+#include "launch/startaktion.h"
+#include "platform/drives.h"
+#include "platform/paths.h"
+#include "ui/frmAbout.h"
+#include "ui/frmKonfig.h"
+#include "ui/frmKopie.h"
+#include "ui/frmNewDir.h"
+#include "ui/listboxes.h"
+#include "ui/netzwerkframe.h"
+#include "ui/windowhelpers.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Marvolt"));
+    setWindowIcon(QIcon(ui::iconPath("dynamite")));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(ui::windowFont());
+    buildControls();
+    buildMenu();
+    connectReactions();
+    // Fixed size: the client area below the menu bar, plus the menu bar.
+    setFixedSize(centralWidget()->width(), centralWidget()->height() + menuBar()->sizeHint().height());
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildControls()
+{
+    auto* client = new QWidget(this);
+    client->setFixedSize(ui::twips(this, 4365), ui::twips(this, 4620));
+    setCentralWidget(client);
+
+    Dir1 = new DirListBox(client);
+    Dir1->setGeometry(ui::twipsRect(this, 90, 0, 2655, 2280));
+    Drive1 = new DriveListBox(client);
+    Drive1->setGeometry(ui::twipsRect(this, 90, 2430, 2655, 315));
+    File1 = new FileListBox(client);
+    File1->setGeometry(ui::twipsRect(this, 2820, 0, 1455, 3570));
+    File1->setPath(Dir1->path());
+
+    auto* frame = new NetzwerkFrame(client);
+    frame->setGeometry(ui::twipsRect(this, 60, 2910, 2685, 1665));
+    Frame1 = frame;
+    m_netzwerk = frame;
+    labAnzahl = frame->labAnzahl;
+    edAnzahl = frame->edAnzahl;
+    sliderAnzahl = frame->sliderAnzahl;
+    Label1 = frame->Label1;
+    edName = frame->edName;
+
+    // The switch belongs to the window: it lies over the frame's upper part
+    // and stays visible when the frame is hidden.
+    chkNetzwerk = new NetzwerkCheckBox(QStringLiteral("&Netzwerk"), client);
+    chkNetzwerk->setGeometry(ui::twipsRect(this, 180, 3210, 1755, 225));
+    chkNetzwerk->setCheckState(Qt::Checked);
+    chkNetzwerk->raise();
+
+    cmdSpielStarten = new QPushButton(QStringLiteral("&Spiel starten"), client);
+    cmdSpielStarten->setGeometry(ui::twipsRect(this, 2820, 4170, 1455, 405));
+    cmdSpielStarten->setDefault(true);
+    cmdMapHandler = new QPushButton(QStringLiteral("&MAP- Handler"), client);
+    cmdMapHandler->setGeometry(ui::twipsRect(this, 2820, 3810, 1455, 285));
+    cmdMapHandler->setEnabled(false);
+
+    // Tab order as the layout was designed.
+    const QList<QWidget*> order{Dir1,        Drive1,       File1,    chkNetzwerk,     edAnzahl,
+                                sliderAnzahl, edName,      cmdSpielStarten, cmdMapHandler};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
+    Dir1->setFocus();
+}
+
+void frmMain::buildMenu()
+{
+    QMenu* menDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
+    menFileHandling = menDatei->addAction(QStringLiteral("&Datei Kopieren oder verschieben"));
+    menFileHandling->setEnabled(false);
+    menDatei->addSeparator();
+    menVerzeichnis = menDatei->addAction(QStringLiteral("&Neues Verzeichnis anlegen"));
+    menDeleteDir = menDatei->addAction(QStringLiteral("Verzeichnis &löschen"));
+    menDatei->addSeparator();
+    menDukeVerz = menDatei->addAction(QStringLiteral("Duke&verzeichnis wählen"));
+    menDatei->addSeparator();
+    menExit = menDatei->addAction(QStringLiteral("Programm b&eenden"));
+    menInfo = menuBar()->addAction(QStringLiteral("In&fo"));
+}
+
+void frmMain::connectReactions()
+{
+    connect(Drive1, &DriveListBox::driveChanged, this, &frmMain::Drive1_Change);
+    connect(Dir1, &DirListBox::pathChanged, this, &frmMain::Dir1_Change);
+    connect(File1, &FileListBox::listClicked, this, &frmMain::File1_Click);
+    connect(File1, &QListWidget::itemDoubleClicked, this, &frmMain::Startaktion);
+    connect(cmdSpielStarten, &QPushButton::clicked, this, &frmMain::Startaktion);
+    connect(cmdMapHandler, &QPushButton::clicked, this, &frmMain::menFileHandling_Click);
+    connect(chkNetzwerk, &QCheckBox::stateChanged, this, [this](int state) {
+        Frame1->setVisible(state != Qt::Unchecked);
+        settings::writeNetzwerk(state);
+    });
+    connect(menFileHandling, &QAction::triggered, this, &frmMain::menFileHandling_Click);
+    connect(menVerzeichnis, &QAction::triggered, this, &frmMain::menVerzeichnis_Click);
+    connect(menDeleteDir, &QAction::triggered, this, &frmMain::menDeleteDir_Click);
+    connect(menDukeVerz, &QAction::triggered, this, &frmMain::menDukeVerz_Click);
+    connect(menInfo, &QAction::triggered, this, &frmMain::menInfo_Click);
+    connect(menExit, &QAction::triggered, qApp, &QCoreApplication::quit);
+}
+
+void frmMain::Form_Load()
+{
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->geometry();
+        const QRect outer = frameGeometry();
+        move(area.left() + area.width() / 2 - outer.width() / 2,
+             area.top() + area.height() / 2 - outer.height() / 2);
+    }
+    settings::LadeEinstellungen(*this);
+    edAnzahl->setText(QString::number(sliderAnzahl->value()));
+}
+
+void frmMain::setMapHandlerEnabled(bool enabled)
+{
+    menFileHandling->setEnabled(enabled);
+    cmdMapHandler->setEnabled(enabled);
+}
+
+void frmMain::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses the focused button, else the default button.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        QPushButton* target = focused && isAncestorOf(focused) ? focused : cmdSpielStarten;
+        if (target->isEnabled())
+            target->click();
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+// --- reactions ----------------------------------------------------------------
+
+void frmMain::Drive1_Change(const QString& mountPoint)
+{
+    if (auto error = Dir1->setPath(platform::currentDirectoryOf(mountPoint))) {
+        // That directory is gone: open the volume's root instead.
+        if (auto rootError = Dir1->setPath(mountPoint))
+            ui::showMessage(this, rootError->message);
+    }
+}
+
+void frmMain::Dir1_Change(const QString& path)
+{
+    File1->setPath(path);
+    Drive1->showDriveOf(path);
+    setMapHandlerEnabled(false);
+}
+
+void frmMain::File1_Click()
+{
+    setMapHandlerEnabled(File1->count() > 0);
+}
+
+void frmMain::Startaktion()
+{
+    launch::StartRequest request;
+    request.dukeVerz = settings::DukeVerz;
+    request.netzwerk = int(chkNetzwerk->checkState());
+    request.anzahlText = edAnzahl->text();
+    request.dirPath = Dir1->path();
+    request.fileName = File1->fileName();
+    if (const std::optional<QString> message = launch::Startaktion(request))
+        ui::showMessage(this, *message);
+}
+
+void frmMain::menFileHandling_Click()
+{
+    frmKopie dialog(*this);
+    dialog.Datei = File1->fileName();
+    dialog.exec();
+}
+
+void frmMain::menVerzeichnis_Click()
+{
+    frmNewDir dialog(*this);
+    dialog.exec();
+}
+
+void frmMain::menDeleteDir_Click()
+{
+    const dirs::RemovalResult result = dirs::VerzeichnisEntfernen(settings::DukeVerz, Dir1->path());
+    if (result.kind == dirs::RemovalResult::Removed) {
+        (void)Dir1->setPath(settings::DukeVerz);
+        Dir1->refresh();
+    }
+    if (!result.message.isEmpty())
+        ui::showMessage(this, result.message);
+}
+
+void frmMain::menDukeVerz_Click()
+{
+    frmKonfig dialog(*this);
+    dialog.exec();
+}
+
+void frmMain::menInfo_Click()
+{
+    frmAbout dialog(*this);
+    dialog.exec();
+}
+
+// --- the start-up load's way into the controls ----------------------------------
+
+void frmMain::chooseGameDirectory()
+{
+    frmKonfig dialog(*this);
+    dialog.exec();
+}
+
+std::optional<platform::RunTimeError> frmMain::setDirectory(const QString& path)
+{
+    return Dir1->setPath(path);
+}
+
+void frmMain::setPlayerName(const QString& name)
+{
+    edName->setText(name);
+}
+
+bool frmMain::setNetzwerk(int state)
+{
+    if (state < 0 || state > 2)
+        return false;
+    chkNetzwerk->setCheckState(Qt::CheckState(state));
+    return true;
+}
+
+void frmMain::setAnzahlText(const QString& text)
+{
+    m_netzwerk->assignAnzahl(text);
+}

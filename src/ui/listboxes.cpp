@@ -1,0 +1,240 @@
+#include "ui/listboxes.h"
+
+#include "platform/drives.h"
+#include "platform/paths.h"
+#include "ui/windowhelpers.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole;
+constexpr int DepthRole = Qt::UserRole + 1;
+
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+
+enum class Want { Directories, MapFiles };
+
+// The entries of `dir` of one kind, sorted without regard to letter case;
+// the error when the directory cannot be read.
+std::optional<platform::RunTimeError> readEntries(const QString& dir, Want want, QStringList& out)
+{
+    std::unique_ptr<DIR, DirCloser> d(::opendir(platform::encodeName(dir).constData()));
+    if (!d)
+        return platform::fromErrno(errno, platform::ErrnoContext::Directory);
+    out.clear();
+    while (const dirent* e = ::readdir(d.get())) {
+        const QByteArray raw(e->d_name);
+        if (want == Want::Directories && raw.startsWith('.'))
+            continue; // hidden directories, "." and ".."
+        const QString name = platform::decodeName(raw);
+        if (want == Want::MapFiles && !name.endsWith(QStringLiteral(".map"), Qt::CaseInsensitive))
+            continue;
+        struct stat st {};
+        if (::stat(platform::encodeName(platform::joinPath(dir, name)).constData(), &st) != 0)
+            continue;
+        if (want == Want::Directories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
+            out.append(name);
+    }
+    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return std::nullopt;
+}
+
+// Draws each directory entry indented by its depth in the tree.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem shifted(option);
+        shifted.rect.setLeft(option.rect.left() + indent(index));
+        QStyledItemDelegate::paint(painter, shifted, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        return {size.width() + indent(index), size.height()};
+    }
+
+private:
+    static int indent(const QModelIndex& index) { return index.data(DepthRole).toInt() * 8; }
+};
+
+} // namespace
+
+// --- DirListBox -------------------------------------------------------------
+
+DirListBox::DirListBox(QWidget* parent) : QListWidget(parent)
+{
+    setItemDelegate(new IndentDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::openItem);
+    // The list starts where the process stands.
+    (void)setPath(platform::currentDirectory());
+}
+
+std::optional<platform::RunTimeError> DirListBox::setPath(const QString& path)
+{
+    if (path.isEmpty())
+        return platform::makeError(platform::err::PathNotFound);
+    QString clean = platform::cleanDirPath(path);
+    if (!platform::isAbsolutePath(clean))
+        clean = platform::cleanDirPath(platform::joinPath(platform::currentDirectory(), clean));
+    QStringList subdirs;
+    if (auto error = readEntries(clean, Want::Directories, subdirs))
+        return error;
+    const bool changed = clean != m_path;
+    m_path = clean;
+    fill(subdirs);
+    platform::rememberDirectory(m_path);
+    if (changed)
+        Q_EMIT pathChanged(m_path);
+    return std::nullopt;
+}
+
+void DirListBox::refresh()
+{
+    QStringList subdirs;
+    if (!readEntries(m_path, Want::Directories, subdirs))
+        fill(subdirs);
+}
+
+QString DirListBox::highlightedPath() const
+{
+    const QListWidgetItem* item = currentItem();
+    return item ? item->data(PathRole).toString() : m_path;
+}
+
+void DirListBox::fill(const QStringList& subdirs)
+{
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    clear();
+    // The ancestors from the root down, the open directory last.
+    QStringList chain;
+    for (QString p = m_path;; p = platform::parentPath(p)) {
+        chain.prepend(p);
+        if (platform::isRootPath(p) || platform::parentPath(p) == p)
+            break;
+    }
+    int depth = 0;
+    for (const QString& p : std::as_const(chain)) {
+        const qsizetype cut = p.lastIndexOf(platform::separator());
+        auto* item = new QListWidgetItem(open, platform::isRootPath(p) ? p : p.mid(cut + 1), this);
+        item->setData(PathRole, p);
+        item->setData(DepthRole, depth++);
+    }
+    setCurrentRow(count() - 1);
+    for (const QString& name : subdirs) {
+        auto* item = new QListWidgetItem(closed, name, this);
+        item->setData(PathRole, platform::joinPath(platform::isRootPath(m_path) ? QString() : m_path, name));
+        item->setData(DepthRole, depth);
+    }
+}
+
+void DirListBox::openItem(QListWidgetItem* item)
+{
+    if (!item)
+        return;
+    if (auto error = setPath(item->data(PathRole).toString()))
+        ui::showMessage(this, error->message);
+}
+
+// --- DriveListBox -----------------------------------------------------------
+
+DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
+{
+    addItems(platform::mountedVolumes());
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        const QString mountPoint = itemText(index);
+        QStringList probe;
+        if (auto error = readEntries(mountPoint, Want::Directories, probe)) {
+            // The volume cannot be read: say so, and leave everything as it was.
+            setCurrentIndex(m_shown);
+            ui::showMessage(this, error->message);
+            return;
+        }
+        m_shown = index;
+        Q_EMIT driveChanged(mountPoint);
+    });
+    showDriveOf(platform::currentDirectory());
+}
+
+QString DriveListBox::drive() const
+{
+    return currentText();
+}
+
+void DriveListBox::showDriveOf(const QString& path)
+{
+    QStringList volumes;
+    for (int i = 0; i < count(); ++i)
+        volumes.append(itemText(i));
+    const int index = volumes.indexOf(platform::volumeOf(path, volumes));
+    if (index >= 0) {
+        m_shown = index;
+        setCurrentIndex(index);
+    }
+}
+
+// --- FileListBox ------------------------------------------------------------
+
+FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+}
+
+void FileListBox::setPath(const QString& path)
+{
+    m_path = path;
+    refresh();
+}
+
+void FileListBox::refresh()
+{
+    QStringList files;
+    (void)readEntries(m_path, Want::MapFiles, files);
+    clear();
+    addItems(files);
+}
+
+QString FileListBox::fileName() const
+{
+    const QList<QListWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+void FileListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT listClicked();
+}
+
+void FileListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int before = currentRow();
+    const bool selectedBefore = !selectedItems().isEmpty();
+    QListWidget::keyPressEvent(event);
+    if (currentRow() != before || selectedItems().isEmpty() != !selectedBefore)
+        Q_EMIT listClicked();
+}

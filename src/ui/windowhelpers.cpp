@@ -1,0 +1,64 @@
+#include "ui/windowhelpers.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QMessageBox>
+#include <QScreen>
+#include <QWidget>
+
+namespace ui {
+
+namespace {
+double logicalDpi(const QWidget* widget)
+{
+    const QScreen* screen = widget ? widget->screen() : QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInch() : 96.0;
+    return dpi > 0 ? dpi : 96.0;
+}
+} // namespace
+
+int twips(const QWidget* widget, int value)
+{
+    return qRound(value * logicalDpi(widget) / 1440.0);
+}
+
+QRect twipsRect(const QWidget* widget, int left, int top, int width, int height)
+{
+    return {twips(widget, left), twips(widget, top), twips(widget, width), twips(widget, height)};
+}
+
+void setFixedClientSize(QWidget* window, int width, int height)
+{
+    window->setFixedSize(twips(window, width), twips(window, height));
+}
+
+QFont windowFont()
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(8);
+    return font;
+}
+
+void centreOver(QWidget* dialog, const QWidget* mainWindow)
+{
+    if (!mainWindow)
+        return;
+    const QRect outer = mainWindow->frameGeometry();
+    const QRect own = dialog->frameGeometry();
+    dialog->move(outer.left() + (outer.width() / 2 - own.width() / 2),
+                 outer.top() + (outer.height() / 2 - own.height() / 2));
+}
+
+void showMessage(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Marvolt"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+QString iconPath(const char* name)
+{
+    return QStringLiteral(":/resources/icons/%1.svg").arg(QLatin1String(name));
+}
+
+} // namespace ui
