@@ -1,16 +1,14 @@
 #include "maps/mapcopy.h"
 
+#include "maps/desktoptrash.h"
 #include "platform/paths.h"
-
-#include <QByteArray>
-#include <QDateTime>
-#include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <QByteArray>
+#include <QRandomGenerator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,8 +113,8 @@ bool writeAll(int fd, const char* data, std::size_t size)
 int createTemporary(int dirFd, mode_t mode, QByteArray& name)
 {
     for (int attempt = 0; attempt < 32; ++attempt) {
-        name = ".marvolt-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
-               ".tmp";
+        name =
+            ".marvolt-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16) + ".tmp";
         const int fd =
             ::openat(dirFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST)
@@ -167,8 +165,8 @@ CopyOutcome copyMap(const QString& fileName, const QString& sourceDir, const QSt
     if (!platform::findEntryNoCase(targetDir, fileName, platform::EntryKind::Any).isEmpty())
         return {CopyOutcome::Exists, {}};
 
-    const Fd dir(::open(platform::encodeName(targetDir).constData(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd dir(
+        ::open(platform::encodeName(targetDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid())
         return failedErrno(errno, ErrnoContext::Directory);
 
@@ -223,89 +221,14 @@ std::optional<RunTimeError> removeMap(const QString& path)
     return std::nullopt;
 }
 
-namespace {
-
-QByteArray absoluteNative(const QByteArray& path)
-{
-    if (path.startsWith('/'))
-        return path;
-    std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
-    return cwd ? QByteArray(cwd.get()) + '/' + path : QByteArray();
-}
-
-// The freedesktop.org home trash for a name that Qt cannot hand to the system
-// unchanged (non-UTF-8 bytes). Only the home trash, and only on the file's own
-// device: false where that does not hold, and the caller removes the file.
-bool moveToHomeTrash(const QByteArray& nativePath)
-{
-    const QByteArray path = absoluteNative(nativePath);
-    QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    if (!dataHome.startsWith('/')) {
-        const QByteArray home = qgetenv("HOME");
-        if (!home.startsWith('/'))
-            return false;
-        dataHome = home + "/.local/share";
-    }
-    const QByteArray trash = dataHome + "/Trash";
-    const QByteArray files = trash + "/files/";
-    const QByteArray info = trash + "/info/";
-    for (const QByteArray& dir : {trash, files, info}) {
-        if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    struct stat source {};
-    struct stat trashDir {};
-    if (path.isEmpty() || ::lstat(path.constData(), &source) != 0 ||
-        ::stat(files.constData(), &trashDir) != 0 || source.st_dev != trashDir.st_dev)
-        return false;
-
-    const QByteArray base = path.mid(path.lastIndexOf('/') + 1);
-    const QByteArray content =
-        "[Trash Info]\nPath=" + path.toPercentEncoding("/") +
-        "\nDeletionDate=" +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
-        "\n";
-    for (int counter = 0; counter < 1000; ++counter) {
-        const QByteArray name = counter == 0 ? base : base + '-' + QByteArray::number(counter);
-        const QByteArray infoPath = info + name + ".trashinfo";
-        // The info file first, created exclusively: it reserves the name.
-        Fd infoFd(::open(infoPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (!infoFd.valid()) {
-            if (errno == EEXIST)
-                continue;
-            return false;
-        }
-        if (!writeAll(infoFd.get(), content.constData(), std::size_t(content.size())) ||
-            !infoFd.close()) {
-            ::unlink(infoPath.constData());
-            return false;
-        }
-        const QByteArray target = files + name;
-        if (::renameat2(AT_FDCWD, path.constData(), AT_FDCWD, target.constData(),
-                        RENAME_NOREPLACE) == 0)
-            return true;
-        const int saved = errno;
-        ::unlink(infoPath.constData());
-        if (saved != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-} // namespace
-
 std::optional<RunTimeError> trashMap(const QString& path)
 {
-    const QByteArray native = platform::encodeName(path);
-    bool trashed;
-    if (QFile::encodeName(path) == native)
-        trashed = QFile(path).moveToTrash();
-    else
-        trashed = moveToHomeTrash(native);
-    if (trashed)
+    // Our own freedesktop.org trash rather than QFile::moveToTrash: Qt 6.4
+    // writes the info file's Path unescaped (a name with "%" or non-ASCII
+    // letters is put back wrongly) and cannot name non-UTF-8 files at all.
+    if (moveToDesktopTrash(platform::encodeName(path)))
         return std::nullopt;
-    // No trash could take the file (another device without a trash of its
-    // own, no data directory): remove it, or learn why that fails too.
+    // No trash can take the file: remove it, or learn why that fails too.
     return removeMap(path);
 }
 

@@ -2,9 +2,8 @@
 
 #include "platform/runtimeerror.h"
 
-#include <QString>
-
 #include <optional>
+#include <QString>
 
 // Copying, moving and deleting one map file. No windows here: the map handler
 // shows the outcomes.

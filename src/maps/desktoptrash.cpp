@@ -1,0 +1,182 @@
+#include "maps/desktoptrash.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <QDateTime>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace maps {
+
+namespace {
+
+bool makeDirectory(const QByteArray& path)
+{
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// A per-user trash directory must be a real directory of ours, not a link
+// someone else planted.
+bool ownDirectory(const QByteArray& path)
+{
+    struct stat st {};
+    return ::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+QByteArray parentOf(const QByteArray& path)
+{
+    const qsizetype cut = path.lastIndexOf('/');
+    return cut <= 0 ? QByteArray("/") : path.left(cut);
+}
+
+// The top directory of the file system that holds `dir` (a real path).
+QByteArray fileSystemTop(QByteArray dir, dev_t device)
+{
+    while (dir != "/") {
+        const QByteArray parent = parentOf(dir);
+        struct stat st {};
+        if (::stat(parent.constData(), &st) != 0 || st.st_dev != device)
+            break;
+        dir = parent;
+    }
+    return dir;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    std::size_t size = std::size_t(bytes.size());
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// A rename that never replaces. Where the file system has no such call the
+// plain rename follows a check: the info file has already reserved the name.
+bool renameNoReplace(const QByteArray& from, const QByteArray& to)
+{
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    struct stat st {};
+    if (::lstat(to.constData(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+// Moves `path` into the trash directory `trash`; the info file records it as
+// `infoPath` (absolute, or relative to the file system's top).
+bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray& infoPath,
+              dev_t device)
+{
+    // Moving into a trash on another file system would be a copy, not a rename.
+    struct stat st {};
+    if (::stat(parentOf(trash).constData(), &st) != 0 || st.st_dev != device)
+        return false;
+    const QByteArray files = trash + "/files";
+    const QByteArray info = trash + "/info";
+    if (!makeDirectory(trash) || !makeDirectory(files) || !makeDirectory(info))
+        return false;
+    if (::stat(files.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != device)
+        return false;
+
+    const QByteArray content =
+        "[Trash Info]\nPath=" + infoPath.toPercentEncoding("/") + "\nDeletionDate=" +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
+        "\n";
+    const QByteArray base = path.mid(path.lastIndexOf('/') + 1);
+    for (int counter = 0; counter < 1000; ++counter) {
+        const QByteArray name = counter == 0 ? base : base + '-' + QByteArray::number(counter);
+        const QByteArray infoFile = info + '/' + name + ".trashinfo";
+        // The info file comes first, created exclusively: it reserves the name.
+        const int fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        const bool written = writeAll(fd, content);
+        if (::close(fd) != 0 || !written) {
+            ::unlink(infoFile.constData());
+            return false;
+        }
+        if (renameNoReplace(path, files + '/' + name))
+            return true;
+        const int saved = errno;
+        ::unlink(infoFile.constData());
+        if (saved != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+} // namespace
+
+bool moveToDesktopTrash(const QByteArray& path)
+{
+    const qsizetype cut = path.lastIndexOf('/');
+    const QByteArray base = path.mid(cut + 1);
+    if (base.isEmpty() || base == "." || base == "..")
+        return false;
+    // The directory with links resolved, so that the file system's top is
+    // found and the info file names the real place.
+    const QByteArray dir = cut < 0 ? QByteArray(".") : cut == 0 ? QByteArray("/") : path.left(cut);
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.constData(), nullptr),
+                                                           &std::free);
+    if (!real)
+        return false;
+    const QByteArray realDir(real.get());
+    const QByteArray absolute = (realDir == "/" ? QByteArray() : realDir) + '/' + base;
+    struct stat file {};
+    if (::lstat(absolute.constData(), &file) != 0)
+        return false;
+
+    const QByteArray home = qgetenv("HOME");
+    QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    if (!dataHome.startsWith('/') && home.startsWith('/'))
+        dataHome = home + "/.local/share";
+    if (dataHome.startsWith('/')) {
+        makeDirectory(dataHome);
+        if (moveInto(dataHome + "/Trash", absolute, absolute, file.st_dev))
+            return true;
+    }
+
+    // The home file system has no trash but the home trash.
+    struct stat homeStat {};
+    if (home.startsWith('/') && ::stat(home.constData(), &homeStat) == 0 &&
+        homeStat.st_dev == file.st_dev)
+        return false;
+
+    const QByteArray top = fileSystemTop(realDir, file.st_dev);
+    const QByteArray topPrefix = top == "/" ? QByteArray() : top;
+    const QByteArray relative = absolute.mid(topPrefix.size() + 1);
+    const QByteArray uid = QByteArray::number(::getuid());
+    // A shared $topdir/.Trash set up by the administrator: sticky, no link.
+    const QByteArray shared = topPrefix + "/.Trash";
+    struct stat sharedStat {};
+    if (::lstat(shared.constData(), &sharedStat) == 0 && S_ISDIR(sharedStat.st_mode) &&
+        (sharedStat.st_mode & S_ISVTX)) {
+        const QByteArray trash = shared + '/' + uid;
+        if (makeDirectory(trash) && ownDirectory(trash) &&
+            moveInto(trash, absolute, relative, file.st_dev))
+            return true;
+    }
+    const QByteArray trash = topPrefix + "/.Trash-" + uid;
+    return makeDirectory(trash) && ownDirectory(trash) &&
+           moveInto(trash, absolute, relative, file.st_dev);
+}
+
+} // namespace maps
