@@ -31,9 +31,8 @@ frmNewDir::frmNewDir(frmMain& main, QWidget* parent)
     cmdOk->setGeometry(ui::twipsRect(this, 2160, 570, 975, 375));
     cmdCancel = new QPushButton(QStringLiteral("&Abbruch"), this);
     cmdCancel->setGeometry(ui::twipsRect(this, 1080, 570, 975, 375));
-    // Enter presses "Erstellen" wherever the focus is.
-    cmdOk->setAutoDefault(false);
-    cmdCancel->setAutoDefault(false);
+    // Enter presses "Erstellen", unless the focus is on "Abbruch": a focused
+    // button takes Enter itself.
     cmdOk->setDefault(true);
 
     setTabOrder(edVerzName, cmdOk);
