@@ -1,0 +1,421 @@
+// The map handler as a user meets it: opened on a map of the main window,
+// copying, moving and deleting it, and its keys and layout.
+#include "common/testgame.h"
+#include "platform/paths.h"
+#include "platform/runtimeerror.h"
+#include "settings/einstellungen.h"
+#include "ui/frmKopie.h"
+#include "ui/frmMain.h"
+#include "ui/listboxes.h"
+#include "ui/windowhelpers.h"
+
+#include <algorithm>
+#include <memory>
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <unistd.h>
+
+namespace {
+
+const QString ExistsText = QStringLiteral("Die Datei besteht bereits im angegebenen Verzeichnis!");
+
+QStringList texts(const QListWidget* list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out.append(list->item(i)->text());
+    return out;
+}
+
+QStringList filesIn(const QString& dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// A main window loaded from a profile that names the game directory (so no
+// dialog opens), showing `dir` (relative to the test's root), with `map` selected.
+std::unique_ptr<frmMain> mainWindowOn(const TestGame& game, const QString& dir, const QString& map)
+{
+    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    auto main = std::make_unique<frmMain>();
+    main->Form_Load();
+    main->show();
+    if (!QTest::qWaitForWindowExposed(main.get()))
+        return nullptr;
+    if (main->Dir1->setPath(game.path(dir)))
+        return nullptr;
+    const QList<QListWidgetItem*> found = main->File1->findItems(map, Qt::MatchExactly);
+    if (found.isEmpty())
+        return nullptr;
+    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {},
+                      main->File1->visualItemRect(found.first()).center());
+    return main;
+}
+
+// The map handler opened on the main window's selected map, as the main window fills it.
+std::unique_ptr<frmKopie> handlerFor(frmMain& main)
+{
+    auto dialog = std::make_unique<frmKopie>(main);
+    dialog->Datei = main.File1->fileName();
+    dialog->show();
+    return QTest::qWaitForWindowExposed(dialog.get()) ? std::move(dialog) : nullptr;
+}
+
+// A tmpfs mounted over a directory for one test (root only), unmounted at the end.
+class TmpfsMount {
+public:
+    TmpfsMount(const QString& dir, const QString& options) : m_dir(dir)
+    {
+        m_mounted = ::geteuid() == 0 &&
+                    QProcess::execute("mount", {"-t", "tmpfs", "-o", options, "tmpfs", dir}) == 0;
+    }
+    ~TmpfsMount()
+    {
+        if (m_mounted && QProcess::execute("umount", {m_dir}) != 0)
+            QProcess::execute("umount", {"-l", m_dir});
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+    bool mounted() const { return m_mounted; }
+    bool remountReadOnly() const
+    {
+        return QProcess::execute("mount", {"-o", "remount,ro", m_dir}) == 0;
+    }
+
+private:
+    QString m_dir;
+    bool m_mounted = false;
+};
+
+// Makes `relative` a directory nobody may write into (root: a read-only
+// tmpfs, since root writes through permission bits; others: mode 0555).
+// `seed` is written into it first. False when this machine cannot do it.
+bool makeReadOnlyDir(const TestGame& game, const QString& relative,
+                     std::unique_ptr<TmpfsMount>& mount, const QString& seed = {})
+{
+    game.mkdir(relative);
+    if (::geteuid() != 0) {
+        if (!seed.isEmpty())
+            game.write(relative + "/" + seed, "map bytes");
+        return QFile::setPermissions(game.path(relative), QFile::ReadOwner | QFile::ExeOwner);
+    }
+    mount = std::make_unique<TmpfsMount>(game.path(relative), "size=1m");
+    if (!mount->mounted())
+        return false;
+    if (!seed.isEmpty())
+        game.write(relative + "/" + seed, "map bytes");
+    return mount->remountReadOnly();
+}
+
+// HOME pointed into the test's directory, so that the trash is the test's own.
+class HomeInto {
+public:
+    explicit HomeInto(const QString& dir) : m_old(qgetenv("HOME"))
+    {
+        qputenv("HOME", dir.toUtf8());
+    }
+    ~HomeInto() { qputenv("HOME", m_old); }
+    HomeInto(const HomeInto&) = delete;
+    HomeInto& operator=(const HomeInto&) = delete;
+
+private:
+    QByteArray m_old;
+};
+
+} // namespace
+
+class tst_FrmKopie : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void layoutAndStart_data();
+    void layoutAndStart();
+    void enterPressesNothingEscCloses();
+    void copyButton_data();
+    void copyButton();
+    void moveIntoADirectoryHoldingTheMap();
+    void moveFromTheMainWindow();
+    void moveWhoseRemovalFails();
+    void deleteButton_data();
+    void deleteButton();
+};
+
+void tst_FrmKopie::layoutAndStart_data()
+{
+    QTest::addColumn<QString>("dir");
+    QTest::newRow("map in the game directory") << "game";
+    QTest::newRow("map in a sub-directory") << "game/maps";
+}
+
+void tst_FrmKopie::layoutAndStart()
+{
+    QFETCH(QString, dir);
+    TestGame game;
+    game.write(dir + "/Arena.map", "x");
+    auto main = mainWindowOn(game, dir, "Arena.map");
+    QVERIFY(main);
+    auto dialog = handlerFor(*main);
+    QVERIFY(dialog);
+
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("MAP - HANDLER"));
+    QCOMPARE(dialog->size(), QSize(ui::twips(dialog.get(), 3450), ui::twips(dialog.get(), 2595)));
+    QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
+    const Qt::WindowFlags flags = dialog->windowFlags();
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QVERIFY(qAbs(dialog->frameGeometry().center().x() - main->frameGeometry().center().x()) <= 1);
+    QVERIFY(qAbs(dialog->frameGeometry().center().y() - main->frameGeometry().center().y()) <= 1);
+
+    // The target list starts in the game directory; the label joins it with the
+    // name even when the map lies in a sub-directory.
+    QCOMPARE(dialog->Dir1->path(), game.gameDir());
+    QCOMPARE(dialog->labDatei->text(), game.dukeVerz() + "Arena.map");
+    QVERIFY(dialog->labDatei->alignment() & Qt::AlignLeft);
+    QCOMPARE(dialog->labDatei->geometry(), ui::twipsRect(dialog.get(), 30, 60, 3375, 195));
+    QCOMPARE(dialog->Dir1->geometry(), ui::twipsRect(dialog.get(), 30, 300, 3375, 1830));
+
+    QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+    std::sort(buttons.begin(), buttons.end(),
+              [](const QPushButton* a, const QPushButton* b) { return a->x() < b->x(); });
+    QStringList captions;
+    for (const QPushButton* b : std::as_const(buttons)) {
+        captions.append(b->text());
+        QVERIFY(!b->isDefault());
+        QVERIFY(!b->autoDefault());
+        QCOMPARE(b->y(), ui::twips(dialog.get(), 2190));
+    }
+    QCOMPARE(captions, (QStringList{"&Abbruch", "&Löschen", "&Schieben", "&Kopieren"}));
+
+    QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(dialog->Dir1));
+    // Tab walks Dir1, Kopieren, Schieben, Abbruch, Löschen and round again.
+    const QList<QWidget*> order{dialog->cmdCopy, dialog->cmdMove, dialog->cmdCancel,
+                                dialog->cmdDelete, dialog->Dir1};
+    for (QWidget* next : order) {
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+        QCOMPARE(dialog->focusWidget(), next);
+    }
+}
+
+void tst_FrmKopie::enterPressesNothingEscCloses()
+{
+    TestGame game;
+    game.write("game/maps/arena.map", "x");
+    game.mkdir("game/target");
+    auto main = mainWindowOn(game, "game/maps", "arena.map");
+    QVERIFY(main);
+    auto dialog = handlerFor(*main);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
+    ModalDriver driver;
+
+    QTest::keyClick(dialog->Dir1, Qt::Key_Return);
+    for (QPushButton* b : {dialog->cmdCopy, dialog->cmdMove, dialog->cmdDelete}) {
+        b->setFocus();
+        QTest::keyClick(b, Qt::Key_Return);
+        QTest::keyClick(b, Qt::Key_Enter);
+    }
+    QTest::qWait(50);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(driver.messages(), QStringList());
+    QCOMPARE(filesIn(game.path("game/target")), QStringList());
+    QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+
+    QTest::keyClick(dialog->Dir1, Qt::Key_Escape);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    QCOMPARE(filesIn(game.path("game/maps")), QStringList{"arena.map"});
+    QVERIFY(main->cmdMapHandler->isEnabled()); // cancelling changes nothing
+}
+
+void tst_FrmKopie::copyButton_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("present"); // a file standing in the target beforehand
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<bool>("copied");
+    QTest::newRow("into another directory") << "game/target"
+                                            << ""
+                                            << "" << true;
+    QTest::newRow("into the directory it came from") << "game/maps"
+                                                     << "" << ExistsText << false;
+    QTest::newRow("name there in upper case") << "game/target"
+                                              << "ARENA.MAP" << ExistsText << false;
+    QTest::newRow("directory we may not write")
+        << "game/locked"
+        << "" << platform::makeError(platform::err::PermissionDenied).message << false;
+}
+
+// Copy closes only when the copy was made; otherwise the reason is shown and
+// the dialog stays open for another choice.
+void tst_FrmKopie::copyButton()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, present);
+    QFETCH(QString, message);
+    QFETCH(bool, copied);
+    TestGame game;
+    const QByteArray bytes(5000, 'm');
+    game.write("game/maps/arena.map", bytes);
+    std::unique_ptr<TmpfsMount> mount;
+    if (target == "game/locked" && !makeReadOnlyDir(game, target, mount))
+        QSKIP("running as root and no read-only tmpfs could be mounted here, so no unwritable "
+              "directory can be made");
+    game.mkdir(target);
+    if (!present.isEmpty())
+        game.write(target + "/" + present, "old");
+    const QStringList before = filesIn(game.path(target));
+    auto main = mainWindowOn(game, "game/maps", "arena.map");
+    QVERIFY(main);
+    auto dialog = handlerFor(*main);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->Dir1->setPath(game.path(target)));
+    ModalDriver driver;
+
+    dialog->cmdCopy->click();
+
+    QCOMPARE(driver.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dialog->isVisible(), !copied);
+    if (copied)
+        QVERIFY(game.read(target + "/arena.map") == bytes);
+    else if (target != "game/maps")
+        QCOMPARE(filesIn(game.path(target)), before);
+    if (!present.isEmpty())
+        QCOMPARE(game.read(target + "/" + present), QByteArray("old"));
+    QVERIFY(game.read("game/maps/arena.map") == bytes);
+    QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+}
+
+void tst_FrmKopie::moveIntoADirectoryHoldingTheMap()
+{
+    TestGame game;
+    game.write("game/maps/arena.map", "new");
+    game.write("game/target/arena.map", "old");
+    auto main = mainWindowOn(game, "game/maps", "arena.map");
+    QVERIFY(main);
+    auto dialog = handlerFor(*main);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
+    ModalDriver driver;
+
+    dialog->cmdMove->click();
+
+    QCOMPARE(driver.messages(), QStringList{ExistsText});
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(game.read("game/maps/arena.map"), QByteArray("new"));
+    QCOMPARE(game.read("game/target/arena.map"), QByteArray("old"));
+    QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+    QVERIFY(main->cmdMapHandler->isEnabled());
+}
+
+// The whole way: the main window's button opens the handler on the selected
+// map, the move takes it away, the main window follows.
+void tst_FrmKopie::moveFromTheMainWindow()
+{
+    TestGame game;
+    game.write("game/maps/arena.map", "arena bytes");
+    game.write("game/maps/other.map", "other");
+    game.mkdir("game/target");
+    auto main = mainWindowOn(game, "game/maps", "arena.map");
+    QVERIFY(main);
+    QVERIFY(main->cmdMapHandler->isEnabled());
+    ModalDriver driver;
+    QString label;
+    driver.then([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmKopie*>(w);
+        QVERIFY(dialog);
+        label = dialog->labDatei->text();
+        if (dialog->Dir1->setPath(game.path("game/target")))
+            dialog->reject();
+        else
+            dialog->cmdMove->click();
+        if (dialog->isVisible())
+            dialog->reject(); // never leave the test hanging in exec()
+    });
+
+    main->cmdMapHandler->click();
+
+    QCOMPARE(driver.dialogsSeen(), 1);
+    QCOMPARE(driver.messages(), QStringList());
+    QCOMPARE(label, game.dukeVerz() + "arena.map");
+    QCOMPARE(game.read("game/target/arena.map"), QByteArray("arena bytes"));
+    QCOMPARE(filesIn(game.path("game/maps")), QStringList{"other.map"});
+    QCOMPARE(texts(main->File1), QStringList{"other.map"});
+    QVERIFY(!main->cmdMapHandler->isEnabled());
+    QVERIFY(!main->menFileHandling->isEnabled());
+}
+
+// The copy stands, but the source cannot be removed: the error is shown, the
+// dialog closes all the same, and the map is in both places.
+void tst_FrmKopie::moveWhoseRemovalFails()
+{
+    TestGame game;
+    std::unique_ptr<TmpfsMount> mount;
+    if (!makeReadOnlyDir(game, "game/cd", mount, "arena.map"))
+        QSKIP("running as root and no read-only tmpfs could be mounted here, so no source "
+              "directory that refuses the removal can be made");
+    game.mkdir("game/target");
+    auto main = mainWindowOn(game, "game/cd", "arena.map");
+    QVERIFY(main);
+    auto dialog = handlerFor(*main);
+    QVERIFY(dialog);
+    QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
+    ModalDriver driver;
+
+    dialog->cmdMove->click();
+
+    QCOMPARE(driver.messages(),
+             QStringList{platform::makeError(platform::err::PermissionDenied).message});
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(game.read("game/target/arena.map"), QByteArray("map bytes"));
+    QCOMPARE(game.read("game/cd/arena.map"), QByteArray("map bytes"));
+    QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+    QVERIFY(!main->cmdMapHandler->isEnabled());
+    QVERIFY(!main->menFileHandling->isEnabled());
+}
+
+void tst_FrmKopie::deleteButton_data()
+{
+    QTest::addColumn<bool>("removable");
+    QTest::newRow("into the trash") << true;
+    QTest::newRow("failing silently") << false;
+}
+
+// Delete asks nothing and says nothing; a deleted map waits in the trash.
+void tst_FrmKopie::deleteButton()
+{
+    QFETCH(bool, removable);
+    TestGame game;
+    HomeInto home(game.root());
+    std::unique_ptr<TmpfsMount> mount;
+    if (removable)
+        game.write("game/maps/arena.map", "map bytes");
+    else if (!makeReadOnlyDir(game, "game/maps", mount, "arena.map"))
+        QSKIP("running as root and no read-only tmpfs could be mounted here, so no map that "
+              "refuses deletion can be made");
+    auto main = mainWindowOn(game, "game/maps", "arena.map");
+    QVERIFY(main);
+    auto dialog = handlerFor(*main);
+    QVERIFY(dialog);
+    ModalDriver driver;
+
+    dialog->cmdDelete->click();
+
+    QCOMPARE(driver.messages(), QStringList());
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!main->cmdMapHandler->isEnabled());
+    QVERIFY(!main->menFileHandling->isEnabled());
+    if (removable) {
+        QCOMPARE(texts(main->File1), QStringList());
+        QCOMPARE(filesIn(game.path("data/Trash/files")), QStringList{"arena.map"});
+        QCOMPARE(game.read("data/Trash/files/arena.map"), QByteArray("map bytes"));
+        QVERIFY(QFile::exists(game.path("data/Trash/info/arena.map.trashinfo")));
+    } else {
+        QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+        QCOMPARE(game.read("game/maps/arena.map"), QByteArray("map bytes"));
+    }
+}
+
+QTEST_MAIN(tst_FrmKopie)
+#include "tst_frmkopie.moc"
