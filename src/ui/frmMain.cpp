@@ -107,9 +107,10 @@ void frmMain::connectReactions()
     connect(File1, &QListWidget::itemDoubleClicked, this, &frmMain::Startaktion);
     connect(cmdSpielStarten, &QPushButton::clicked, this, &frmMain::Startaktion);
     connect(cmdMapHandler, &QPushButton::clicked, this, &frmMain::menFileHandling_Click);
-    connect(chkNetzwerk, &QCheckBox::stateChanged, this, [this](int state) {
-        Frame1->setVisible(state != Qt::Unchecked);
-        settings::writeNetzwerk(state);
+    connect(chkNetzwerk, &QCheckBox::stateChanged, this, [this] {
+        const int value = netzwerkValue();
+        Frame1->setVisible(value != 0);
+        settings::writeNetzwerk(value);
     });
     connect(menFileHandling, &QAction::triggered, this, &frmMain::menFileHandling_Click);
     connect(menVerzeichnis, &QAction::triggered, this, &frmMain::menVerzeichnis_Click);
@@ -178,7 +179,7 @@ void frmMain::Startaktion()
 {
     launch::StartRequest request;
     request.dukeVerz = settings::DukeVerz;
-    request.netzwerk = int(chkNetzwerk->checkState());
+    request.netzwerk = netzwerkValue();
     request.anzahlText = edAnzahl->text();
     request.dirPath = Dir1->path();
     request.fileName = File1->fileName();
@@ -240,11 +241,26 @@ void frmMain::setPlayerName(const QString& name)
     edName->setText(name);
 }
 
-bool frmMain::setNetzwerk(int state)
+// The switch's stored values: 0 off, 1 on, 2 grayed.
+int frmMain::netzwerkValue() const
 {
-    if (state < 0 || state > 2)
+    switch (chkNetzwerk->checkState()) {
+    case Qt::Unchecked:
+        return 0;
+    case Qt::Checked:
+        return 1;
+    case Qt::PartiallyChecked:
+        return 2;
+    }
+    return 0;
+}
+
+bool frmMain::setNetzwerk(int value)
+{
+    static constexpr Qt::CheckState states[] = {Qt::Unchecked, Qt::Checked, Qt::PartiallyChecked};
+    if (value < 0 || value > 2)
         return false;
-    chkNetzwerk->setCheckState(Qt::CheckState(state));
+    chkNetzwerk->setCheckState(states[value]);
     return true;
 }
 

@@ -32,6 +32,9 @@ public:
     // Enables or disables both ways into the map handler.
     void setMapHandlerEnabled(bool enabled);
 
+    // The network switch as stored: 0 off, 1 on, 2 grayed.
+    int netzwerkValue() const;
+
     DirListBox* Dir1 = nullptr;
     DriveListBox* Drive1 = nullptr;
     FileListBox* File1 = nullptr;
@@ -77,6 +80,6 @@ private:
     void chooseGameDirectory() override;
     std::optional<platform::RunTimeError> setDirectory(const QString& path) override;
     void setPlayerName(const QString& name) override;
-    bool setNetzwerk(int state) override;
+    bool setNetzwerk(int value) override;
     void setAnzahlText(const QString& text) override;
 };

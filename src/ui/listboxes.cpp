@@ -154,8 +154,12 @@ void DirListBox::openItem(QListWidgetItem* item)
 {
     if (!item)
         return;
-    if (auto error = setPath(item->data(PathRole).toString()))
-        ui::showMessage(this, error->message);
+    // Refill after the view has finished with the click that holds this item.
+    const QString path = item->data(PathRole).toString();
+    QMetaObject::invokeMethod(this, [this, path] {
+        if (auto error = setPath(path))
+            ui::showMessage(this, error->message);
+    }, Qt::QueuedConnection);
 }
 
 // --- DriveListBox -----------------------------------------------------------

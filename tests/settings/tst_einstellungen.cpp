@@ -1,5 +1,5 @@
 // The stored settings: numeric values of texts and the start-up load's steps.
-#include "testgame.h"
+#include "common/testgame.h"
 
 #include "settings/einstellungen.h"
 
