@@ -53,6 +53,9 @@ NetzwerkFrame::NetzwerkFrame(QWidget* parent) : QGroupBox(QStringLiteral("Netzwe
     edName->setGeometry(ui::twipsRect(this, 1140, 1260, 1395, 285));
     Label1->setBuddy(edName);
 
+    ui::fitLabel(labAnzahl);
+    ui::fitLabel(Label1);
+
     edAnzahl->installEventFilter(this);
     connect(edAnzahl, &QLineEdit::textChanged, this, &NetzwerkFrame::edAnzahl_Change);
     // actionTriggered comes from the user only (clicks, keys, drags), never from setValue.

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -30,6 +33,24 @@ QRect twipsRect(const QWidget* widget, int left, int top, int width, int height)
 void setFixedClientSize(QWidget* window, int width, int height)
 {
     window->setFixedSize(twips(window, width), twips(window, height));
+}
+
+void fitLabel(QLabel* label)
+{
+    const int need = label->fontMetrics().horizontalAdvance(label->text().remove(QLatin1Char('&'))) +
+                     2 * label->margin() + 2;
+    QRect r = label->geometry();
+    const int missing = need - r.width();
+    if (missing <= 0)
+        return;
+    const int parentWidth = label->parentWidget() ? label->parentWidget()->width() : r.right() + missing;
+    if (label->alignment() & Qt::AlignRight)
+        r.setLeft(std::max(0, r.left() - missing));
+    else if (label->alignment() & Qt::AlignHCenter)
+        r.adjust(-missing / 2, 0, missing - missing / 2, 0);
+    else
+        r.setRight(std::min(parentWidth - 1, r.right() + missing));
+    label->setGeometry(r);
 }
 
 QFont windowFont()

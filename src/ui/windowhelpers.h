@@ -5,6 +5,7 @@
 
 class QWidget;
 class QFont;
+class QLabel;
 
 // Small helpers every window uses: the twips layout, centring, message boxes.
 namespace ui {
@@ -14,6 +15,11 @@ int twips(const QWidget* widget, int value);
 QRect twipsRect(const QWidget* widget, int left, int top, int width, int height);
 // Sets the widget's client size in twips and fixes it.
 void setFixedClientSize(QWidget* window, int width, int height);
+
+// Widens a label whose text does not fit its designed width (the system's face
+// is wider than the one the layout was drawn for), keeping the edge its
+// alignment holds to, within its parent.
+void fitLabel(QLabel* label);
 
 // The 8-point sans-serif face the windows use.
 QFont windowFont();
