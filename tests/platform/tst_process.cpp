@@ -1,0 +1,276 @@
+#include "common/testgame.h"
+#include "launch/fakeprogram.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using platform::RunTimeError;
+namespace err = platform::err;
+
+namespace {
+
+// Children of this process that have ended and not been reaped.
+QStringList zombieChildren()
+{
+    QStringList zombies;
+    const QByteArray self = QByteArray::number(qint64(::getpid()));
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (comm) state ppid ...: comm may hold blanks, so read after its ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self && fields.at(0) == "Z")
+            zombies.append(entry);
+    }
+    return zombies;
+}
+
+qint64 parentOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : -1;
+}
+
+QByteArray canonical(const QString& dir)
+{
+    return QDir(dir).canonicalPath().toLocal8Bit();
+}
+
+} // namespace
+
+class TestProcess : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lookup_data();
+    void lookup();
+    void failedStart_data();
+    void failedStart();
+    void argumentsArriveWhole_data();
+    void argumentsArriveWhole();
+    void startedDetached();
+};
+
+// Files are given as "<where>/<name>[:plain|:dir]", where being wd (the
+// working directory) or bin (the only directory on PATH).
+void TestProcess::lookup_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("expected"); // "<where>/<name>" or empty
+    QTest::addColumn<int>("error");
+
+    const QString wdExact = QStringLiteral("wd/duke3d.exe");
+    QTest::newRow("exact name in working dir") << QStringList{wdExact} << wdExact << 0;
+    QTest::newRow("capitals in working dir")
+        << QStringList{QStringLiteral("wd/DUKE3D.EXE")} << QStringLiteral("wd/DUKE3D.EXE") << 0;
+    QTest::newRow("exact spelling preferred")
+        << QStringList{QStringLiteral("wd/DUKE3D.EXE"), QStringLiteral("wd/Duke3d.exe"), wdExact}
+        << wdExact << 0;
+    QTest::newRow("executable spelling preferred")
+        << QStringList{QStringLiteral("wd/duke3d.exe:plain"), QStringLiteral("wd/DUKE3D.EXE")}
+        << QStringLiteral("wd/DUKE3D.EXE") << 0;
+    QTest::newRow("working dir before PATH")
+        << QStringList{QStringLiteral("bin/duke3d.exe"), wdExact} << wdExact << 0;
+    QTest::newRow("only on PATH") << QStringList{QStringLiteral("bin/duke3d.exe")}
+                                  << QStringLiteral("bin/duke3d.exe") << 0;
+    QTest::newRow("PATH needs the exact spelling")
+        << QStringList{QStringLiteral("bin/DUKE3D.EXE")} << QString() << err::ProgramNotFound;
+    QTest::newRow("not executable here, executable on PATH")
+        << QStringList{QStringLiteral("wd/duke3d.exe:plain"), QStringLiteral("bin/duke3d.exe")}
+        << QStringLiteral("bin/duke3d.exe") << 0;
+    QTest::newRow("only a file that may not run")
+        << QStringList{QStringLiteral("wd/DUKE3D.EXE:plain")} << QString() << err::NotExecutable;
+    QTest::newRow("a directory of that name")
+        << QStringList{QStringLiteral("wd/duke3d.exe:dir"), QStringLiteral("bin/duke3d.exe:dir")}
+        << QString() << err::ProgramNotFound;
+    QTest::newRow("nowhere") << QStringList{QStringLiteral("wd/duke3d.exe.bak")} << QString()
+                             << err::ProgramNotFound;
+}
+
+void TestProcess::lookup()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, expected);
+    QFETCH(int, error);
+
+    TestGame game;
+    game.mkdir(QStringLiteral("wd"));
+    game.mkdir(QStringLiteral("bin"));
+    for (const QString& spec : std::as_const(files)) {
+        const QString name = spec.section(QLatin1Char(':'), 0, 0);
+        const QString kind = spec.section(QLatin1Char(':'), 1);
+        if (kind == QStringLiteral("dir"))
+            game.mkdir(name);
+        else
+            fake::writeProgram(game.path(name), game.path(QStringLiteral("rec")),
+                               kind == QStringLiteral("plain")
+                                   ? QFile::ReadOwner | QFile::WriteOwner
+                                   : fake::Executable);
+    }
+    fake::PathGuard path(QStringLiteral("relative/bin::") + game.path(QStringLiteral("bin")));
+
+    const platform::ProgramLookup found =
+        platform::findProgram(QStringLiteral("duke3d.exe"), game.path(QStringLiteral("wd")));
+    if (expected.isEmpty()) {
+        QVERIFY(found.error);
+        QCOMPARE(found.error->code, error);
+        QVERIFY(found.path.isEmpty());
+    } else {
+        QVERIFY2(!found.error, qPrintable(found.error ? found.error->message : QString()));
+        QCOMPARE(found.path, game.path(expected));
+    }
+}
+
+void TestProcess::failedStart_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: no program at all
+    QTest::addColumn<bool>("executable");
+    QTest::addColumn<bool>("workingDirExists");
+    QTest::addColumn<RunTimeError>("error");
+
+    const QByteArray script = "#!/bin/sh\ntouch started\n";
+    QTest::newRow("DOS program") << QByteArray("MZ\x90\x00\x03\x00\x00\x00#!/bin/sh\n", 18) << true
+                                 << true << platform::makeError(err::NotAProgram);
+    QTest::newRow("unknown format") << QByteArray("\x01\x02\x03 touch started\n") << true << true
+                                    << platform::makeError(err::NotAProgram);
+    QTest::newRow("interpreter missing")
+        << QByteArray("#!/nonexistent/dosbox\n") << true << true
+        << platform::makeError(err::NotAProgram);
+    QTest::newRow("not executable") << script << false << true
+                                    << platform::makeError(err::NotExecutable);
+    QTest::newRow("no program") << QByteArray() << false << true
+                                << platform::makeError(err::ProgramNotFound);
+    QTest::newRow("working dir missing") << script << true << false
+                                         << platform::makeError(err::WorkingDirMissing);
+}
+
+void TestProcess::failedStart()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, executable);
+    QFETCH(bool, workingDirExists);
+    QFETCH(RunTimeError, error);
+
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    if (!content.isEmpty()) {
+        // On PATH, so that a missing working directory is the only fault.
+        game.write(QStringLiteral("bin/duke3d.exe"), content);
+        QFile(game.path(QStringLiteral("bin/duke3d.exe")))
+            .setPermissions(executable ? fake::Executable : QFile::ReadOwner | QFile::WriteOwner);
+    }
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    const QString wd = workingDirExists ? game.gameDir() : game.path(QStringLiteral("gone"));
+
+    const std::optional<RunTimeError> result =
+        platform::startProgram(QStringLiteral("duke3d.exe"),
+                               {QStringLiteral("-map"), QStringLiteral("/maps/E1L1.MAP")}, wd);
+    QVERIFY(result);
+    QCOMPARE(result->code, error.code);
+    QCOMPARE(result->message, error.message);
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(game.path(QStringLiteral("game/started"))));
+}
+
+void TestProcess::argumentsArriveWhole_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("spaces") << QStringLiteral("/home/anna/my maps/big  arena .map");
+    QTest::newRow("quotes") << QStringLiteral("/maps/Anna's \"best\" map.map");
+    QTest::newRow("command substitution") << QStringLiteral("/maps/$(touch x).map");
+    QTest::newRow("backticks") << QStringLiteral("/maps/`touch x`.map");
+    QTest::newRow("semicolon") << QStringLiteral("/maps/a; touch x; b.map");
+    QTest::newRow("ampersand") << QStringLiteral("/maps/a & touch x &.map");
+    QTest::newRow("pipe and redirect") << QStringLiteral("/maps/a | touch x > y.map");
+    QTest::newRow("variable and glob") << QStringLiteral("/maps/$HOME *.map");
+    QTest::newRow("newline") << QStringLiteral("/maps/line\ntouch x.map");
+    QTest::newRow("non-UTF-8 bytes")
+        << platform::decodeName(QByteArray("/maps/\xC4rger \xFF\xFE.MAP"));
+    QTest::newRow("umlauts") << QStringLiteral("/maps/Übergröße.map");
+}
+
+void TestProcess::argumentsArriveWhole()
+{
+    QFETCH(QString, argument);
+
+    TestGame game;
+    const QString record = game.path(QStringLiteral("rec"));
+    fake::writeProgram(game.path(QStringLiteral("game/duke3d.exe")), record);
+    QDir::setCurrent(game.root());
+
+    const std::optional<RunTimeError> error =
+        platform::startProgram(QStringLiteral("duke3d.exe"), {QStringLiteral("-map"), argument},
+                               game.gameDir());
+    QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+    QTRY_VERIFY(fake::hasRecord(record));
+
+    const fake::Record got = fake::readRecord(record);
+    QCOMPARE(got.args, (QByteArrayList{"-map", platform::encodeName(argument)}));
+    // Nothing was run by a shell on the way.
+    for (const QString& dir : {game.root(), game.gameDir()}) {
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/x")));
+        QVERIFY(!QFile::exists(dir + QStringLiteral("/y.map")));
+    }
+}
+
+void TestProcess::startedDetached()
+{
+    TestGame game;
+    const QString record = game.path(QStringLiteral("rec"));
+    const QString gate = game.path(QStringLiteral("go"));
+    fake::writeProgram(game.path(QStringLiteral("game/duke3d.exe")), record, fake::Executable,
+                       gate);
+    QDir::setCurrent(game.root());
+
+    // Descriptors that a careless start would hand down: neither is close-on-exec.
+    const int leakyFile = ::open(platform::encodeName(game.root()).constData(), O_RDONLY);
+    int leakyPipe[2];
+    QVERIFY(leakyFile >= 0);
+    QVERIFY(::pipe(leakyPipe) == 0);
+
+    // Our standard input is the pipe for the moment, not whatever the test got.
+    const int savedStdin = ::dup(0);
+    QVERIFY(savedStdin >= 0);
+    ::dup2(leakyPipe[0], 0);
+    const std::optional<RunTimeError> error = platform::startProgram(
+        QStringLiteral("duke3d.exe"), {QStringLiteral("-map"), QStringLiteral("/m.map")},
+        game.gameDir());
+    ::dup2(savedStdin, 0);
+    ::close(savedStdin);
+    ::close(leakyFile);
+    ::close(leakyPipe[0]);
+    ::close(leakyPipe[1]);
+    QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+
+    // The start returned while the program still waits at its gate.
+    QTest::qWait(100);
+    QVERIFY(!fake::hasRecord(record));
+    game.write(QStringLiteral("go"), {});
+    QTRY_VERIFY_WITH_TIMEOUT(fake::hasRecord(record), 10000);
+
+    const fake::Record got = fake::readRecord(record);
+    QCOMPARE(got.cwd, canonical(game.gameDir()));
+    QCOMPARE(got.stdinTarget, QByteArray("/dev/null"));
+    // 0-2 and the directory `ls` itself reads: nothing of ours.
+    QCOMPARE(got.fds, (QByteArrayList{"0", "1", "2", "3"}));
+    QVERIFY(got.sid > 0);
+    QVERIFY(got.sid != qint64(::getsid(0)));
+
+    // Neither the program nor the helper between us stays behind as our child.
+    QVERIFY(parentOf(got.pid) != qint64(::getpid()));
+    QCOMPARE(zombieChildren(), QStringList());
+}
+
+QTEST_MAIN(TestProcess)
+#include "tst_process.moc"
