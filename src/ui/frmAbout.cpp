@@ -25,6 +25,7 @@ frmAbout::frmAbout(frmMain& main, QWidget* parent) : QDialog(parent ? parent : &
     big.setPointSizeF(13.5);
     big.setBold(true);
     Label1->setFont(big);
+    ui::fitLabel(Label1);
     Command1 = new QPushButton(QStringLiteral("&Ok"), this);
     Command1->setGeometry(ui::twipsRect(this, 2100, 990, 855, 405));
     Command1->setAutoDefault(false);
@@ -32,6 +33,7 @@ frmAbout::frmAbout(frmMain& main, QWidget* parent) : QDialog(parent ? parent : &
     Label2 = new QLabel(QStringLiteral("Duke-3D-Karten starten und ordnen"), this);
     Label2->setGeometry(ui::twipsRect(this, 0, 600, 3105, 225));
     Label2->setAlignment(Qt::AlignCenter);
+    ui::fitLabel(Label2);
 
     Command1->setFocus();
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);

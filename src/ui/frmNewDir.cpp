@@ -23,6 +23,7 @@ frmNewDir::frmNewDir(frmMain& main, QWidget* parent)
     labVerzName = new QLabel(QStringLiteral("&Verzeichnis Name"), this);
     labVerzName->setGeometry(ui::twipsRect(this, 30, 120, 1485, 255));
     labVerzName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui::fitLabel(labVerzName);
     edVerzName = new QLineEdit(this);
     edVerzName->setGeometry(ui::twipsRect(this, 1620, 60, 1545, 315));
     edVerzName->setMaxLength(8);

@@ -90,7 +90,16 @@ void tst_FrmNewDir::looksAsDesigned()
         QCOMPARE(d->cmdOk->text(), QStringLiteral("&Erstellen"));
         QCOMPARE(d->cmdCancel->text(), QStringLiteral("&Abbruch"));
         QCOMPARE(d->edVerzName->text(), QString());
-        QCOMPARE(d->labVerzName->geometry(), ui::twipsRect(d, 30, 120, 1485, 255));
+        // The label may grow to the left to hold its text in this face; its
+        // right edge stays next to the box.
+        const QRect designed = ui::twipsRect(d, 30, 120, 1485, 255);
+        const QRect label = d->labVerzName->geometry();
+        QCOMPARE(label.right(), designed.right());
+        QCOMPARE(label.top(), designed.top());
+        QCOMPARE(label.height(), designed.height());
+        QVERIFY(label.left() >= 0 && label.left() <= designed.left());
+        QVERIFY(d->labVerzName->fontMetrics().horizontalAdvance(
+                    QStringLiteral("Verzeichnis Name")) <= label.width());
         QCOMPARE(d->edVerzName->geometry(), ui::twipsRect(d, 1620, 60, 1545, 315));
         QCOMPARE(d->cmdOk->geometry(), ui::twipsRect(d, 2160, 570, 975, 375));
         QCOMPARE(d->cmdCancel->geometry(), ui::twipsRect(d, 1080, 570, 975, 375));
