@@ -90,7 +90,7 @@ void frmKopie::Form_Load()
 {
     ui::centreOver(this, &m_main);
     // A game directory that cannot be opened leaves the list where it starts.
-    Dir1->setPath(platform::cleanDirPath(settings::DukeVerz));
+    (void)Dir1->setPath(platform::cleanDirPath(settings::DukeVerz));
     labDatei->setText(settings::DukeVerz + Datei);
 }
 
