@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <string>
@@ -142,9 +143,16 @@ private:
     std::string m_path;
 };
 
+// A file's bytes, read without first filling the buffer.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    string_view view() const { return {data.get(), size}; }
+};
+
 // The whole regular file at `path`, in one read pass. False when there is no
 // such regular file or it cannot be read.
-bool readWholeFile(const char* path, std::string& out)
+bool readWholeFile(const char* path, FileBytes& out)
 {
     // O_NONBLOCK: a FIFO under the file's name must not block the open.
     Fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
@@ -154,12 +162,17 @@ bool readWholeFile(const char* path, std::string& out)
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
     // One byte more than the size, so that the end shows in the same pass.
-    out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t used = 0;
     for (;;) {
-        if (used == out.size())
-            out.resize(out.size() * 2);
-        const ssize_t n = ::read(fd.get(), out.data() + used, out.size() - used);
+        if (used == capacity) { // the file grew while being read
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), data.get(), used);
+            data = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t n = ::read(fd.get(), data.get() + used, capacity - used);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -169,106 +182,94 @@ bool readWholeFile(const char* path, std::string& out)
             break;
         used += static_cast<std::size_t>(n);
     }
-    out.resize(used);
+    out.data = std::move(data);
+    out.size = used;
     return true;
 }
 
 struct Line {
     std::size_t begin = 0; // first byte
+    std::size_t first = 0; // first byte that is not a blank (== end for a blank line)
     std::size_t end = 0;   // first byte of its line ending (the end of the text when it has none)
     std::size_t next = 0;  // first byte after its line ending
     bool terminated() const { return next > end; }
+    bool blank() const { return first == end; }
 };
 
-// Splits text into lines ended by CRLF, LF or a lone CR, in one pass: the
-// positions of the next CR and of the next LF are kept, so a file with only one
-// kind of line ending is not searched to its end for the other at every line.
+// Splits text into lines ended by CRLF, LF or a lone CR, looking at every
+// byte once. (Plain loops: most lines are short, where a call to memchr per
+// line costs more than it saves.)
 class LineScanner {
 public:
     LineScanner(string_view text, std::size_t begin)
-        : m_text(text), m_pos(begin), m_cr(find('\r')), m_lf(find('\n'))
+        : m_data(text.data()), m_size(text.size()), m_pos(begin)
     {
     }
 
     bool next(Line& line)
     {
-        const std::size_t size = m_text.size();
-        if (m_pos >= size)
+        const char* d = m_data;
+        const std::size_t n = m_size;
+        std::size_t i = m_pos;
+        if (i >= n)
             return false;
-        if (m_cr < m_pos)
-            m_cr = find('\r');
-        if (m_lf < m_pos)
-            m_lf = find('\n');
-        const std::size_t end = std::min(m_cr, m_lf);
-        line.begin = m_pos;
-        line.end = end;
-        if (end == size)
-            line.next = size;
-        else if (m_text[end] == '\r' && end + 1 < size && m_text[end + 1] == '\n')
-            line.next = end + 2;
-        else
-            line.next = end + 1;
-        m_pos = line.next;
+        line.begin = i;
+        while (i < n && (d[i] == ' ' || d[i] == '\t'))
+            ++i;
+        line.first = i;
+        while (i < n && d[i] != '\n' && d[i] != '\r')
+            ++i;
+        line.end = i;
+        if (i < n)
+            i += (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n') ? 2 : 1;
+        line.next = m_pos = i;
         return true;
     }
 
 private:
-    std::size_t find(char c) const
-    {
-        if (m_pos >= m_text.size())
-            return m_text.size();
-        const void* p = std::memchr(m_text.data() + m_pos, c, m_text.size() - m_pos);
-        return p ? static_cast<std::size_t>(static_cast<const char*>(p) - m_text.data())
-                 : m_text.size();
-    }
-
-    string_view m_text;
+    const char* m_data;
+    std::size_t m_size;
     std::size_t m_pos;
-    std::size_t m_cr, m_lf;
 };
 
-enum class LineKind { Blank, Comment, Section, Entry, Other };
-
-struct LineInfo {
-    LineKind kind = LineKind::Blank;
-    string_view name;           // section or key name, without outer blanks
-    string_view value;          // Entry: the value without outer blanks
-    std::size_t valueStart = 0; // Entry: the first byte after the blanks that follow '='
-};
-
-LineInfo classify(string_view text, const Line& line)
+// What the lines mean: a line whose first non-blank byte is '[' opens a
+// section, its name running to the first ']' (or the end of the line); one
+// whose first non-blank byte is ';' is a comment; any other with a '=' holds a
+// key; the rest (no '=') is kept but means nothing.
+bool isHeader(string_view text, const Line& line)
 {
-    const string_view s = text.substr(line.begin, line.end - line.begin);
-    std::size_t i = 0;
-    while (i < s.size() && isBlank(s[i]))
-        ++i;
-    LineInfo info;
-    if (i == s.size())
-        return info;
-    if (s[i] == ';') {
-        info.kind = LineKind::Comment;
-        return info;
-    }
-    if (s[i] == '[') {
-        // The name runs to the first ']' (or the end of the line); the rest does not count.
-        const string_view rest = s.substr(i + 1);
-        info.kind = LineKind::Section;
-        info.name = trimBlanks(rest.substr(0, rest.find(']')));
-        return info;
-    }
-    const std::size_t eq = s.find('=', i);
-    if (eq == npos) {
-        info.kind = LineKind::Other;
-        return info;
-    }
+    return !line.blank() && text[line.first] == '[';
+}
+
+bool isComment(string_view text, const Line& line)
+{
+    return !line.blank() && text[line.first] == ';';
+}
+
+string_view headerName(string_view text, const Line& line)
+{
+    const string_view rest = text.substr(line.first + 1, line.end - line.first - 1);
+    return trimBlanks(rest.substr(0, rest.find(']')));
+}
+
+struct Entry {
+    string_view key;            // without outer blanks
+    string_view value;          // without outer blanks
+    std::size_t valueStart = 0; // the first byte after the blanks that follow '='
+};
+
+// The key and value of a line that is neither blank, a header nor a comment.
+std::optional<Entry> entryOf(string_view text, const Line& line)
+{
+    const string_view s = text.substr(line.first, line.end - line.first);
+    const std::size_t eq = s.find('=');
+    if (eq == npos)
+        return std::nullopt;
     std::size_t v = eq + 1;
     while (v < s.size() && isBlank(s[v]))
         ++v;
-    info.kind = LineKind::Entry;
-    info.name = trimBlanks(s.substr(i, eq - i));
-    info.value = trimTrailingBlanks(s.substr(v));
-    info.valueStart = line.begin + v;
-    return info;
+    return Entry{trimTrailingBlanks(s.substr(0, eq)), trimTrailingBlanks(s.substr(v)),
+                 line.first + v};
 }
 
 // The part of a file that holds lines: without a final DOS end-of-file mark
@@ -302,7 +303,7 @@ struct Layout {
     std::size_t sectionEnd = 0;   // the next header's first byte, or the content's end
     bool keyFound = false;
     Line keyLine;
-    LineInfo key;
+    Entry key;
 };
 
 Layout scan(string_view text, string_view section, std::optional<string_view> key)
@@ -322,26 +323,28 @@ Layout scan(string_view text, string_view section, std::optional<string_view> ke
             if (line.terminated())
                 l.eol = l.content.substr(line.end, line.next - line.end);
         }
-        const LineInfo info = classify(l.content, line);
-        if (info.kind == LineKind::Section) {
+        if (isHeader(l.content, line)) {
             if (l.sectionFound) {
                 l.sectionEnd = line.begin;
                 break;
             }
-            if (equalNoCase(info.name, section)) {
+            if (equalNoCase(headerName(l.content, line), section)) {
                 l.sectionFound = true;
                 l.header = line;
                 l.lastEntry = line;
             }
             continue;
         }
-        if (!l.sectionFound || info.kind == LineKind::Blank || info.kind == LineKind::Comment)
+        if (!l.sectionFound || line.blank() || isComment(l.content, line))
             continue;
         l.lastEntry = line;
-        if (info.kind == LineKind::Entry && key && equalNoCase(info.name, *key)) {
+        if (!key)
+            continue;
+        if (const std::optional<Entry> entry = entryOf(l.content, line);
+            entry && equalNoCase(entry->key, *key)) {
             l.keyFound = true;
             l.keyLine = line;
-            l.key = info;
+            l.key = *entry;
             break;
         }
     }
@@ -357,18 +360,17 @@ std::vector<string_view> listNames(string_view text, const std::optional<string_
     Line line;
     bool inSection = false;
     while (lines.next(line)) {
-        const LineInfo info = classify(c.text, line);
-        if (!section) {
-            if (info.kind == LineKind::Section)
-                names.push_back(info.name);
-            continue;
-        }
-        if (info.kind == LineKind::Section) {
+        if (isHeader(c.text, line)) {
             if (inSection)
                 break;
-            inSection = equalNoCase(info.name, *section);
-        } else if (inSection && info.kind == LineKind::Entry) {
-            names.push_back(info.name);
+            const string_view name = headerName(c.text, line);
+            if (!section)
+                names.push_back(name);
+            else
+                inSection = equalNoCase(name, *section);
+        } else if (inSection && !isComment(c.text, line) && !line.blank()) {
+            if (const std::optional<Entry> entry = entryOf(c.text, line))
+                names.push_back(entry->key);
         }
     }
     return names;
@@ -413,8 +415,9 @@ std::uint32_t readString(const char* section, const char* key, const char* defau
 {
     if (!buffer || size == 0)
         return 0;
-    std::string text;
-    const bool loaded = file && *file && readWholeFile(file, text);
+    FileBytes bytes;
+    const bool loaded = file && *file && readWholeFile(file, bytes);
+    const string_view text = bytes.view();
     if (!section)
         return copyList(loaded ? listNames(text, std::nullopt) : std::vector<string_view>{},
                         buffer, size);
@@ -643,7 +646,7 @@ bool writeString(const char* section, const char* key, const char* value, const 
     bool exists = false;
     if (!resolveTarget(file, target, st, exists))
         return false;
-    std::string text;
+    FileBytes bytes;
     if (exists) {
         // A file without any write permission bit is read-only for us even as
         // root, like the read-only attribute on Windows; checked before writing,
@@ -651,10 +654,11 @@ bool writeString(const char* section, const char* key, const char* value, const 
         if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
             ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
             return false;
-        if (!readWholeFile(target.c_str(), text))
+        if (!readWholeFile(target.c_str(), bytes))
             return false;
     }
-    const std::optional<Edit> edit = planWrite(text, sectionName, keyName, value);
+    const string_view all = bytes.view();
+    const std::optional<Edit> edit = planWrite(all, sectionName, keyName, value);
     if (!edit)
         return true; // the file already says so: nothing on disk changes
     if (makeFolder && !exists) {
@@ -662,7 +666,6 @@ bool writeString(const char* section, const char* key, const char* value, const 
         if (slash != npos && slash > 0 && !makeDirectories(target.substr(0, slash)))
             return false;
     }
-    const string_view all(text);
     return replaceFile(target, exists ? &st : nullptr,
                        {all.substr(0, edit->begin), edit->insert, all.substr(edit->end)});
 }
