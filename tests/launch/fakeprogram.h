@@ -10,7 +10,8 @@
 
 // A stand-in for the game or its launcher: a shell script that records how it
 // was started into the directory `record` and exits. The record appears whole
-// (written beside it, then renamed), so a test can wait for it.
+// (written beside it, then renamed), so a test can wait for it; every start
+// also adds a line to `record`.starts.
 namespace fake {
 
 inline QByteArray shellQuoted(const QByteArray& bytes)
@@ -36,6 +37,7 @@ inline void writeProgram(const QString& path, const QString& record,
     // Its own PATH: the tests set ours to a directory of fakes only.
     const QByteArray script = "#!/bin/sh\nPATH=/usr/bin:/bin\n" + wait +
                               "r=" + r + "\n"
+                              "echo $$ >> \"$r.starts\"\n"
                               "mkdir -p \"$r.tmp\"\n"
                               "printf '%s\\0' \"$@\" > \"$r.tmp/args\"\n"
                               "pwd -P > \"$r.tmp/cwd\"\n"
@@ -64,6 +66,14 @@ struct Record {
 inline bool hasRecord(const QString& record)
 {
     return QDir(record).exists();
+}
+
+inline QByteArray readAll(const QString& path);
+
+// How many times the program was started (each start notes itself first).
+inline int starts(const QString& record)
+{
+    return int(readAll(record + QStringLiteral(".starts")).count('\n'));
 }
 
 inline QByteArray readAll(const QString& path)

@@ -1,0 +1,258 @@
+// Starting the game from the main window: the start button, Enter wherever no
+// other button has the focus, a double click on a map; and what a user sees
+// when the start fails.
+#include "common/testgame.h"
+#include "launch/fakeprogram.h"
+#include "platform/paths.h"
+#include "platform/runtimeerror.h"
+#include "ui/frmKopie.h"
+#include "ui/frmMain.h"
+#include "ui/listboxes.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QString canonical(const QString& dir)
+{
+    return QDir(dir).canonicalPath();
+}
+
+// A game directory with two maps (one in MAPS), the fake game and launcher
+// (when wanted), a profile that names it, and PATH pointing at an empty
+// directory so that nothing of the machine's own is found.
+class StartWorld {
+public:
+    explicit StartWorld(int netzwerk, bool withPrograms = true)
+        : path(game.path(QStringLiteral("bin")))
+    {
+        game.mkdir(QStringLiteral("bin"));
+        game.write(QStringLiteral("game/E1L1.MAP"), "map");
+        game.write(QStringLiteral("game/MAPS/ARENA.MAP"), "map");
+        if (withPrograms) {
+            fake::writeProgram(game.path(QStringLiteral("game/duke3d.exe")), duke());
+            fake::writeProgram(game.path(QStringLiteral("game/commit.exe")), commit());
+        }
+        game.setProfile("[Marvolt]\r\nDukeDir=" + platform::encodeName(game.dukeVerz()) +
+                        "\r\nNetzwerk=" + QByteArray::number(netzwerk) +
+                        "\r\nAnzahlSpieler=4\r\n");
+    }
+
+    QString duke() const { return game.path(QStringLiteral("rec-duke3d")); }
+    QString commit() const { return game.path(QStringLiteral("rec-commit")); }
+    QByteArray map(const QString& relative) const
+    {
+        return platform::encodeName(game.path(QStringLiteral("game/") + relative));
+    }
+
+    TestGame game;
+    fake::PathGuard path;
+};
+
+// The main window as the program opens it, loaded from the test's profile.
+std::unique_ptr<frmMain> openMain()
+{
+    auto main = std::make_unique<frmMain>();
+    main->Form_Load();
+    main->show();
+    if (!QTest::qWaitForWindowActive(main.get()))
+        qWarning("main window not active");
+    return main;
+}
+
+QListWidgetItem* itemNamed(QListWidget* list, const QString& text)
+{
+    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+QPoint centreOf(QListWidget* list, QListWidgetItem* item)
+{
+    return list->visualItemRect(item).center();
+}
+
+void clickMap(frmMain& main, const QString& name)
+{
+    QListWidgetItem* item = itemNamed(main.File1, name);
+    QVERIFY2(item, qPrintable(name));
+    QTest::mouseClick(main.File1->viewport(), Qt::LeftButton, {}, centreOf(main.File1, item));
+    QCOMPARE(main.File1->fileName(), name);
+}
+
+QWidget* control(frmMain& main, const QString& name)
+{
+    const QList<std::pair<QString, QWidget*>> controls{
+        {QStringLiteral("Dir1"), main.Dir1},
+        {QStringLiteral("File1"), main.File1},
+        {QStringLiteral("chkNetzwerk"), main.chkNetzwerk},
+        {QStringLiteral("edAnzahl"), main.edAnzahl},
+        {QStringLiteral("sliderAnzahl"), main.sliderAnzahl},
+        {QStringLiteral("edName"), main.edName},
+        {QStringLiteral("cmdSpielStarten"), main.cmdSpielStarten},
+    };
+    for (const auto& [controlName, widget] : controls)
+        if (controlName == name)
+            return widget;
+    return nullptr;
+}
+
+} // namespace
+
+class tst_MainStart : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void enterStarts_data();
+    void enterStarts();
+    void enterOnTheMapHandlerButtonOpensIt();
+    void doubleClickOnAMapStartsIt();
+    void failedStartShowsOneMessage_data();
+    void failedStartShowsOneMessage();
+};
+
+void tst_MainStart::enterStarts_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("netzwerk");
+
+    QTest::newRow("map list") << QStringLiteral("File1") << int(Qt::Key_Return) << 0;
+    QTest::newRow("map list, keypad Enter") << QStringLiteral("File1") << int(Qt::Key_Enter) << 0;
+    QTest::newRow("directory list") << QStringLiteral("Dir1") << int(Qt::Key_Return) << 0;
+    QTest::newRow("name box") << QStringLiteral("edName") << int(Qt::Key_Return) << 1;
+    QTest::newRow("player-count box") << QStringLiteral("edAnzahl") << int(Qt::Key_Enter) << 1;
+    QTest::newRow("slider") << QStringLiteral("sliderAnzahl") << int(Qt::Key_Return) << 1;
+    QTest::newRow("network switch") << QStringLiteral("chkNetzwerk") << int(Qt::Key_Return) << 1;
+    QTest::newRow("start button") << QStringLiteral("cmdSpielStarten") << int(Qt::Key_Return) << 0;
+}
+
+void tst_MainStart::enterStarts()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(int, netzwerk);
+
+    StartWorld world(netzwerk);
+    ModalDriver driver;
+    auto main = openMain();
+    clickMap(*main, QStringLiteral("E1L1.MAP"));
+    const QString dirBefore = main->Dir1->path();
+    QWidget* target = control(*main, focus);
+    QVERIFY(target);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+
+    QTest::keyClick(target, Qt::Key(key));
+
+    const QString record = netzwerk ? world.commit() : world.duke();
+    QTRY_VERIFY(fake::hasRecord(record));
+    QCOMPARE(fake::readRecord(record).args, (QByteArrayList{"-map", world.map("E1L1.MAP")}));
+    QTest::qWait(200);
+    QCOMPARE(fake::starts(record), 1);
+    QCOMPARE(fake::starts(netzwerk ? world.duke() : world.commit()), 0);
+    QCOMPARE(driver.messages(), QStringList());
+    QCOMPARE(driver.dialogsSeen(), 0);
+    QCOMPARE(main->Dir1->path(), dirBefore); // Enter opened nothing in the list
+}
+
+void tst_MainStart::enterOnTheMapHandlerButtonOpensIt()
+{
+    StartWorld world(0);
+    ModalDriver driver;
+    auto main = openMain();
+    clickMap(*main, QStringLiteral("E1L1.MAP"));
+    QVERIFY(main->cmdMapHandler->isEnabled());
+    main->cmdMapHandler->setFocus();
+    QString datei;
+    bool wasMapHandler = false;
+    driver.then([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmKopie*>(w);
+        wasMapHandler = dialog != nullptr;
+        if (dialog)
+            datei = dialog->Datei;
+        qobject_cast<QDialog*>(w)->reject();
+    });
+
+    QTest::keyClick(main->cmdMapHandler, Qt::Key_Return);
+
+    QCOMPARE(driver.dialogsSeen(), 1);
+    QVERIFY(wasMapHandler);
+    QCOMPARE(datei, QStringLiteral("E1L1.MAP"));
+    QTest::qWait(300);
+    QCOMPARE(fake::starts(world.duke()), 0);
+    QCOMPARE(driver.messages(), QStringList());
+}
+
+// The typical network start: four players, a map below the game directory.
+void tst_MainStart::doubleClickOnAMapStartsIt()
+{
+    StartWorld world(1);
+    ModalDriver driver;
+    auto main = openMain();
+    QCOMPARE(main->edAnzahl->text(), QStringLiteral("4"));
+    QVERIFY(!main->Dir1->setPath(world.game.path(QStringLiteral("game/MAPS"))));
+    QListWidgetItem* arena = itemNamed(main->File1, QStringLiteral("ARENA.MAP"));
+    QVERIFY(arena);
+    const QPoint at = centreOf(main->File1, arena);
+    // A double click is the second click of a pair: the first alone starts nothing.
+    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(200);
+    QCOMPARE(fake::starts(world.commit()), 0);
+    QTest::mouseDClick(main->File1->viewport(), Qt::LeftButton, {}, at);
+
+    QTRY_VERIFY(fake::hasRecord(world.commit()));
+    const fake::Record got = fake::readRecord(world.commit());
+    QCOMPARE(got.args, (QByteArrayList{"-map", world.map("MAPS/ARENA.MAP")}));
+    QCOMPARE(got.cwd, canonical(world.game.gameDir()).toLocal8Bit());
+    const QByteArray commitDat = world.game.read(QStringLiteral("game/Commit.dat"));
+    QVERIFY2(commitDat.contains("[Commit]"), commitDat.constData());
+    QVERIFY2(commitDat.contains("NUMPLAYERS=4"), commitDat.constData());
+    QVERIFY2(commitDat.contains("COMMTYPE=3"), commitDat.constData());
+    QTest::qWait(200);
+    QCOMPARE(fake::starts(world.commit()), 1);
+    QCOMPARE(driver.messages(), QStringList());
+}
+
+void tst_MainStart::failedStartShowsOneMessage_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("start button") << QStringLiteral("button");
+    QTest::newRow("Enter in the map list") << QStringLiteral("enter");
+    QTest::newRow("double click") << QStringLiteral("double click");
+}
+
+void tst_MainStart::failedStartShowsOneMessage()
+{
+    QFETCH(QString, how);
+
+    StartWorld world(0, false);
+    ModalDriver driver;
+    auto main = openMain();
+    clickMap(*main, QStringLiteral("E1L1.MAP"));
+
+    if (how == QStringLiteral("button")) {
+        QTest::mouseClick(main->cmdSpielStarten, Qt::LeftButton);
+    } else if (how == QStringLiteral("enter")) {
+        QTest::keyClick(main->File1, Qt::Key_Return);
+    } else {
+        QListWidgetItem* item = itemNamed(main->File1, QStringLiteral("E1L1.MAP"));
+        QTest::mouseDClick(main->File1->viewport(), Qt::LeftButton, {},
+                           centreOf(main->File1, item));
+    }
+    QTest::qWait(200); // a second box would have come by now
+
+    QCOMPARE(driver.messages(),
+             QStringList{canonical(world.game.gameDir()) + QStringLiteral("->") +
+                         platform::makeError(platform::err::ProgramNotFound).message});
+    QCOMPARE(driver.titles(), QStringList{QStringLiteral("Marvolt")});
+    QCOMPARE(driver.dialogsSeen(), 0);
+}
+
+QTEST_MAIN(tst_MainStart)
+#include "tst_mainstart.moc"
