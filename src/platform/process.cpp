@@ -57,15 +57,67 @@ struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
 };
 
-enum class Candidate { None, RegularFile, Executable };
+bool startsWithMZ(const QByteArray& path)
+{
+    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return false; // an execute-only file: let exec judge it
+    char head[2] = {};
+    ssize_t got;
+    do {
+        got = ::read(fd.get(), head, sizeof head);
+    } while (got < 0 && errno == EINTR);
+    return got == 2 && head[0] == 'M' && head[1] == 'Z';
+}
+
+// What a file found under the program's name is good for.
+enum class Candidate {
+    None,        // nothing, or no regular file
+    RegularFile, // may not be executed
+    Foreign,     // executable, but a DOS or Windows program ("MZ")
+    Executable,
+};
 
 Candidate inspect(const QByteArray& path)
 {
     struct stat st {};
     if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return Candidate::None;
-    return ::access(path.constData(), X_OK) == 0 ? Candidate::Executable : Candidate::RegularFile;
+    if (::access(path.constData(), X_OK) != 0)
+        return Candidate::RegularFile;
+    return startsWithMZ(path) ? Candidate::Foreign : Candidate::Executable;
 }
+
+// The most telling reason why no program was found: a DOS program says more
+// than a file that may not run, which says more than nothing at all.
+struct Misses {
+    bool nonExecutable = false;
+    bool foreign = false;
+
+    // True when `candidate` is the program.
+    bool take(Candidate candidate)
+    {
+        switch (candidate) {
+        case Candidate::Executable:
+            return true;
+        case Candidate::Foreign:
+            foreign = true;
+            break;
+        case Candidate::RegularFile:
+            nonExecutable = true;
+            break;
+        case Candidate::None:
+            break;
+        }
+        return false;
+    }
+    RunTimeError error() const
+    {
+        return makeError(foreign         ? err::NotAProgram
+                         : nonExecutable ? err::NotExecutable
+                                         : err::ProgramNotFound);
+    }
+};
 
 // The directories of PATH, or the system's default list when PATH is unset.
 // Empty and relative entries are left out: they would name the directory we
@@ -199,21 +251,6 @@ struct ExecPlan {
     ::_exit(0);
 }
 
-// ------------------------------------------------------------------------------
-
-bool startsWithMZ(const QByteArray& path)
-{
-    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return false; // an execute-only file: let exec judge it
-    char head[2] = {};
-    ssize_t got;
-    do {
-        got = ::read(fd.get(), head, sizeof head);
-    } while (got < 0 && errno == EINTR);
-    return got == 2 && head[0] == 'M' && head[1] == 'Z';
-}
-
 } // namespace
 
 ProgramLookup findProgram(const QString& name, const QString& workingDir)
@@ -222,7 +259,7 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir)
         name == QStringLiteral(".."))
         return {{}, makeError(err::ProgramNotFound)};
 
-    bool sawNonExecutable = false;
+    Misses misses;
 
     // The working directory, any spelling; the exact one first, then the
     // others in a fixed order.
@@ -241,31 +278,17 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir)
                               [&name](const QString& m) { return m == name; });
         for (const QString& match : std::as_const(matches)) {
             const QString path = joinPath(cleanDirPath(workingDir), match);
-            switch (inspect(encodeName(path))) {
-            case Candidate::Executable:
+            if (misses.take(inspect(encodeName(path))))
                 return {path, std::nullopt};
-            case Candidate::RegularFile:
-                sawNonExecutable = true;
-                break;
-            case Candidate::None:
-                break;
-            }
         }
     }
 
     for (const QString& dir : searchPath()) {
         const QString path = joinPath(cleanDirPath(dir), name);
-        switch (inspect(encodeName(path))) {
-        case Candidate::Executable:
+        if (misses.take(inspect(encodeName(path))))
             return {path, std::nullopt};
-        case Candidate::RegularFile:
-            sawNonExecutable = true;
-            break;
-        case Candidate::None:
-            break;
-        }
     }
-    return {{}, makeError(sawNonExecutable ? err::NotExecutable : err::ProgramNotFound)};
+    return {{}, misses.error()};
 }
 
 std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
@@ -278,10 +301,6 @@ std::optional<RunTimeError> startProgram(const QString& name, const QStringList&
     if (found.error)
         return found.error;
     const QByteArray program = encodeName(found.path);
-    // A DOS or Windows program would only fail with a puzzling error or be
-    // handed to whatever the system has registered for it: say what it is.
-    if (startsWithMZ(program))
-        return makeError(err::NotAProgram);
 
     // Everything the child uses is made here, before the fork.
     std::vector<QByteArray> argBytes;

@@ -21,8 +21,11 @@ struct ProgramLookup {
 // Looks `name` up: first in `workingDir`, where the name matches without regard
 // to letter case (a DOS game directory holds DUKE3D.EXE), then in the
 // directories of PATH under its exact spelling. Only an executable regular
-// file counts. Errors: ProgramNotFound when there is no file of that name,
-// NotExecutable when the only ones found may not be run.
+// file counts, and not a DOS or Windows program (one that starts with "MZ"):
+// such a game directory may hold its DOS DUKE3D.EXE while a script of that
+// name on PATH starts the game. Errors: ProgramNotFound when there is no file
+// of that name, NotExecutable when the only ones found may not be run,
+// NotAProgram when one was a DOS or Windows program.
 ProgramLookup findProgram(const QString& name, const QString& workingDir);
 
 // Starts the program `name` (looked up with findProgram) with `arguments`,

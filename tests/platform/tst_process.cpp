@@ -62,8 +62,9 @@ private Q_SLOTS:
     void startedDetached();
 };
 
-// Files are given as "<where>/<name>[:plain|:dir]", where being wd (the
-// working directory) or bin (the only directory on PATH).
+// Files are given as "<where>/<name>[:plain|:dir|:dos]", where being wd (the
+// working directory) or bin (the only directory on PATH); plain may not be
+// executed, dos is an executable DOS program.
 void TestProcess::lookup_data()
 {
     QTest::addColumn<QStringList>("files");
@@ -91,6 +92,12 @@ void TestProcess::lookup_data()
         << QStringLiteral("bin/duke3d.exe") << 0;
     QTest::newRow("only a file that may not run")
         << QStringList{QStringLiteral("wd/DUKE3D.EXE:plain")} << QString() << err::NotExecutable;
+    QTest::newRow("DOS program here, a script on PATH")
+        << QStringList{QStringLiteral("wd/DUKE3D.EXE:dos"), QStringLiteral("bin/duke3d.exe")}
+        << QStringLiteral("bin/duke3d.exe") << 0;
+    QTest::newRow("only a DOS program")
+        << QStringList{QStringLiteral("wd/DUKE3D.EXE:dos"), QStringLiteral("bin/duke3d.exe:plain")}
+        << QString() << err::NotAProgram;
     QTest::newRow("a directory of that name")
         << QStringList{QStringLiteral("wd/duke3d.exe:dir"), QStringLiteral("bin/duke3d.exe:dir")}
         << QString() << err::ProgramNotFound;
@@ -110,9 +117,12 @@ void TestProcess::lookup()
     for (const QString& spec : std::as_const(files)) {
         const QString name = spec.section(QLatin1Char(':'), 0, 0);
         const QString kind = spec.section(QLatin1Char(':'), 1);
-        if (kind == QStringLiteral("dir"))
+        if (kind == QStringLiteral("dir")) {
             game.mkdir(name);
-        else
+        } else if (kind == QStringLiteral("dos")) {
+            game.write(name, QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8));
+            QFile(game.path(name)).setPermissions(fake::Executable);
+        } else
             fake::writeProgram(game.path(name), game.path(QStringLiteral("rec")),
                                kind == QStringLiteral("plain")
                                    ? QFile::ReadOwner | QFile::WriteOwner
