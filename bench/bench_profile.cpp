@@ -9,6 +9,8 @@
 
 #include "platform/profile.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -16,9 +18,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-
-#include <algorithm>
-#include <cstdio>
 #include <unistd.h>
 #include <vector>
 
@@ -151,8 +150,8 @@ int main(int argc, char** argv)
         const QByteArray value = playerValue(i);
         QElapsedTimer timer;
         timer.start();
-        const bool ok = platform::WritePrivateProfileStringA("Comm Setup", "PlayerName",
-                                                             value.constData(), cfgFile.constData());
+        const bool ok = platform::WritePrivateProfileStringA(
+            "Comm Setup", "PlayerName", value.constData(), cfgFile.constData());
         profileNs.push_back(timer.nsecsElapsed());
         if (!ok || readFile(cfgPath) != readFile(sources[i])) {
             std::fprintf(stderr, "round %d: the profile write did not give the expected file\n", i);
@@ -172,8 +171,10 @@ int main(int argc, char** argv)
     const double p = medianMs(profileNs), d = medianMs(ddNs), s = medianMs(startNs);
     std::printf("200-line Duke3d.cfg, %lld bytes, %d rounds, in %s\n", qint64(cfg.size()), rounds,
                 qPrintable(dir.path()));
-    std::printf("  WritePrivateProfileStringA (temp file, fsync, rename, dir fsync): %8.3f ms\n", p);
-    std::printf("  dd of=... conv=fsync, started with QProcess:                       %8.3f ms\n", d);
+    std::printf("  WritePrivateProfileStringA (temp file, fsync, rename, dir fsync): %8.3f ms\n",
+                p);
+    std::printf("  dd of=... conv=fsync, started with QProcess:                       %8.3f ms\n",
+                d);
     std::printf("  ratio profile write / dd:                                          %8.2f\n",
                 d > 0 ? p / d : 0.0);
     std::printf("  (starting dd alone, count=0, no fsync:                             %8.3f ms)\n",

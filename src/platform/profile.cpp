@@ -203,8 +203,7 @@ class LineScanner {
 public:
     LineScanner(string_view text, std::size_t begin)
         : m_data(text.data()), m_size(text.size()), m_pos(begin)
-    {
-    }
+    {}
 
     bool next(Line& line)
     {
@@ -294,13 +293,13 @@ Content contentOf(string_view file)
 // Where a section and a key stand in a file, found in one pass that stops as
 // soon as the answer is known.
 struct Layout {
-    string_view content;          // the file without a final DOS end-of-file mark (0x1A)
-    std::size_t begin = 0;        // where the first line starts (after a UTF-8 byte-order mark)
-    string_view eol = "\r\n";     // the file's own line ending: that of its first line
+    string_view content;      // the file without a final DOS end-of-file mark (0x1A)
+    std::size_t begin = 0;    // where the first line starts (after a UTF-8 byte-order mark)
+    string_view eol = "\r\n"; // the file's own line ending: that of its first line
     bool sectionFound = false;
-    Line header;                  // the section's header line
-    Line lastEntry;               // its last line that is not blank or a comment (else the header)
-    std::size_t sectionEnd = 0;   // the next header's first byte, or the content's end
+    Line header;                // the section's header line
+    Line lastEntry;             // its last line that is not blank or a comment (else the header)
+    std::size_t sectionEnd = 0; // the next header's first byte, or the content's end
     bool keyFound = false;
     Line keyLine;
     Entry key;
@@ -419,12 +418,12 @@ std::uint32_t readString(const char* section, const char* key, const char* defau
     const bool loaded = file && *file && readWholeFile(file, bytes);
     const string_view text = bytes.view();
     if (!section)
-        return copyList(loaded ? listNames(text, std::nullopt) : std::vector<string_view>{},
-                        buffer, size);
+        return copyList(loaded ? listNames(text, std::nullopt) : std::vector<string_view>{}, buffer,
+                        size);
     const string_view sectionName = trimBlanks(section);
     if (!key)
-        return copyList(loaded ? listNames(text, sectionName) : std::vector<string_view>{},
-                        buffer, size);
+        return copyList(loaded ? listNames(text, sectionName) : std::vector<string_view>{}, buffer,
+                        size);
     if (loaded) {
         const Layout l = scan(text, sectionName, trimBlanks(key));
         if (l.keyFound)
@@ -457,8 +456,8 @@ Edit removal(const Layout& l, std::size_t begin, std::size_t end)
 
 // The change that makes `text` hold `value` under `key` in `section` (a null
 // value removes the key, no key the section); none when the text already says so.
-std::optional<Edit> planWrite(string_view text, string_view section,
-                              std::optional<string_view> key, const char* value)
+std::optional<Edit> planWrite(string_view text, string_view section, std::optional<string_view> key,
+                              const char* value)
 {
     const Layout l = scan(text, section, key);
     if (!key) {

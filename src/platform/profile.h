@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-
 #include <cstdint>
+#include <QString>
 
 // The four profile-file operations of the Windows kernel, on 8-bit strings,
 // with the same names, argument order and results, so that code written

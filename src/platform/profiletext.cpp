@@ -33,8 +33,7 @@ char encodeChar(char16_t c)
 
 // Calls `read(buffer, size)` with a buffer of `bufferSize` characters, or with
 // ever larger ones until the value fits when bufferSize is 0.
-template <typename Read>
-ProfileText readWith(Read read, std::uint32_t bufferSize)
+template <typename Read> ProfileText readWith(Read read, std::uint32_t bufferSize)
 {
     std::uint32_t size = bufferSize ? bufferSize : 256;
     std::vector<char> buffer;
@@ -114,9 +113,9 @@ ProfileText readPrivateProfile(const QString& section, const QString& key,
 bool writePrivateProfile(const QString& section, const QString& key, const QString& value,
                          const QString& file)
 {
-    return WritePrivateProfileStringA(toWindows1252(section).constData(),
-                                      toWindows1252(key).constData(),
-                                      toWindows1252(value).constData(), encodeName(file).constData());
+    return WritePrivateProfileStringA(
+        toWindows1252(section).constData(), toWindows1252(key).constData(),
+        toWindows1252(value).constData(), encodeName(file).constData());
 }
 
 } // namespace platform

@@ -1,15 +1,14 @@
 #include "common/testgame.h"
 #include "platform/profile.h"
 
+#include <cstring>
+#include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
-
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +20,7 @@ using platform::WriteProfileStringA;
 namespace {
 
 // A literal with NUL bytes in it.
-template <std::size_t N>
-QByteArray raw(const char (&s)[N])
+template <std::size_t N> QByteArray raw(const char (&s)[N])
 {
     return QByteArray(s, N - 1);
 }
@@ -48,8 +46,8 @@ struct Read {
     bool terminated = false;
 };
 
-Read getPrivate(const char* section, const char* key, const char* defaultText,
-                const QString& file, std::uint32_t size = 512)
+Read getPrivate(const char* section, const char* key, const char* defaultText, const QString& file,
+                std::uint32_t size = 512)
 {
     QByteArray buffer(size + 1, 'x');
     Read r;
@@ -96,7 +94,8 @@ void ageFile(const QString& path)
 
 QStringList entriesOf(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                               QDir::NoDotAndDotDot);
 }
 
 const QByteArray kCfg = "; game settings\r\n"
@@ -148,81 +147,81 @@ void TestProfile::read_data()
         << kCfg << QByteArray("COMM setup") << QByteArray("playerNAME") << QByteArray("Anna");
     QTest::newRow("caller's outer blanks")
         << kCfg << QByteArray("  Comm Setup ") << QByteArray("\tRate  ") << QByteArray("9600");
-    QTest::newRow("blanks in the file") << QByteArray("[ \tS  ]\n\t Key \t=\t value x \t\n")
-                                        << QByteArray("S") << QByteArray("Key")
-                                        << QByteArray("value x");
+    QTest::newRow("blanks in the file")
+        << QByteArray("[ \tS  ]\n\t Key \t=\t value x \t\n") << QByteArray("S") << QByteArray("Key")
+        << QByteArray("value x");
     QTest::newRow("double quotes") << QByteArray("[S]\nK=\"a b\"\n") << QByteArray("S")
                                    << QByteArray("K") << QByteArray("a b");
-    QTest::newRow("single quotes") << QByteArray("[S]\nK='a b'\n") << QByteArray("S")
-                                   << QByteArray("K") << QByteArray("a b");
+    QTest::newRow("single quotes")
+        << QByteArray("[S]\nK='a b'\n") << QByteArray("S") << QByteArray("K") << QByteArray("a b");
     QTest::newRow("quotes inside blanks") << QByteArray("[S]\nK=  \"a\"  \n") << QByteArray("S")
                                           << QByteArray("K") << QByteArray("a");
     QTest::newRow("one outer pair only") << QByteArray("[S]\nK=\"\"a\"\"\n") << QByteArray("S")
                                          << QByteArray("K") << QByteArray("\"a\"");
     QTest::newRow("empty quotes") << QByteArray("[S]\nK=\"\"\n") << QByteArray("S")
                                   << QByteArray("K") << QByteArray("");
-    QTest::newRow("different quotes stay") << QByteArray("[S]\nK=\"a'\n") << QByteArray("S")
-                                           << QByteArray("K") << QByteArray("\"a'");
-    QTest::newRow("lone quote stays") << QByteArray("[S]\nK=\"\n") << QByteArray("S")
-                                      << QByteArray("K") << QByteArray("\"");
+    QTest::newRow("different quotes stay")
+        << QByteArray("[S]\nK=\"a'\n") << QByteArray("S") << QByteArray("K") << QByteArray("\"a'");
+    QTest::newRow("lone quote stays")
+        << QByteArray("[S]\nK=\"\n") << QByteArray("S") << QByteArray("K") << QByteArray("\"");
     QTest::newRow("opening quote only") << QByteArray("[S]\nK=\"a b\n") << QByteArray("S")
                                         << QByteArray("K") << QByteArray("\"a b");
     QTest::newRow("semicolon inside a line") << QByteArray("[S]\nK=;x ; y\n") << QByteArray("S")
                                              << QByteArray("K") << QByteArray(";x ; y");
     QTest::newRow("commented keys") << QByteArray("[S]\n;K=1\n \t; K=2\nK=3\n") << QByteArray("S")
                                     << QByteArray("K") << QByteArray("3");
-    QTest::newRow("commented key only") << QByteArray("[S]\n;K=1\n") << QByteArray("S")
-                                        << QByteArray("K") << QByteArray("DEF");
-    QTest::newRow("hash is no comment") << QByteArray("[S]\n#K=1\n") << QByteArray("S")
-                                        << QByteArray("#K") << QByteArray("1");
-    QTest::newRow("equals sign in value") << QByteArray("[S]\nK=a=b\n") << QByteArray("S")
-                                          << QByteArray("K") << QByteArray("a=b");
-    QTest::newRow("empty value is no default") << QByteArray("[S]\nK=\n") << QByteArray("S")
-                                               << QByteArray("K") << QByteArray("");
-    QTest::newRow("missing section") << kCfg << QByteArray("Nope") << QByteArray("Rate")
-                                     << QByteArray("DEF");
+    QTest::newRow("commented key only")
+        << QByteArray("[S]\n;K=1\n") << QByteArray("S") << QByteArray("K") << QByteArray("DEF");
+    QTest::newRow("hash is no comment")
+        << QByteArray("[S]\n#K=1\n") << QByteArray("S") << QByteArray("#K") << QByteArray("1");
+    QTest::newRow("equals sign in value")
+        << QByteArray("[S]\nK=a=b\n") << QByteArray("S") << QByteArray("K") << QByteArray("a=b");
+    QTest::newRow("empty value is no default")
+        << QByteArray("[S]\nK=\n") << QByteArray("S") << QByteArray("K") << QByteArray("");
+    QTest::newRow("missing section")
+        << kCfg << QByteArray("Nope") << QByteArray("Rate") << QByteArray("DEF");
     QTest::newRow("missing key") << kCfg << QByteArray("Setup") << QByteArray("Nope")
                                  << QByteArray("DEF");
-    QTest::newRow("key of the next section") << kCfg << QByteArray("Setup") << QByteArray("Rate")
-                                             << QByteArray("DEF");
-    QTest::newRow("first section wins")
-        << QByteArray("[S]\nA=1\n[T]\nB=0\n[s]\nA=2\nB=3\n") << QByteArray("S") << QByteArray("B")
-        << QByteArray("DEF");
-    QTest::newRow("first key wins") << QByteArray("[S]\nK=1\nk=2\n") << QByteArray("S")
-                                    << QByteArray("K") << QByteArray("1");
+    QTest::newRow("key of the next section")
+        << kCfg << QByteArray("Setup") << QByteArray("Rate") << QByteArray("DEF");
+    QTest::newRow("first section wins") << QByteArray("[S]\nA=1\n[T]\nB=0\n[s]\nA=2\nB=3\n")
+                                        << QByteArray("S") << QByteArray("B") << QByteArray("DEF");
+    QTest::newRow("first key wins")
+        << QByteArray("[S]\nK=1\nk=2\n") << QByteArray("S") << QByteArray("K") << QByteArray("1");
     QTest::newRow("lines before the first section")
-        << QByteArray("K=0\n[S]\nJ=1\n") << QByteArray("S") << QByteArray("K")
-        << QByteArray("DEF");
-    QTest::newRow("no section for leading lines") << QByteArray("K=0\n[S]\n") << QByteArray("")
-                                                  << QByteArray("K") << QByteArray("DEF");
-    QTest::newRow("empty section name") << QByteArray("K=0\n[]\nK=1\n") << QByteArray("")
-                                        << QByteArray("K") << QByteArray("1");
+        << QByteArray("K=0\n[S]\nJ=1\n") << QByteArray("S") << QByteArray("K") << QByteArray("DEF");
+    QTest::newRow("no section for leading lines")
+        << QByteArray("K=0\n[S]\n") << QByteArray("") << QByteArray("K") << QByteArray("DEF");
+    QTest::newRow("empty section name")
+        << QByteArray("K=0\n[]\nK=1\n") << QByteArray("") << QByteArray("K") << QByteArray("1");
     QTest::newRow("LF endings") << QByteArray("[S]\nA=1\nK=2\n") << QByteArray("S")
                                 << QByteArray("K") << QByteArray("2");
     QTest::newRow("CR endings") << QByteArray("[S]\rA=1\rK=2\r") << QByteArray("S")
                                 << QByteArray("K") << QByteArray("2");
     QTest::newRow("mixed endings") << QByteArray("[S]\r\nA=1\nK=2\rB=3") << QByteArray("S")
                                    << QByteArray("K") << QByteArray("2");
-    QTest::newRow("no final newline") << QByteArray("[S]\r\nK=last") << QByteArray("S")
-                                      << QByteArray("K") << QByteArray("last");
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[S]\r\nK=1\r\n")
-                                     << QByteArray("S") << QByteArray("K") << QByteArray("1");
+    QTest::newRow("no final newline")
+        << QByteArray("[S]\r\nK=last") << QByteArray("S") << QByteArray("K") << QByteArray("last");
+    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[S]\r\nK=1\r\n") << QByteArray("S")
+                                     << QByteArray("K") << QByteArray("1");
     QTest::newRow("DOS end mark") << QByteArray("[S]\r\nK=1\x1A") << QByteArray("S")
                                   << QByteArray("K") << QByteArray("1");
     QTest::newRow("NUL bytes elsewhere") << raw("\0\r\n[S]\r\nA=\0\0\r\n\0=\r\nK=1\r\n")
                                          << QByteArray("S") << QByteArray("K") << QByteArray("1");
-    QTest::newRow("NUL inside the value") << raw("[S]\r\nK=a\0b\r\n") << QByteArray("S")
-                                          << QByteArray("K") << raw("a\0b");
-    QTest::newRow("line without equals sign") << QByteArray("[S]\nK\nK=2\n") << QByteArray("S")
-                                              << QByteArray("K") << QByteArray("2");
-    QTest::newRow("text after the header") << QByteArray("[S] ; note\nK=1\n") << QByteArray("S")
-                                           << QByteArray("K") << QByteArray("1");
-    QTest::newRow("header without bracket") << QByteArray("[S\nK=1\n") << QByteArray("S")
-                                            << QByteArray("K") << QByteArray("1");
+    QTest::newRow("NUL inside the value")
+        << raw("[S]\r\nK=a\0b\r\n") << QByteArray("S") << QByteArray("K") << raw("a\0b");
+    QTest::newRow("line without equals sign")
+        << QByteArray("[S]\nK\nK=2\n") << QByteArray("S") << QByteArray("K") << QByteArray("2");
+    QTest::newRow("text after the header")
+        << QByteArray("[S] ; note\nK=1\n") << QByteArray("S") << QByteArray("K") << QByteArray("1");
+    QTest::newRow("header without bracket")
+        << QByteArray("[S\nK=1\n") << QByteArray("S") << QByteArray("K") << QByteArray("1");
     // Windows-1252: Ö/ö and Ä/ä are one letter each in two cases.
-    QTest::newRow("Windows-1252 letters")
-        << QByteArray("[GR\xD6\xDF" "E]\n\xC4rger=1\n") << QByteArray("gr\xF6\xDF" "e")
-        << QByteArray("\xE4RGER") << QByteArray("1");
+    QTest::newRow("Windows-1252 letters") << QByteArray("[GR\xD6\xDF"
+                                                        "E]\n\xC4rger=1\n")
+                                          << QByteArray("gr\xF6\xDF"
+                                                        "e")
+                                          << QByteArray("\xE4RGER") << QByteArray("1");
 }
 
 void TestProfile::read()
@@ -280,12 +279,12 @@ void TestProfile::readLimits()
     QVERIFY(r.terminated);
 
     // Missing files, a directory or no path at all give the default.
-    QCOMPARE(getPrivate("Comm Setup", "PlayerName", "d", game.path(QStringLiteral("game/no.cfg")))
-                 .text,
-             QByteArray("d"));
-    QCOMPARE(getPrivate("Comm Setup", "PlayerName", "d", game.path(QStringLiteral("nodir/x.cfg")))
-                 .text,
-             QByteArray("d"));
+    QCOMPARE(
+        getPrivate("Comm Setup", "PlayerName", "d", game.path(QStringLiteral("game/no.cfg"))).text,
+        QByteArray("d"));
+    QCOMPARE(
+        getPrivate("Comm Setup", "PlayerName", "d", game.path(QStringLiteral("nodir/x.cfg"))).text,
+        QByteArray("d"));
     QCOMPARE(getPrivate("Comm Setup", "PlayerName", "d", game.gameDir()).text, QByteArray("d"));
     char out[8];
     QCOMPARE(GetPrivateProfileStringA("Comm Setup", "PlayerName", "d", out, 8, nullptr), 1u);
@@ -303,7 +302,8 @@ void TestProfile::readLists()
 {
     TestGame game;
     const QString file = game.path(QStringLiteral("game/Duke3d.cfg"));
-    putFile(file, "X=0\r\n[Setup]\r\nA=1\r\n; B=2\r\nC=3\r\n[Comm Setup]\r\nN=1\r\n[setup]\r\nD=4\r\n");
+    putFile(file,
+            "X=0\r\n[Setup]\r\nA=1\r\n; B=2\r\nC=3\r\n[Comm Setup]\r\nN=1\r\n[setup]\r\nD=4\r\n");
 
     // A null section lists the sections, a null key the keys of the first such section.
     Read r = getPrivate(nullptr, "ignored", "d", file);
@@ -337,25 +337,24 @@ void TestProfile::write_data()
         << kCfg << QByteArray("comm setup") << QByteArray("playername") << QByteArray("\"Bert\"")
         << cfg.replace("  PlayerName =  \"Anna\"\r\n", "  PlayerName =  \"Bert\"\r\n")
         << QByteArray("Bert");
-    QTest::newRow("replace in an LF file") << QByteArray("[S]\nK=old\nL=1\n") << QByteArray("S")
-                                           << QByteArray("K") << QByteArray("new")
-                                           << QByteArray("[S]\nK=new\nL=1\n") << QByteArray("new");
-    QTest::newRow("replace in a CR file") << QByteArray("[S]\rK=1\rL=2\r") << QByteArray("S")
-                                          << QByteArray("K") << QByteArray("9")
-                                          << QByteArray("[S]\rK=9\rL=2\r") << QByteArray("9");
+    QTest::newRow("replace in an LF file")
+        << QByteArray("[S]\nK=old\nL=1\n") << QByteArray("S") << QByteArray("K")
+        << QByteArray("new") << QByteArray("[S]\nK=new\nL=1\n") << QByteArray("new");
+    QTest::newRow("replace in a CR file")
+        << QByteArray("[S]\rK=1\rL=2\r") << QByteArray("S") << QByteArray("K") << QByteArray("9")
+        << QByteArray("[S]\rK=9\rL=2\r") << QByteArray("9");
     QTest::newRow("line keeps its own ending")
         << QByteArray("[S]\r\nK=1\nL=2\r\n") << QByteArray("S") << QByteArray("K")
         << QByteArray("9") << QByteArray("[S]\r\nK=9\nL=2\r\n") << QByteArray("9");
-    QTest::newRow("old trailing blanks go") << QByteArray("[S]\r\nK = old \t\r\n")
-                                            << QByteArray("S") << QByteArray("K")
-                                            << QByteArray("new") << QByteArray("[S]\r\nK = new\r\n")
-                                            << QByteArray("new");
+    QTest::newRow("old trailing blanks go")
+        << QByteArray("[S]\r\nK = old \t\r\n") << QByteArray("S") << QByteArray("K")
+        << QByteArray("new") << QByteArray("[S]\r\nK = new\r\n") << QByteArray("new");
     QTest::newRow("value as given, blanks too")
         << QByteArray("[S]\r\nK=1\r\n") << QByteArray("S") << QByteArray("K")
         << QByteArray(" a  b ") << QByteArray("[S]\r\nK= a  b \r\n") << QByteArray("a  b");
     QTest::newRow("empty value") << QByteArray("[S]\r\nK=1\r\n") << QByteArray("S")
-                                 << QByteArray("K") << QByteArray("")
-                                 << QByteArray("[S]\r\nK=\r\n") << QByteArray("");
+                                 << QByteArray("K") << QByteArray("") << QByteArray("[S]\r\nK=\r\n")
+                                 << QByteArray("");
     QTest::newRow("quoted value") << QByteArray("[Comm Setup]\r\n") << QByteArray("Comm Setup")
                                   << QByteArray("PlayerName") << QByteArray("\"Anna\"")
                                   << QByteArray("[Comm Setup]\r\nPlayerName=\"Anna\"\r\n")
@@ -366,20 +365,20 @@ void TestProfile::write_data()
         << QByteArray("[S]\r\nA=1\r\nB=2\r\nN=v\r\n\r\n; note\r\n[T]\r\nC=3\r\n")
         << QByteArray("v");
     QTest::newRow("new key into an empty section")
-        << QByteArray("[S]\r\n\r\n[T]\r\n") << QByteArray("S") << QByteArray("N")
-        << QByteArray("v") << QByteArray("[S]\r\nN=v\r\n\r\n[T]\r\n") << QByteArray("v");
+        << QByteArray("[S]\r\n\r\n[T]\r\n") << QByteArray("S") << QByteArray("N") << QByteArray("v")
+        << QByteArray("[S]\r\nN=v\r\n\r\n[T]\r\n") << QByteArray("v");
     QTest::newRow("new key takes the file's LF")
         << QByteArray("[S]\nA=1\n") << QByteArray("S") << QByteArray("N") << QByteArray("v")
         << QByteArray("[S]\nA=1\nN=v\n") << QByteArray("v");
     QTest::newRow("new key, no final newline")
         << QByteArray("[S]\r\nA=1") << QByteArray("S") << QByteArray("N") << QByteArray("v")
         << QByteArray("[S]\r\nA=1\r\nN=v") << QByteArray("v");
-    QTest::newRow("new key, header only") << QByteArray("[S]") << QByteArray("S")
-                                          << QByteArray("N") << QByteArray("v")
-                                          << QByteArray("[S]\r\nN=v") << QByteArray("v");
+    QTest::newRow("new key, header only")
+        << QByteArray("[S]") << QByteArray("S") << QByteArray("N") << QByteArray("v")
+        << QByteArray("[S]\r\nN=v") << QByteArray("v");
     QTest::newRow("new section at the end")
-        << QByteArray("[S]\r\nA=1\r\n\r\n") << QByteArray("T") << QByteArray("N")
-        << QByteArray("v") << QByteArray("[S]\r\nA=1\r\n\r\n[T]\r\nN=v\r\n") << QByteArray("v");
+        << QByteArray("[S]\r\nA=1\r\n\r\n") << QByteArray("T") << QByteArray("N") << QByteArray("v")
+        << QByteArray("[S]\r\nA=1\r\n\r\n[T]\r\nN=v\r\n") << QByteArray("v");
     QTest::newRow("new section, no final newline")
         << QByteArray("[S]\r\nA=1") << QByteArray("T") << QByteArray("N") << QByteArray("v")
         << QByteArray("[S]\r\nA=1\r\n[T]\r\nN=v") << QByteArray("v");
@@ -393,22 +392,21 @@ void TestProfile::write_data()
                                 << QByteArray("v") << QByteArray("[S]\r\nK=v\r\n")
                                 << QByteArray("v");
     QTest::newRow("end mark after a line ending")
-        << QByteArray("[S]\r\nK=1\r\n\x1A") << QByteArray("S") << QByteArray("K")
-        << QByteArray("2") << QByteArray("[S]\r\nK=2\r\n\x1A") << QByteArray("2");
+        << QByteArray("[S]\r\nK=1\r\n\x1A") << QByteArray("S") << QByteArray("K") << QByteArray("2")
+        << QByteArray("[S]\r\nK=2\r\n\x1A") << QByteArray("2");
     QTest::newRow("end mark after the value")
         << QByteArray("[S]\r\nK=1\x1A") << QByteArray("S") << QByteArray("K") << QByteArray("2")
         << QByteArray("[S]\r\nK=2\x1A") << QByteArray("2");
     QTest::newRow("new section before the end mark")
-        << QByteArray("[S]\r\nK=1\r\n\x1A") << QByteArray("T") << QByteArray("N")
-        << QByteArray("v") << QByteArray("[S]\r\nK=1\r\n[T]\r\nN=v\r\n\x1A") << QByteArray("v");
+        << QByteArray("[S]\r\nK=1\r\n\x1A") << QByteArray("T") << QByteArray("N") << QByteArray("v")
+        << QByteArray("[S]\r\nK=1\r\n[T]\r\nN=v\r\n\x1A") << QByteArray("v");
     QTest::newRow("bytes before the first section")
         << QByteArray("junk\x01\xFF=\r\n\r\nK=0\r\n[S]\r\nK=1\r\n") << QByteArray("S")
         << QByteArray("K") << QByteArray("2")
         << QByteArray("junk\x01\xFF=\r\n\r\nK=0\r\n[S]\r\nK=2\r\n") << QByteArray("2");
-    QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[S]\r\nK=1\r\n")
-                                     << QByteArray("S") << QByteArray("K") << QByteArray("2")
-                                     << QByteArray("\xEF\xBB\xBF[S]\r\nK=2\r\n")
-                                     << QByteArray("2");
+    QTest::newRow("byte-order mark")
+        << QByteArray("\xEF\xBB\xBF[S]\r\nK=1\r\n") << QByteArray("S") << QByteArray("K")
+        << QByteArray("2") << QByteArray("\xEF\xBB\xBF[S]\r\nK=2\r\n") << QByteArray("2");
     QTest::newRow("byte-order mark alone")
         << QByteArray("\xEF\xBB\xBF") << QByteArray("S") << QByteArray("K") << QByteArray("v")
         << QByteArray("\xEF\xBB\xBF[S]\r\nK=v\r\n") << QByteArray("v");
@@ -418,9 +416,9 @@ void TestProfile::write_data()
     QTest::newRow("first of repeated keys")
         << QByteArray("[S]\r\nK=1\r\nk=2\r\n") << QByteArray("S") << QByteArray("K")
         << QByteArray("9") << QByteArray("[S]\r\nK=9\r\nk=2\r\n") << QByteArray("9");
-    QTest::newRow("NUL bytes stay") << raw("\0\r\n[S]\r\nA=\0x\r\nK=1\r\n\0") << QByteArray("S")
-                                    << QByteArray("K") << QByteArray("2")
-                                    << raw("\0\r\n[S]\r\nA=\0x\r\nK=2\r\n\0") << QByteArray("2");
+    QTest::newRow("NUL bytes stay")
+        << raw("\0\r\n[S]\r\nA=\0x\r\nK=1\r\n\0") << QByteArray("S") << QByteArray("K")
+        << QByteArray("2") << raw("\0\r\n[S]\r\nA=\0x\r\nK=2\r\n\0") << QByteArray("2");
     QTest::newRow("caller's blanks not written")
         << QByteArray("[S]\r\n") << QByteArray(" T\t") << QByteArray("  N ") << QByteArray("v")
         << QByteArray("[S]\r\n[T]\r\nN=v\r\n") << QByteArray("v");
@@ -461,8 +459,8 @@ void TestProfile::remove_data()
                              << true << QByteArray("[R]\r\nX=1\r\n[T]\r\nY=1\r\n");
     QTest::newRow("last section, no final newline")
         << QByteArray("[R]\r\nX=1\r\n[S]\r\nK=1") << true << QByteArray("[R]\r\nX=1");
-    QTest::newRow("missing section") << QByteArray("[R]\r\nX=1\r\n") << true
-                                     << QByteArray("[R]\r\nX=1\r\n");
+    QTest::newRow("missing section")
+        << QByteArray("[R]\r\nX=1\r\n") << true << QByteArray("[R]\r\nX=1\r\n");
 }
 
 // A null value removes the key, a null key the section.
@@ -493,26 +491,23 @@ void TestProfile::refused_data()
     QTest::newRow("LF in value") << true << s << k << QByteArray("a\n[X]\nb=c") << 0644;
     QTest::newRow("CRLF in key") << true << s << QByteArray("K\r\nL") << QByteArray("v") << 0644;
     QTest::newRow("LF in section") << true << QByteArray("S\nT") << k << QByteArray("v") << 0644;
-    QTest::newRow("LF in value, missing file")
-        << false << s << k << QByteArray("a\nb") << 0644;
-    QTest::newRow("equals sign in key") << true << s << QByteArray("a=b") << QByteArray("v")
-                                        << 0644;
-    QTest::newRow("key opening a section") << true << s << QByteArray("[Setup]")
-                                           << QByteArray("v") << 0644;
-    QTest::newRow("key opening a comment") << true << s << QByteArray(" ;K") << QByteArray("v")
-                                           << 0644;
-    QTest::newRow("bracket in section") << true << QByteArray("a]b") << k << QByteArray("v")
-                                        << 0644;
+    QTest::newRow("LF in value, missing file") << false << s << k << QByteArray("a\nb") << 0644;
+    QTest::newRow("equals sign in key")
+        << true << s << QByteArray("a=b") << QByteArray("v") << 0644;
+    QTest::newRow("key opening a section")
+        << true << s << QByteArray("[Setup]") << QByteArray("v") << 0644;
+    QTest::newRow("key opening a comment")
+        << true << s << QByteArray(" ;K") << QByteArray("v") << 0644;
+    QTest::newRow("bracket in section")
+        << true << QByteArray("a]b") << k << QByteArray("v") << 0644;
     // No write bit at all: refused for root as well (CI runs as root), as the
     // read-only attribute on Windows holds for administrators too.
     QTest::newRow("read-only file") << true << s << k << QByteArray("\"Bert\"") << 0444;
-    QTest::newRow("read-only file, same value") << true << s << k << QByteArray("\"Anna\"")
-                                                << 0444;
-    QTest::newRow("read-only file, new section") << true << QByteArray("New") << k
-                                                 << QByteArray("v") << 0400;
+    QTest::newRow("read-only file, same value") << true << s << k << QByteArray("\"Anna\"") << 0444;
+    QTest::newRow("read-only file, new section")
+        << true << QByteArray("New") << k << QByteArray("v") << 0400;
     // Write bits for others only: the owner may not write (root may).
-    QTest::newRow("no write permission for us") << true << s << k << QByteArray("\"Bert\"")
-                                                << 0466;
+    QTest::newRow("no write permission for us") << true << s << k << QByteArray("\"Bert\"") << 0466;
 }
 
 // A refused write returns false and leaves everything as it was.
@@ -554,8 +549,8 @@ void TestProfile::unchangedWhenStored_data()
 
     QTest::newRow("quoted name") << kCfg << QByteArray("PLAYERNAME") << QByteArray("\"Anna\"");
     QTest::newRow("plain value") << kCfg << QByteArray("Rate") << QByteArray("9600");
-    QTest::newRow("CR file, last line") << QByteArray("[Comm Setup]\rA=1\rK=a b")
-                                        << QByteArray("K") << QByteArray("a b");
+    QTest::newRow("CR file, last line")
+        << QByteArray("[Comm Setup]\rA=1\rK=a b") << QByteArray("K") << QByteArray("a b");
     QTest::newRow("empty value") << QByteArray("[Comm Setup]\r\nK=\r\n") << QByteArray("K")
                                  << QByteArray("");
     QTest::newRow("removing a missing key") << kCfg << QByteArray("Nope") << QByteArray();
@@ -620,7 +615,8 @@ void TestProfile::keepsModeOwnerAndLinks()
     putFile(real, kCfg);
     const QString link = game.path(QStringLiteral("game/Linked.cfg"));
     QCOMPARE(::symlink("../real/duke.cfg", QFile::encodeName(link).constData()), 0);
-    QVERIFY(WritePrivateProfileStringA("Setup", "Version", "2", QFile::encodeName(link).constData()));
+    QVERIFY(
+        WritePrivateProfileStringA("Setup", "Version", "2", QFile::encodeName(link).constData()));
     QVERIFY(S_ISLNK(stampOf(link).mode));
     QByteArray expected = kCfg;
     expected.replace("Version=1.4", "Version=2");
@@ -630,9 +626,9 @@ void TestProfile::keepsModeOwnerAndLinks()
     // A dangling link: the file it names is created.
     const QString dangling = game.path(QStringLiteral("game/Dangling.cfg"));
     const QString target = game.path(QStringLiteral("real/new.cfg"));
-    QCOMPARE(::symlink(QFile::encodeName(target).constData(),
-                       QFile::encodeName(dangling).constData()),
-             0);
+    QCOMPARE(
+        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(dangling).constData()),
+        0);
     QVERIFY(WritePrivateProfileStringA("S", "K", "v", QFile::encodeName(dangling).constData()));
     QVERIFY(S_ISLNK(stampOf(dangling).mode));
     QCOMPARE(fileBytes(target), QByteArray("[S]\r\nK=v\r\n"));
@@ -654,9 +650,9 @@ void TestProfile::missingDirectory()
     QVERIFY(entriesOf(game.gameDir()).isEmpty());
     // A directory in the file's place is no file to write either.
     game.mkdir(QStringLiteral("game/Duke3d.cfg"));
-    QVERIFY(!WritePrivateProfileStringA("Comm Setup", "PlayerName", "\"Anna\"",
-                                        QFile::encodeName(game.path(QStringLiteral("game/Duke3d.cfg")))
-                                            .constData()));
+    QVERIFY(!WritePrivateProfileStringA(
+        "Comm Setup", "PlayerName", "\"Anna\"",
+        QFile::encodeName(game.path(QStringLiteral("game/Duke3d.cfg"))).constData()));
 }
 
 void TestProfile::userProfile()
@@ -675,8 +671,8 @@ void TestProfile::userProfile()
     QVERIFY(WriteProfileStringA("Marvolt", "DukeDir", "/spiele/duke3d/"));
     QCOMPARE(fileBytes(game.profilePath()), QByteArray("[Marvolt]\r\nDukeDir=/spiele/duke3d/\r\n"));
     struct stat st {};
-    QCOMPARE(::stat(QFile::encodeName(game.path(QStringLiteral("config/marvolt"))).constData(), &st),
-             0);
+    QCOMPARE(
+        ::stat(QFile::encodeName(game.path(QStringLiteral("config/marvolt"))).constData(), &st), 0);
     QCOMPARE(st.st_mode & 0777, mode_t(0700));
     QVERIFY(WriteProfileStringA("Marvolt", "Netzwerk", "1"));
     QCOMPARE(GetProfileStringA("marvolt", "DUKEDIR", "", buffer, 64), 15u);

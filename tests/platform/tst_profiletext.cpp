@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QTest>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,11 +46,13 @@ void TestProfileText::windows1252_data()
 
     QTest::newRow("a umlaut") << QStringLiteral("Ger\u00E4t") << QByteArray("Ger\xE4t");
     QTest::newRow("euro sign") << QStringLiteral("5 \u20AC") << QByteArray("5 \x80");
-    QTest::newRow("sharp s") << QStringLiteral("Stra\u00DFe") << QByteArray("Stra\xDF" "e");
-    QTest::newRow("quotes and dash")
-        << QStringLiteral("\u201EJ\u00F6rg\u201C \u2014 \u00C4") << QByteArray("\x84J\xF6rg\x93 \x97 \xC4");
-    QTest::newRow("outside the code page") << QStringLiteral("\u4E2D\U0001F600x")
-                                           << QByteArray("??x");
+    QTest::newRow("sharp s") << QStringLiteral("Stra\u00DFe")
+                             << QByteArray("Stra\xDF"
+                                           "e");
+    QTest::newRow("quotes and dash") << QStringLiteral("\u201EJ\u00F6rg\u201C \u2014 \u00C4")
+                                     << QByteArray("\x84J\xF6rg\x93 \x97 \xC4");
+    QTest::newRow("outside the code page")
+        << QStringLiteral("\u4E2D\U0001F600x") << QByteArray("??x");
 }
 
 // Text goes into the file as Windows-1252 and comes back the same (a
@@ -63,8 +64,8 @@ void TestProfileText::windows1252()
 
     TestGame game;
     const QString file = platform::gameFilePath(game.dukeVerz(), QStringLiteral("Duke3d.cfg"));
-    QVERIFY(platform::writePrivateProfile(QStringLiteral("Comm Setup"), QStringLiteral("PlayerName"),
-                                          text, file));
+    QVERIFY(platform::writePrivateProfile(QStringLiteral("Comm Setup"),
+                                          QStringLiteral("PlayerName"), text, file));
     QCOMPARE(fileBytes(file), "[Comm Setup]\r\nPlayerName=" + bytes + "\r\n");
     const ProfileText read = platform::readPrivateProfile(
         QStringLiteral("comm setup"), QStringLiteral("playername"), QString(), 0, file);
@@ -99,13 +100,13 @@ void TestProfileText::bufferSize_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<uint>("count");
 
-    QTest::newRow("name field of 11") << QByteArray("\"Annabellchen\"") << 11u
-                                      << QStringLiteral("Annabellch") << 10u;
+    QTest::newRow("name field of 11")
+        << QByteArray("\"Annabellchen\"") << 11u << QStringLiteral("Annabellch") << 10u;
     QTest::newRow("fits") << QByteArray("7") << 10u << QStringLiteral("7") << 1u;
-    QTest::newRow("0 reads it whole") << QByteArray(5000, 'x') << 0u
-                                      << QString(5000, QLatin1Char('x')) << 5000u;
-    QTest::newRow("0, at a buffer's edge") << QByteArray(255, 'y') << 0u
-                                           << QString(255, QLatin1Char('y')) << 255u;
+    QTest::newRow("0 reads it whole")
+        << QByteArray(5000, 'x') << 0u << QString(5000, QLatin1Char('x')) << 5000u;
+    QTest::newRow("0, at a buffer's edge")
+        << QByteArray(255, 'y') << 0u << QString(255, QLatin1Char('y')) << 255u;
     QTest::newRow("cut before NUL") << QByteArray("ab\0cd", 5) << 10u << QStringLiteral("ab") << 5u;
     QTest::newRow("empty value") << QByteArray("") << 10u << QString() << 0u;
 }
@@ -120,16 +121,16 @@ void TestProfileText::bufferSize()
     TestGame game;
     const QString file = game.path(QStringLiteral("game/Duke3d.cfg"));
     putFile(file, "[Comm Setup]\r\nPlayerName = " + value + "\r\n");
-    const ProfileText read = platform::readPrivateProfile(
-        QStringLiteral("Comm Setup"), QStringLiteral("PlayerName"), QStringLiteral("d"),
-        bufferSize, file);
+    const ProfileText read =
+        platform::readPrivateProfile(QStringLiteral("Comm Setup"), QStringLiteral("PlayerName"),
+                                     QStringLiteral("d"), bufferSize, file);
     QCOMPARE(read.text, text);
     QCOMPARE(read.count, count);
 
     // A missing key: the default, without its trailing blanks.
-    const ProfileText missing = platform::readPrivateProfile(
-        QStringLiteral("Comm Setup"), QStringLiteral("Nope"), QStringLiteral("2  "), bufferSize,
-        file);
+    const ProfileText missing =
+        platform::readPrivateProfile(QStringLiteral("Comm Setup"), QStringLiteral("Nope"),
+                                     QStringLiteral("2  "), bufferSize, file);
     QCOMPARE(missing.text, QStringLiteral("2"));
     QCOMPARE(missing.count, 1u);
 }
@@ -161,11 +162,12 @@ void TestProfileText::userProfile()
              QStringLiteral("0"));
     QVERIFY(platform::writeProfile(QStringLiteral("Marvolt"), QStringLiteral("DukeDir"),
                                    QStringLiteral("/home/j\u00F6rg/duke3d/")));
-    QVERIFY(platform::writeProfile(QStringLiteral("Marvolt"), QStringLiteral("Netzwerk"),
-                                   QString()));
-    QCOMPARE(game.profile(), QByteArray("[Marvolt]\r\nDukeDir=/home/j\xF6rg/duke3d/\r\nNetzwerk=\r\n"));
-    const ProfileText dir = platform::readProfile(QStringLiteral("Marvolt"),
-                                                  QStringLiteral("DukeDir"), QString(), 255);
+    QVERIFY(
+        platform::writeProfile(QStringLiteral("Marvolt"), QStringLiteral("Netzwerk"), QString()));
+    QCOMPARE(game.profile(),
+             QByteArray("[Marvolt]\r\nDukeDir=/home/j\xF6rg/duke3d/\r\nNetzwerk=\r\n"));
+    const ProfileText dir =
+        platform::readProfile(QStringLiteral("Marvolt"), QStringLiteral("DukeDir"), QString(), 255);
     QCOMPARE(dir.text, QStringLiteral("/home/j\u00F6rg/duke3d/"));
     QCOMPARE(dir.count, 18u);
 }
