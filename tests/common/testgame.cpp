@@ -13,11 +13,14 @@
 
 TestGame::TestGame()
     : m_oldConfig(qgetenv("XDG_CONFIG_HOME")), m_oldData(qgetenv("XDG_DATA_HOME")),
-      m_oldCwd(QDir::currentPath().toLocal8Bit()), m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
-      m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+      m_oldHome(qgetenv("HOME")), m_oldCwd(QDir::currentPath().toLocal8Bit()),
+      m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
+      m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME")), m_hadHome(qEnvironmentVariableIsSet("HOME"))
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("game"));
     QDir(m_dir.path()).mkpath(QStringLiteral("data"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("home"));
+    qputenv("HOME", QFile::encodeName(path(QStringLiteral("home"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
     settings::DukeVerz.clear();
@@ -34,13 +37,16 @@ TestGame::~TestGame()
         qputenv("XDG_DATA_HOME", m_oldData);
     else
         qunsetenv("XDG_DATA_HOME");
+    if (m_hadHome)
+        qputenv("HOME", m_oldHome);
+    else
+        qunsetenv("HOME");
     settings::DukeVerz.clear();
-    // Make everything removable again (tests make directories read-only).
+    // Tests leave read-only directories and names that are not UTF-8 (which
+    // Qt's own removal cannot name): let the system's tools clear them.
     const QString root = m_dir.path();
-    QDir(root).removeRecursively();
-    if (QFileInfo::exists(root)) {
-        QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), root});
-    }
+    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), root});
+    QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), root});
 }
 
 QString TestGame::root() const

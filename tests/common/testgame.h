@@ -12,8 +12,8 @@
 class QWidget;
 
 // One test's own world: a temporary directory holding the game directory
-// ("game"), the profile location (XDG_CONFIG_HOME) and the data location with
-// the trash (XDG_DATA_HOME). The user's own files are never touched. The
+// ("game"), the profile location (XDG_CONFIG_HOME), the data location with
+// the trash (XDG_DATA_HOME) and HOME. The user's own files are never touched. The
 // current directory and settings::DukeVerz are put back afterwards.
 class TestGame {
 public:
@@ -39,8 +39,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldConfig, m_oldData, m_oldCwd;
-    bool m_hadConfig, m_hadData;
+    QByteArray m_oldConfig, m_oldData, m_oldHome, m_oldCwd;
+    bool m_hadConfig, m_hadData, m_hadHome;
 };
 
 // Presses the buttons of modal windows while a test's call blocks in exec():
