@@ -524,6 +524,8 @@ std::string uniqueSuffix()
     return s;
 }
 
+// By hand rather than QSaveFile: that takes QString paths (lossy for names
+// that are not UTF-8) and does not sync the directory after the rename.
 // Puts `pieces` in place of the file `target` (`old` its status, null when it
 // does not exist yet): a temporary file in the same directory is written and
 // synced, then renamed over the target and the directory synced, so a crash
