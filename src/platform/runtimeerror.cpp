@@ -79,10 +79,8 @@ RunTimeError fromErrno(int e, ErrnoContext context)
         return makeError(err::PathFileAccess);
     case ENOEXEC:
         return makeError(err::NotAProgram);
-    default: {
-        RunTimeError error = makeError(err::PathFileAccess);
-        return error;
-    }
+    default: // an error with no closer meaning: a device error, never the access error 75
+        return makeError(err::DeviceIO);
     }
 }
 
