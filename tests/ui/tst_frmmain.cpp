@@ -75,6 +75,7 @@ private Q_SLOTS:
     void firstStartAsksForTheGameDirectoryAndRemembersIt();
     void cancellingTheFirstStartLeavesNoGameDirectory();
     void confirmingTheRootStoresTwoSeparators();
+    void vanishedGameDirectoryIsKept();
     void gameDirectoryDialogKeys();
     void storedSettingsComeBack();
     void grayedSwitchComesOnlyFromTheProfile();
@@ -156,6 +157,21 @@ void tst_FrmMain::confirmingTheRootStoresTwoSeparators()
     QCOMPARE(settings::DukeVerz, QStringLiteral("//"));
     QCOMPARE(stored("DukeDir"), QStringLiteral("//"));
     QCOMPARE(main->Dir1->path(), QStringLiteral("/"));
+}
+
+void tst_FrmMain::vanishedGameDirectoryIsKept()
+{
+    TestGame game;
+    QDir::setCurrent(game.root());
+    const QByteArray gone = game.path("gone/").toUtf8();
+    game.setProfile("[Marvolt]\r\nDukeDir=" + gone + "\r\nNetzwerk=1\r\n");
+    ModalDriver driver;
+    auto main = loadedMain();
+    QCOMPARE(driver.dialogsSeen(), 0); // a stored directory is not asked for again
+    QVERIFY(driver.messages().isEmpty()); // and its absence is not reported
+    QCOMPARE(settings::DukeVerz, QString::fromUtf8(gone));
+    QCOMPARE(main->Dir1->path(), game.root()); // the list stays at its own start
+    QCOMPARE(main->chkNetzwerk->checkState(), Qt::Checked);
 }
 
 void tst_FrmMain::gameDirectoryDialogKeys()
