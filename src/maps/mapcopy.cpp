@@ -2,6 +2,7 @@
 
 #include "maps/desktoptrash.h"
 #include "platform/paths.h"
+#include "platform/unixfd.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -23,31 +24,7 @@ namespace {
 // must not crawl through 1024-byte calls either (see bench_copy).
 constexpr std::size_t ChunkSize = 128 * 1024;
 
-// A file descriptor that is closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    bool valid() const { return m_fd >= 0; }
-    int get() const { return m_fd; }
-    // Closes now and reports the result: a late write error shows up here.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = platform::UnixFd;
 
 // A name in a directory that is unlinked when it goes out of scope, unless
 // released: the temporary copy on every way out but success.

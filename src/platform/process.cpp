@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/unixfd.h"
+
 #include "platform/paths.h"
 
 #include <QByteArray>
@@ -22,36 +24,20 @@ namespace platform {
 
 namespace {
 
-// One file descriptor, closed when it goes.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Moves the descriptor above the standard three, so that setting up the
-    // child's 0, 1 and 2 can never hit it (our own 0-2 may have been closed).
-    bool liftAboveStandard()
-    {
-        if (m_fd > 2)
-            return true;
-        const int moved = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 3);
-        if (moved < 0)
-            return false;
-        reset(moved);
-        return true;
-    }
+using Fd = UnixFd;
 
-private:
-    int m_fd;
-};
+// Moves the descriptor above the standard three, so that setting up the
+// child's 0, 1 and 2 can never hit it (our own 0-2 may have been closed).
+bool liftAboveStandard(Fd& fd)
+{
+    if (fd.get() > 2)
+        return true;
+    const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
+    if (moved < 0)
+        return false;
+    fd.reset(moved);
+    return true;
+}
 
 struct DirCloser {
     void operator()(DIR* d) const { ::closedir(d); }
@@ -319,14 +305,14 @@ std::optional<RunTimeError> startProgram(const QString& name, const QStringList&
     const QByteArray dirBytes = encodeName(workingDir);
 
     Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (devNull.get() < 0 || !devNull.liftAboveStandard())
+    if (devNull.get() < 0 || !liftAboveStandard(devNull))
         return fromErrno(errno);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0)
         return fromErrno(errno);
     Fd readEnd(pipeFds[0]);
     Fd writeEnd(pipeFds[1]);
-    if (!writeEnd.liftAboveStandard())
+    if (!liftAboveStandard(writeEnd))
         return fromErrno(errno);
 
     const long openMax = ::sysconf(_SC_OPEN_MAX);
