@@ -1,0 +1,213 @@
+#include "platform/durablefile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
+#include <utility>
+
+namespace platform::detail {
+
+using std::string_view;
+
+namespace {
+
+constexpr std::size_t npos = string_view::npos;
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : m_fd(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return m_fd; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
+    // Closes now and tells whether the close went well (a delayed write error shows here).
+    bool close()
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+// Removes a temporary file unless it was put in place.
+class TempFile {
+public:
+    explicit TempFile(std::string path) : m_path(std::move(path)) {}
+    ~TempFile()
+    {
+        if (!m_path.empty())
+            ::unlink(m_path.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    void keep() { m_path.clear(); }
+
+private:
+    std::string m_path;
+};
+
+bool writeAll(int fd, string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::string uniqueSuffix()
+{
+    static std::atomic<unsigned> counter = 0;
+    timespec ts{};
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    unsigned long long x = (static_cast<unsigned long long>(::getpid()) << 32) ^
+                           static_cast<unsigned long long>(ts.tv_nsec) ^
+                           (static_cast<unsigned long long>(++counter) << 20);
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (int i = 0; i < 12; ++i, x >>= 4)
+        s.push_back(digits[x & 0xF]);
+    return s;
+}
+
+} // namespace
+
+bool readWholeFile(const char* path, FileBytes& out)
+{
+    // O_NONBLOCK: a FIFO under the file's name must not block the open.
+    Fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.get() < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // One byte more than the size, so that the end shows in the same pass.
+    std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == capacity) { // the file grew while being read
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), data.get(), used);
+            data = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t n = ::read(fd.get(), data.get() + used, capacity - used);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            break;
+        used += static_cast<std::size_t>(n);
+    }
+    out.data = std::move(data);
+    out.size = used;
+    return true;
+}
+
+bool resolveTarget(const char* path, std::string& target, struct stat& st, bool& exists)
+{
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        if (::lstat(target.c_str(), &st) != 0) {
+            exists = false;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            exists = true;
+            return true;
+        }
+        std::string link(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096, '\0');
+        ssize_t n;
+        while ((n = ::readlink(target.c_str(), link.data(), link.size())) ==
+               static_cast<ssize_t>(link.size()))
+            link.resize(link.size() * 2);
+        if (n <= 0)
+            return false;
+        link.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = target.rfind('/');
+        if (link.front() == '/' || slash == npos)
+            target = link;
+        else
+            target = target.substr(0, slash + 1) + link;
+    }
+    return false; // a loop of links
+}
+
+bool makeDirectories(const std::string& dir)
+{
+    for (std::size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos < dir.size() && dir[pos] != '/')
+            continue;
+        const std::string part = dir.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    struct stat st {};
+    return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// By hand rather than QSaveFile: that takes QString paths (lossy for names
+// that are not UTF-8) and does not sync the directory after the rename.
+bool replaceFile(const std::string& target, const struct stat* old,
+                 std::initializer_list<string_view> pieces)
+{
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = target.substr(dir.size());
+    std::string temp;
+    Fd fd;
+    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
+        temp = dir + '.' + base.substr(0, 100) + ".tmp" + uniqueSuffix();
+        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666));
+        if (fd.get() < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd.get() < 0)
+        return false;
+    TempFile guard(temp);
+    if (old) {
+        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
+            // Only possible for root or into one's own groups; otherwise the file becomes ours.
+            if (::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
+            }
+        }
+        if (::fchmod(fd.get(), old->st_mode & 07777) != 0)
+            return false;
+    }
+    for (const string_view piece : pieces) {
+        if (!writeAll(fd.get(), piece))
+            return false;
+    }
+    if (::fsync(fd.get()) != 0 || !fd.close())
+        return false;
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return false;
+    guard.keep();
+    Fd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0)
+        ::fsync(dirFd.get()); // the rename is done; a file system without directory sync is fine
+    return true;
+}
+
+} // namespace platform::detail

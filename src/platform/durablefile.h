@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+
+// The disk side of the profile files: reading a whole file, finding the file a
+// write goes to, and replacing a file so that it is always either the old or
+// the new version. Paths are the system's bytes.
+namespace platform::detail {
+
+// A file's bytes, read without first filling the buffer.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+
+// The whole regular file at `path`, in one read pass. False when there is no
+// such regular file or it cannot be read.
+bool readWholeFile(const char* path, FileBytes& out);
+
+// The file a write goes to: `path` itself, or the file its symbolic links lead
+// to (the links stay). `st` is filled when that file exists.
+bool resolveTarget(const char* path, std::string& target, struct stat& st, bool& exists);
+
+// Makes `dir` and its missing parents, readable for the user only.
+bool makeDirectories(const std::string& dir);
+
+// Puts `pieces` in place of the file `target` (`old` its status, null when it
+// does not exist yet): a temporary file in the same directory is written and
+// synced, then renamed over the target and the directory synced, so a crash
+// leaves either the old file or the new one. The owner and permission bits of
+// an existing file are kept; a new file gets 0666 less the umask.
+bool replaceFile(const std::string& target, const struct stat* old,
+                 std::initializer_list<std::string_view> pieces);
+
+} // namespace platform::detail
