@@ -1,5 +1,7 @@
 #include "platform/durablefile.h"
 
+#include "platform/unixfd.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -16,31 +18,7 @@ namespace {
 
 constexpr std::size_t npos = string_view::npos;
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-
-    int get() const { return m_fd; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    // Closes now and tells whether the close went well (a delayed write error shows here).
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
+using Fd = UnixFd;
 
 // Removes a temporary file unless it was put in place.
 class TempFile {
