@@ -33,7 +33,9 @@ char encodeChar(char16_t c)
 
 // Calls `read(buffer, size)` with a buffer of `bufferSize` characters, or with
 // ever larger ones until the value fits when bufferSize is 0.
-template <typename Read> ProfileText readWith(Read read, std::uint32_t bufferSize)
+template <typename Read>
+ProfileText readWith(Read read, std::uint32_t bufferSize,
+                     QString (*decode)(const QByteArray&) = fromWindows1252)
 {
     std::uint32_t size = bufferSize ? bufferSize : 256;
     std::vector<char> buffer;
@@ -49,7 +51,7 @@ template <typename Read> ProfileText readWith(Read read, std::uint32_t bufferSiz
     const qsizetype nul = bytes.indexOf('\0');
     if (nul >= 0)
         bytes.truncate(nul);
-    return {fromWindows1252(bytes), count};
+    return {decode(bytes), count};
 }
 
 } // namespace
@@ -88,6 +90,22 @@ ProfileText readProfile(const QString& section, const QString& key, const QStrin
             return GetProfileStringA(s.constData(), k.constData(), d.constData(), buffer, size);
         },
         bufferSize);
+}
+
+ProfileText readProfilePath(const QString& section, const QString& key, std::uint32_t bufferSize)
+{
+    const QByteArray s = toWindows1252(section), k = toWindows1252(key);
+    return readWith(
+        [&](char* buffer, std::uint32_t size) {
+            return GetProfileStringA(s.constData(), k.constData(), "", buffer, size);
+        },
+        bufferSize, decodeName);
+}
+
+bool writeProfilePath(const QString& section, const QString& key, const QString& path)
+{
+    return WriteProfileStringA(toWindows1252(section).constData(), toWindows1252(key).constData(),
+                               encodeName(path).constData());
 }
 
 bool writeProfile(const QString& section, const QString& key, const QString& value)

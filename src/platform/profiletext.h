@@ -20,6 +20,13 @@ ProfileText readProfile(const QString& section, const QString& key, const QStrin
                         std::uint32_t bufferSize);
 bool writeProfile(const QString& section, const QString& key, const QString& value);
 
+// A path in the user's profile, kept as the file system's own bytes rather than
+// as Windows-1252 text: on Linux a directory's name may hold any character (or
+// bytes that are not UTF-8), and the stored path must open that same directory.
+// A missing key reads as the empty text.
+ProfileText readProfilePath(const QString& section, const QString& key, std::uint32_t bufferSize);
+bool writeProfilePath(const QString& section, const QString& key, const QString& path);
+
 ProfileText readPrivateProfile(const QString& section, const QString& key,
                                const QString& defaultText, std::uint32_t bufferSize,
                                const QString& file);

@@ -74,7 +74,7 @@ platform::ProfileText read(const StoredKey& key)
 
 void writeDukeDir(const QString& dukeVerz)
 {
-    write(DukeDir, dukeVerz);
+    (void)platform::writeProfilePath(QLatin1String(DukeDir.section), QLatin1String(DukeDir.key), dukeVerz);
 }
 
 void writeNetzwerk(int state)
@@ -100,7 +100,8 @@ void writePlayerName(const QString& name)
 void LadeEinstellungen(LoadTarget& target)
 {
     // 1-2: the game directory, or the dialog when none (or a too short one) is stored.
-    const platform::ProfileText dir = read(DukeDir);
+    const platform::ProfileText dir = platform::readProfilePath(
+        QLatin1String(DukeDir.section), QLatin1String(DukeDir.key), DukeDir.bufferSize);
     if (dir.count >= 3)
         DukeVerz = dir.text;
     else

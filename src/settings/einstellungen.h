@@ -23,7 +23,8 @@ struct StoredKey {
 inline constexpr const char* ProfileSection = "Marvolt";
 inline constexpr const char* GameConfigFile = "Duke3d.cfg";
 inline constexpr const char* CommitFile = "Commit.dat";
-// The stored directory is read whole: a cut-off path would name a wrong directory.
+// The stored directory is read whole (a cut-off path would name a wrong
+// directory) and kept as the file system's own bytes, not as Windows-1252 text.
 inline constexpr StoredKey DukeDir{ProfileSection, "DukeDir", "", 0};
 inline constexpr StoredKey Netzwerk{ProfileSection, "Netzwerk", "0", 10};
 inline constexpr StoredKey AnzahlSpieler{ProfileSection, "AnzahlSpieler", "2", 10};

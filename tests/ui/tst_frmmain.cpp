@@ -2,6 +2,7 @@
 // back, the lists, the network panel and the game-directory dialog.
 #include "common/testgame.h"
 
+#include "platform/paths.h"
 #include "platform/profiletext.h"
 #include "settings/einstellungen.h"
 #include "ui/frmKonfig.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 QString stored(const char* key)
@@ -76,6 +78,7 @@ private Q_SLOTS:
     void cancellingTheFirstStartLeavesNoGameDirectory();
     void confirmingTheRootStoresTwoSeparators();
     void vanishedGameDirectoryIsKept();
+    void anyDirectoryNameIsStoredExactly();
     void gameDirectoryDialogKeys();
     void storedSettingsComeBack();
     void grayedSwitchComesOnlyFromTheProfile();
@@ -172,6 +175,31 @@ void tst_FrmMain::vanishedGameDirectoryIsKept()
     QCOMPARE(settings::DukeVerz, QString::fromUtf8(gone));
     QCOMPARE(main->Dir1->path(), game.root()); // the list stays at its own start
     QCOMPARE(main->chkNetzwerk->checkState(), Qt::Checked);
+}
+
+void tst_FrmMain::anyDirectoryNameIsStoredExactly()
+{
+    // Outside Windows-1252 (Cyrillic) and not UTF-8 at all (a Latin-1 byte).
+    TestGame game;
+    const QByteArray raw = QFile::encodeName(game.root()) + "/\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b \xe9";
+    QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+    const QString dir = platform::decodeName(raw);
+    {
+        ModalDriver driver;
+        driver.then([&](QWidget* w) {
+            auto* dialog = qobject_cast<frmKonfig*>(w);
+            QVERIFY(!dialog->Dir1->setPath(dir));
+            dialog->cmdOk->click();
+        });
+        frmMain main;
+        main.Form_Load();
+        QCOMPARE(main.Dir1->path(), dir);
+    }
+    QVERIFY(game.profile().startsWith("[Marvolt]\r\nDukeDir=" + raw + "/\r\n"));
+    ModalDriver driver;
+    auto again = loadedMain();
+    QCOMPARE(driver.dialogsSeen(), 0);
+    QCOMPARE(again->Dir1->path(), dir);
 }
 
 void tst_FrmMain::gameDirectoryDialogKeys()
