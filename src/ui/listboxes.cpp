@@ -218,7 +218,10 @@ void FileListBox::refresh()
     QStringList files;
     (void)readEntries(m_path, Want::MapFiles, files);
     clear();
-    addItems(files);
+    for (const QString& name : std::as_const(files)) {
+        auto* item = new QListWidgetItem(name, this);
+        item->setToolTip(name); // the list is narrow: a long name shows whole here
+    }
 }
 
 QString FileListBox::fileName() const
