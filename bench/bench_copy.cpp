@@ -9,11 +9,6 @@
 
 #include "maps/mapcopy.h"
 
-#include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <functional>
-#include <memory>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +17,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 #include <vector>
 

@@ -9,8 +9,6 @@
 
 #include "platform/profile.h"
 
-#include <algorithm>
-#include <cstdio>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +16,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
 #include <unistd.h>
 #include <vector>
 

@@ -73,12 +73,14 @@ int main(int argc, char* argv[])
         QFile(dir.path() + QStringLiteral("/game/MAP%1.MAP").arg(i)).open(QIODevice::WriteOnly);
     QFile profile(dir.path() + QStringLiteral("/config/marvolt/profile.ini"));
     profile.open(QIODevice::WriteOnly);
-    profile.write("[Marvolt]\r\nDukeDir=" + QFile::encodeName(dir.path()) + "/game/\r\nNetzwerk=1\r\nAnzahlSpieler=4\r\n");
+    profile.write("[Marvolt]\r\nDukeDir=" + QFile::encodeName(dir.path()) +
+                  "/game/\r\nNetzwerk=1\r\nAnzahlSpieler=4\r\n");
     profile.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path() + QStringLiteral("/config"));
-    if (!env.contains(QStringLiteral("DISPLAY")) && !env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+    if (!env.contains(QStringLiteral("DISPLAY")) &&
+        !env.contains(QStringLiteral("QT_QPA_PLATFORM")))
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
     const QString self = QCoreApplication::applicationFilePath();
@@ -90,6 +92,8 @@ int main(int argc, char* argv[])
     const double a = median(marvolt), b = median(minimal);
     std::printf("startup to window shown, median of %d (platform %s):\n", rounds,
                 qPrintable(env.value(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"))));
-    std::printf("  marvolt main window  %8.1f ms\n  minimal Qt window    %8.1f ms\n  ratio                %8.2f\n", a, b, a / b);
+    std::printf("  marvolt main window  %8.1f ms\n  minimal Qt window    %8.1f ms\n  ratio         "
+                "       %8.2f\n",
+                a, b, a / b);
     return 0;
 }

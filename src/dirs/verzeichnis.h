@@ -2,8 +2,9 @@
 
 #include "platform/runtimeerror.h"
 
-#include <optional>
 #include <QString>
+
+#include <optional>
 
 // Creating directories anywhere and removing empty ones below the game
 // directory. No windows here: the dialogs show what these return.

@@ -47,8 +47,7 @@ std::optional<QString> Startaktion(const StartRequest& request)
     }
 
     const Command command = commandFor(request);
-    step(platform::startProgram(command.program, command.arguments,
-                                platform::currentDirectory()));
+    step(platform::startProgram(command.program, command.arguments, platform::currentDirectory()));
 
     if (!remembered)
         return std::nullopt;

@@ -1,11 +1,12 @@
 #include "maps/desktoptrash.h"
 
+#include <QDateTime>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
-#include <QDateTime>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -4,12 +4,13 @@
 #include "platform/paths.h"
 #include "platform/unixfd.h"
 
+#include <QByteArray>
+#include <QRandomGenerator>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
-#include <QByteArray>
-#include <QRandomGenerator>
 #include <sys/stat.h>
 #include <unistd.h>
 

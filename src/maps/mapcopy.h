@@ -2,8 +2,9 @@
 
 #include "platform/runtimeerror.h"
 
-#include <optional>
 #include <QString>
+
+#include <optional>
 
 // Copying, moving and deleting one map file. No windows here: the map handler
 // shows the outcomes.

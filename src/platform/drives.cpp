@@ -14,11 +14,11 @@ namespace {
 bool isPseudoFileSystem(const QByteArray& type)
 {
     static const QByteArrayList pseudo{
-        "proc",      "sysfs",      "devtmpfs",    "devpts",     "cgroup",    "cgroup2",
-        "securityfs", "pstore",    "bpf",         "debugfs",    "tracefs",   "configfs",
-        "fusectl",   "mqueue",     "hugetlbfs",   "autofs",     "binfmt_misc", "efivarfs",
-        "nsfs",      "rpc_pipefs", "selinuxfs",   "ramfs",      "fuse.gvfsd-fuse", "fuse.portal",
-        "nfsd",      "squashfs"};
+        "proc",       "sysfs",      "devtmpfs",  "devpts",  "cgroup",          "cgroup2",
+        "securityfs", "pstore",     "bpf",       "debugfs", "tracefs",         "configfs",
+        "fusectl",    "mqueue",     "hugetlbfs", "autofs",  "binfmt_misc",     "efivarfs",
+        "nsfs",       "rpc_pipefs", "selinuxfs", "ramfs",   "fuse.gvfsd-fuse", "fuse.portal",
+        "nfsd",       "squashfs"};
     return pseudo.contains(type);
 }
 
@@ -99,9 +99,9 @@ QString volumeOf(const QString& path, const QStringList& volumes)
     const QString clean = cleanDirPath(path);
     QString best = QStringLiteral("/");
     for (const QString& volume : volumes) {
-        const bool inside = clean == volume ||
-                            (clean.startsWith(volume) &&
-                             (isRootPath(volume) || clean.at(volume.size()) == separator()));
+        const bool inside =
+            clean == volume || (clean.startsWith(volume) &&
+                                (isRootPath(volume) || clean.at(volume.size()) == separator()));
         if (inside && volume.size() > best.size())
             best = volume;
     }

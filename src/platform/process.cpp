@@ -1,8 +1,7 @@
 #include "platform/process.h"
 
-#include "platform/unixfd.h"
-
 #include "platform/paths.h"
+#include "platform/unixfd.h"
 
 #include <QByteArray>
 
@@ -316,8 +315,10 @@ std::optional<RunTimeError> startProgram(const QString& name, const QStringList&
         return fromErrno(errno);
 
     const long openMax = ::sysconf(_SC_OPEN_MAX);
-    const ExecPlan plan{program.constData(), argv.data(), dirBytes.constData(), devNull.get(),
-                        writeEnd.get(), openMax > 0 && openMax < 65536 ? int(openMax) - 1 : 65535};
+    const ExecPlan plan{
+        program.constData(),  argv.data(),
+        dirBytes.constData(), devNull.get(),
+        writeEnd.get(),       openMax > 0 && openMax < 65536 ? int(openMax) - 1 : 65535};
 
     // No signal handler of ours may run in the child before it has reset them.
     sigset_t all, old;

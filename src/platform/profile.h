@@ -1,7 +1,8 @@
 #pragma once
 
-#include <cstdint>
 #include <QString>
+
+#include <cstdint>
 
 // The four profile-file operations of the Windows kernel, on 8-bit strings,
 // with the same names, argument order and results, so that code written

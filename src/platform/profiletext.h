@@ -10,8 +10,8 @@
 namespace platform {
 
 struct ProfileText {
-    QString text;             // the value read, cut before its first NUL
-    std::uint32_t count = 0;  // what the read returned: characters copied, without the NUL
+    QString text;            // the value read, cut before its first NUL
+    std::uint32_t count = 0; // what the read returned: characters copied, without the NUL
 };
 
 // bufferSize as the reader would hand it to GetProfileStringA (at most

@@ -19,7 +19,9 @@ double numericValue(const QString& text)
     while (i < n && (text.at(i) == QLatin1Char(' ') || text.at(i) == QLatin1Char('\t')))
         ++i;
     const qsizetype start = i;
-    auto isDigit = [&](qsizetype k) { return k < n && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9'); };
+    auto isDigit = [&](qsizetype k) {
+        return k < n && text.at(k) >= QLatin1Char('0') && text.at(k) <= QLatin1Char('9');
+    };
     if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
         ++i;
     qsizetype digits = 0;
@@ -74,7 +76,8 @@ platform::ProfileText read(const StoredKey& key)
 
 void writeDukeDir(const QString& dukeVerz)
 {
-    (void)platform::writeProfilePath(QLatin1String(DukeDir.section), QLatin1String(DukeDir.key), dukeVerz);
+    (void)platform::writeProfilePath(QLatin1String(DukeDir.section), QLatin1String(DukeDir.key),
+                                     dukeVerz);
 }
 
 void writeNetzwerk(int state)
@@ -114,10 +117,9 @@ void LadeEinstellungen(LoadTarget& target)
     const QString config = gameFile(GameConfigFile);
     QString name = QLatin1String(PlayerName.defaultText);
     if (!config.isEmpty())
-        name = platform::readPrivateProfile(QLatin1String(PlayerName.section),
-                                            QLatin1String(PlayerName.key),
-                                            QLatin1String(PlayerName.defaultText),
-                                            PlayerName.bufferSize, config)
+        name = platform::readPrivateProfile(
+                   QLatin1String(PlayerName.section), QLatin1String(PlayerName.key),
+                   QLatin1String(PlayerName.defaultText), PlayerName.bufferSize, config)
                    .text;
     target.setPlayerName(name);
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <optional>
 #include <QDialog>
 #include <QString>
+
+#include <optional>
 
 class QLabel;
 class QPushButton;

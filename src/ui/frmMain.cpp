@@ -33,7 +33,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildMenu();
     connectReactions();
     // Fixed size: the client area below the menu bar, plus the menu bar.
-    setFixedSize(centralWidget()->width(), centralWidget()->height() + menuBar()->sizeHint().height());
+    setFixedSize(centralWidget()->width(),
+                 centralWidget()->height() + menuBar()->sizeHint().height());
 }
 
 frmMain::~frmMain() = default;
@@ -77,8 +78,8 @@ void frmMain::buildControls()
     cmdMapHandler->setEnabled(false);
 
     // Tab order as the layout was designed.
-    const QList<QWidget*> order{Dir1,        Drive1,       File1,    chkNetzwerk,     edAnzahl,
-                                sliderAnzahl, edName,      cmdSpielStarten, cmdMapHandler};
+    const QList<QWidget*> order{Dir1,         Drive1, File1,           chkNetzwerk,  edAnzahl,
+                                sliderAnzahl, edName, cmdSpielStarten, cmdMapHandler};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     Dir1->setFocus();

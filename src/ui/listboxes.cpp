@@ -145,7 +145,8 @@ void DirListBox::fill(const QStringList& subdirs)
     setCurrentRow(count() - 1);
     for (const QString& name : subdirs) {
         auto* item = new QListWidgetItem(closed, name, this);
-        item->setData(PathRole, platform::joinPath(platform::isRootPath(m_path) ? QString() : m_path, name));
+        item->setData(PathRole,
+                      platform::joinPath(platform::isRootPath(m_path) ? QString() : m_path, name));
         item->setData(DepthRole, depth);
     }
 }
@@ -156,10 +157,13 @@ void DirListBox::openItem(QListWidgetItem* item)
         return;
     // Refill after the view has finished with the click that holds this item.
     const QString path = item->data(PathRole).toString();
-    QMetaObject::invokeMethod(this, [this, path] {
-        if (auto error = setPath(path))
-            ui::showMessage(this, error->message);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            if (auto error = setPath(path))
+                ui::showMessage(this, error->message);
+        },
+        Qt::QueuedConnection);
 }
 
 // --- DriveListBox -----------------------------------------------------------

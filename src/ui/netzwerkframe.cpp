@@ -24,7 +24,8 @@ bool isValidCount(double value)
 }
 } // namespace
 
-NetzwerkFrame::NetzwerkFrame(QWidget* parent) : QGroupBox(QStringLiteral("Netzwerk einstellungen"), parent)
+NetzwerkFrame::NetzwerkFrame(QWidget* parent)
+    : QGroupBox(QStringLiteral("Netzwerk einstellungen"), parent)
 {
     labAnzahl = new QLabel(QStringLiteral("&Anzahl Spieler"), this);
     labAnzahl->setAlignment(Qt::AlignRight | Qt::AlignTop);

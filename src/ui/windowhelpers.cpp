@@ -37,13 +37,15 @@ void setFixedClientSize(QWidget* window, int width, int height)
 
 void fitLabel(QLabel* label)
 {
-    const int need = label->fontMetrics().horizontalAdvance(label->text().remove(QLatin1Char('&'))) +
-                     2 * label->margin() + 2;
+    const int need =
+        label->fontMetrics().horizontalAdvance(label->text().remove(QLatin1Char('&'))) +
+        2 * label->margin() + 2;
     QRect r = label->geometry();
     const int missing = need - r.width();
     if (missing <= 0)
         return;
-    const int parentWidth = label->parentWidget() ? label->parentWidget()->width() : r.right() + missing;
+    const int parentWidth =
+        label->parentWidget() ? label->parentWidget()->width() : r.right() + missing;
     if (label->alignment() & Qt::AlignRight)
         r.setLeft(std::max(0, r.left() - missing));
     else if (label->alignment() & Qt::AlignHCenter)

@@ -15,7 +15,8 @@ TestGame::TestGame()
     : m_oldConfig(qgetenv("XDG_CONFIG_HOME")), m_oldData(qgetenv("XDG_DATA_HOME")),
       m_oldHome(qgetenv("HOME")), m_oldCwd(QDir::currentPath().toLocal8Bit()),
       m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
-      m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME")), m_hadHome(qEnvironmentVariableIsSet("HOME"))
+      m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME")),
+      m_hadHome(qEnvironmentVariableIsSet("HOME"))
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("game"));
     QDir(m_dir.path()).mkpath(QStringLiteral("data"));
@@ -45,7 +46,8 @@ TestGame::~TestGame()
     // Tests leave read-only directories and names that are not UTF-8 (which
     // Qt's own removal cannot name): let the system's tools clear them.
     const QString root = m_dir.path();
-    QProcess::execute(QStringLiteral("chmod"), {QStringLiteral("-R"), QStringLiteral("u+rwx"), root});
+    QProcess::execute(QStringLiteral("chmod"),
+                      {QStringLiteral("-R"), QStringLiteral("u+rwx"), root});
     QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), root});
 }
 

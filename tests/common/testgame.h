@@ -1,10 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <QPointer>
 #include <QTimer>
 
 #include <functional>

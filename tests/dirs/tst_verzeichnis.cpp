@@ -4,6 +4,7 @@
 
 #include <QTest>
 #include <QUuid>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

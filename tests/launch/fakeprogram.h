@@ -35,8 +35,8 @@ inline void writeProgram(const QString& path, const QString& record,
         wait = "i=0; while [ ! -e " + shellQuoted(platform::encodeName(gate)) +
                " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n";
     // Its own PATH: the tests set ours to a directory of fakes only.
-    const QByteArray script = "#!/bin/sh\nPATH=/usr/bin:/bin\n" + wait +
-                              "r=" + r + "\n"
+    const QByteArray script = "#!/bin/sh\nPATH=/usr/bin:/bin\n" + wait + "r=" + r +
+                              "\n"
                               "echo $$ >> \"$r.starts\"\n"
                               "mkdir -p \"$r.tmp\"\n"
                               "printf '%s\\0' \"$@\" > \"$r.tmp/args\"\n"
@@ -59,7 +59,7 @@ struct Record {
     QByteArray cwd;      // the physical working directory
     qint64 pid = 0;
     qint64 sid = 0;
-    QByteArrayList fds;  // what `ls /proc/self/fd` saw (ls's own directory included)
+    QByteArrayList fds; // what `ls /proc/self/fd` saw (ls's own directory included)
     QByteArray stdinTarget;
 };
 

@@ -149,8 +149,8 @@ void TestStartaktion::start()
     const QString record = game.path(QStringLiteral("rec-") + started);
     fake::writeProgram(game.path(programFile), record);
     // The other program is there too and must stay untouched.
-    const QString other = started == QStringLiteral("duke3d") ? QStringLiteral("commit")
-                                                              : QStringLiteral("duke3d");
+    const QString other =
+        started == QStringLiteral("duke3d") ? QStringLiteral("commit") : QStringLiteral("duke3d");
     fake::writeProgram(game.path(QStringLiteral("game/") + other + QStringLiteral(".exe")),
                        game.path(QStringLiteral("rec-") + other));
 
@@ -281,8 +281,8 @@ void TestStartaktion::rememberedError_data()
         << QStringLiteral("<root>/gone/") << 0 << true << err::PathNotFound;
     QTest::newRow("game dir gone, network start")
         << QStringLiteral("<root>/gone/") << 1 << true << err::PathNotFound;
-    QTest::newRow("game dir is a file") << QStringLiteral("<root>/elsewhere/duke3d.exe/") << 0
-                                        << true << err::PathNotFound;
+    QTest::newRow("game dir is a file")
+        << QStringLiteral("<root>/elsewhere/duke3d.exe/") << 0 << true << err::PathNotFound;
     QTest::newRow("no game dir, network start") << QString() << 1 << true << err::NoGameDirectory;
     QTest::newRow("later error replaces earlier")
         << QStringLiteral("<root>/gone/") << 0 << false << err::ProgramNotFound;
@@ -326,8 +326,8 @@ void TestStartaktion::failedStart_data()
     QTest::addColumn<int>("error");
 
     QTest::newRow("program missing") << QByteArray() << false << err::ProgramNotFound;
-    QTest::newRow("not executable") << QByteArray("#!/bin/sh\ntouch started\n") << false
-                                    << err::NotExecutable;
+    QTest::newRow("not executable")
+        << QByteArray("#!/bin/sh\ntouch started\n") << false << err::NotExecutable;
     QTest::newRow("DOS program") << QByteArray("MZP\x00\x02\x00", 6) << true << err::NotAProgram;
 }
 

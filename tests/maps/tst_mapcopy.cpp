@@ -2,12 +2,13 @@
 #include "maps/mapcopy.h"
 #include "platform/paths.h"
 
-#include <cstdio>
-#include <dirent.h>
-#include <memory>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTest>
+
+#include <cstdio>
+#include <dirent.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 

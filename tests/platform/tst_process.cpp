@@ -154,15 +154,14 @@ void TestProcess::failedStart_data()
                                  << true << platform::makeError(err::NotAProgram);
     QTest::newRow("unknown format") << QByteArray("\x01\x02\x03 touch started\n") << true << true
                                     << platform::makeError(err::NotAProgram);
-    QTest::newRow("interpreter missing")
-        << QByteArray("#!/nonexistent/dosbox\n") << true << true
-        << platform::makeError(err::NotAProgram);
-    QTest::newRow("not executable") << script << false << true
-                                    << platform::makeError(err::NotExecutable);
+    QTest::newRow("interpreter missing") << QByteArray("#!/nonexistent/dosbox\n") << true << true
+                                         << platform::makeError(err::NotAProgram);
+    QTest::newRow("not executable")
+        << script << false << true << platform::makeError(err::NotExecutable);
     QTest::newRow("no program") << QByteArray() << false << true
                                 << platform::makeError(err::ProgramNotFound);
-    QTest::newRow("working dir missing") << script << true << false
-                                         << platform::makeError(err::WorkingDirMissing);
+    QTest::newRow("working dir missing")
+        << script << true << false << platform::makeError(err::WorkingDirMissing);
 }
 
 void TestProcess::failedStart()
@@ -219,9 +218,8 @@ void TestProcess::argumentsArriveWhole()
     fake::writeProgram(game.path(QStringLiteral("game/duke3d.exe")), record);
     QDir::setCurrent(game.root());
 
-    const std::optional<RunTimeError> error =
-        platform::startProgram(QStringLiteral("duke3d.exe"), {QStringLiteral("-map"), argument},
-                               game.gameDir());
+    const std::optional<RunTimeError> error = platform::startProgram(
+        QStringLiteral("duke3d.exe"), {QStringLiteral("-map"), argument}, game.gameDir());
     QVERIFY2(!error, qPrintable(error ? error->message : QString()));
     QTRY_VERIFY(fake::hasRecord(record));
 
@@ -253,9 +251,9 @@ void TestProcess::startedDetached()
     const int savedStdin = ::dup(0);
     QVERIFY(savedStdin >= 0);
     ::dup2(leakyPipe[0], 0);
-    const std::optional<RunTimeError> error = platform::startProgram(
-        QStringLiteral("duke3d.exe"), {QStringLiteral("-map"), QStringLiteral("/m.map")},
-        game.gameDir());
+    const std::optional<RunTimeError> error =
+        platform::startProgram(QStringLiteral("duke3d.exe"),
+                               {QStringLiteral("-map"), QStringLiteral("/m.map")}, game.gameDir());
     ::dup2(savedStdin, 0);
     ::close(savedStdin);
     ::close(leakyFile);

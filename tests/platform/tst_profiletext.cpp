@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QTest>
+
 #include <sys/stat.h>
 #include <unistd.h>
 

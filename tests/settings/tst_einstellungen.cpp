@@ -1,6 +1,5 @@
 // The stored settings: numeric values of texts and the start-up load's steps.
 #include "common/testgame.h"
-
 #include "settings/einstellungen.h"
 
 #include <QTest>
@@ -119,7 +118,8 @@ void tst_Einstellungen::shortDirectoryCountsAsNone()
 void tst_Einstellungen::longDirectoryIsReadWhole()
 {
     TestGame game;
-    const QString deep = game.gameDir() + QLatin1Char('/') + QString(300, QLatin1Char('d')) + QLatin1Char('/');
+    const QString deep =
+        game.gameDir() + QLatin1Char('/') + QString(300, QLatin1Char('d')) + QLatin1Char('/');
     game.setProfile("[Marvolt]\r\nDukeDir=" + deep.toUtf8() + "\r\n");
     RecordingTarget target;
     settings::LadeEinstellungen(target);
@@ -146,7 +146,8 @@ void tst_Einstellungen::netzwerkIsRoundedHalfToEven()
     QFETCH(QByteArray, stored);
     QFETCH(QList<int>, states);
     TestGame game;
-    game.setProfile("[Marvolt]\nDukeDir=" + game.dukeVerz().toUtf8() + "\nNetzwerk=" + stored + "\n");
+    game.setProfile("[Marvolt]\nDukeDir=" + game.dukeVerz().toUtf8() + "\nNetzwerk=" + stored +
+                    "\n");
     RecordingTarget target;
     settings::LadeEinstellungen(target);
     QCOMPARE(target.states, states);
@@ -169,7 +170,8 @@ void tst_Einstellungen::countIsWrittenInShortestForm()
     QFETCH(QByteArray, stored);
     QFETCH(QString, text);
     TestGame game;
-    game.setProfile("[Marvolt]\nDukeDir=" + game.dukeVerz().toUtf8() + "\nAnzahlSpieler=" + stored + "\n");
+    game.setProfile("[Marvolt]\nDukeDir=" + game.dukeVerz().toUtf8() + "\nAnzahlSpieler=" + stored +
+                    "\n");
     RecordingTarget target;
     settings::LadeEinstellungen(target);
     QCOMPARE(target.counts, QStringList{text});
@@ -182,7 +184,8 @@ void tst_Einstellungen::playerNameFromGameConfig_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("quoted") << "Duke3d.cfg" << QByteArray("PlayerName = \"Anna\"") << "Anna";
     QTest::newRow("DOS capitals") << "DUKE3D.CFG" << QByteArray("PlayerName=\"Anna\"") << "Anna";
-    QTest::newRow("cut to ten") << "Duke3d.cfg" << QByteArray("PlayerName=\"Maximilian Mustermann\"")
+    QTest::newRow("cut to ten") << "Duke3d.cfg"
+                                << QByteArray("PlayerName=\"Maximilian Mustermann\"")
                                 << "Maximilian";
     QTest::newRow("missing key") << "Duke3d.cfg" << QByteArray("Other=1") << "";
     QTest::newRow("Windows-1252") << "Duke3d.cfg" << QByteArray("PlayerName=\"J\xF6rg\"") << "Jörg";

@@ -5,11 +5,12 @@
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
 
-#include <memory>
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 

@@ -4,13 +4,14 @@
 #include "ui/frmMain.h"
 #include "ui/windowhelpers.h"
 
-#include <memory>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 

@@ -9,14 +9,15 @@
 #include "ui/listboxes.h"
 #include "ui/windowhelpers.h"
 
-#include <algorithm>
-#include <memory>
 #include <QAction>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+
+#include <algorithm>
+#include <memory>
 #include <unistd.h>
 
 namespace {

@@ -1,7 +1,6 @@
 // The main window as a user meets it: first start, the stored settings coming
 // back, the lists, the network panel and the game-directory dialog.
 #include "common/testgame.h"
-
 #include "platform/paths.h"
 #include "platform/profiletext.h"
 #include "settings/einstellungen.h"
@@ -9,6 +8,7 @@
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
@@ -16,9 +16,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSlider>
 #include <QSignalSpy>
-#include <QApplication>
+#include <QSlider>
 #include <QTest>
 
 #include <memory>
@@ -27,7 +26,9 @@
 namespace {
 QString stored(const char* key)
 {
-    return platform::readProfile(QStringLiteral("Marvolt"), QLatin1String(key), QStringLiteral("<none>"), 0).text;
+    return platform::readProfile(QStringLiteral("Marvolt"), QLatin1String(key),
+                                 QStringLiteral("<none>"), 0)
+        .text;
 }
 
 QByteArray profileWith(const TestGame& game, const QByteArray& more = {})
@@ -170,7 +171,7 @@ void tst_FrmMain::vanishedGameDirectoryIsKept()
     game.setProfile("[Marvolt]\r\nDukeDir=" + gone + "\r\nNetzwerk=1\r\n");
     ModalDriver driver;
     auto main = loadedMain();
-    QCOMPARE(driver.dialogsSeen(), 0); // a stored directory is not asked for again
+    QCOMPARE(driver.dialogsSeen(), 0);    // a stored directory is not asked for again
     QVERIFY(driver.messages().isEmpty()); // and its absence is not reported
     QCOMPARE(settings::DukeVerz, QString::fromUtf8(gone));
     QCOMPARE(main->Dir1->path(), game.root()); // the list stays at its own start
@@ -181,7 +182,8 @@ void tst_FrmMain::anyDirectoryNameIsStoredExactly()
 {
     // Outside Windows-1252 (Cyrillic) and not UTF-8 at all (a Latin-1 byte).
     TestGame game;
-    const QByteArray raw = QFile::encodeName(game.root()) + "/\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b \xe9";
+    const QByteArray raw =
+        QFile::encodeName(game.root()) + "/\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b \xe9";
     QVERIFY(::mkdir(raw.constData(), 0755) == 0);
     const QString dir = platform::decodeName(raw);
     {
@@ -340,17 +342,21 @@ void tst_FrmMain::nameIsWrittenAtEveryKeystroke()
 {
     TestGame game;
     game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
-    game.write("game/DUKE3D.CFG", "; game settings\n[Setup]\nScreenMode = 2\n[Comm Setup]\nPlayerName = \"Duke\"\nRTSName = \"x\"\n");
+    game.write("game/DUKE3D.CFG", "; game settings\n[Setup]\nScreenMode = 2\n[Comm "
+                                  "Setup]\nPlayerName = \"Duke\"\nRTSName = \"x\"\n");
     auto main = loadedMain();
     QCOMPARE(main->edName->text(), QStringLiteral("Duke"));
     main->edName->clear();
     QCOMPARE(game.read("game/DUKE3D.CFG"),
-             QByteArray("; game settings\n[Setup]\nScreenMode = 2\n[Comm Setup]\nPlayerName = \"\"\nRTSName = \"x\"\n"));
+             QByteArray("; game settings\n[Setup]\nScreenMode = 2\n[Comm Setup]\nPlayerName = "
+                        "\"\"\nRTSName = \"x\"\n"));
     QTest::keyClicks(main->edName, "J");
-    QTest::sendKeyEvent(QTest::Click, main->edName, Qt::Key_Odiaeresis, QStringLiteral("ö"), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, main->edName, Qt::Key_Odiaeresis, QStringLiteral("ö"),
+                        Qt::NoModifier);
     QTest::keyClicks(main->edName, "rg");
     QCOMPARE(game.read("game/DUKE3D.CFG"),
-             QByteArray("; game settings\n[Setup]\nScreenMode = 2\n[Comm Setup]\nPlayerName = \"J\xF6rg\"\nRTSName = \"x\"\n"));
+             QByteArray("; game settings\n[Setup]\nScreenMode = 2\n[Comm Setup]\nPlayerName = "
+                        "\"J\xF6rg\"\nRTSName = \"x\"\n"));
     QTest::keyClicks(main->edName, "1234567890");
     QCOMPARE(main->edName->text(), QStringLiteral("Jörg123456")); // ten characters at most
     QVERIFY(!QFile::exists(game.path("game/Duke3d.cfg"))); // no second file beside DUKE3D.CFG
@@ -422,7 +428,8 @@ void tst_FrmMain::mapListAndTheMapHandlerControls()
 {
     TestGame game;
     game.setProfile(profileWith(game));
-    for (const char* name : {"game/b.MAP", "game/A.map", "game/c.Map", "game/readme.txt", "game/map"})
+    for (const char* name :
+         {"game/b.MAP", "game/A.map", "game/c.Map", "game/readme.txt", "game/map"})
         game.write(QLatin1String(name), "x");
     game.mkdir("game/dir.map");
     game.mkdir("game/empty");

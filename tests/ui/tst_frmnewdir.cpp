@@ -8,7 +8,6 @@
 #include "ui/listboxes.h"
 #include "ui/windowhelpers.h"
 
-#include <memory>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
@@ -16,6 +15,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <memory>
 
 namespace {
 

@@ -41,8 +41,7 @@ public:
             fake::writeProgram(game.path(QStringLiteral("game/commit.exe")), commit());
         }
         game.setProfile("[Marvolt]\r\nDukeDir=" + platform::encodeName(game.dukeVerz()) +
-                        "\r\nNetzwerk=" + QByteArray::number(netzwerk) +
-                        "\r\nAnzahlSpieler=4\r\n");
+                        "\r\nNetzwerk=" + QByteArray::number(netzwerk) + "\r\nAnzahlSpieler=4\r\n");
     }
 
     QString duke() const { return game.path(QStringLiteral("rec-duke3d")); }
