@@ -110,8 +110,8 @@ QString volumeOf(const QString& path, const QStringList& volumes)
 
 void rememberDirectory(const QString& path)
 {
-    static const QStringList volumes = mountedVolumes();
-    currentDirectories().insert(volumeOf(path, volumes), cleanDirPath(path));
+    // Read anew each time: a stick may have been mounted since the last change.
+    currentDirectories().insert(volumeOf(path, mountedVolumes()), cleanDirPath(path));
 }
 
 QString currentDirectoryOf(const QString& volume)

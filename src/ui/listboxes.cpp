@@ -170,7 +170,7 @@ void DirListBox::openItem(QListWidgetItem* item)
 
 DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
 {
-    addItems(platform::mountedVolumes());
+    fillVolumes();
     connect(this, &QComboBox::activated, this, [this](int index) {
         const QString mountPoint = itemText(index);
         QStringList probe;
@@ -184,6 +184,21 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
         Q_EMIT driveChanged(mountPoint);
     });
     showDriveOf(platform::currentDirectory());
+}
+
+void DriveListBox::fillVolumes()
+{
+    const QString shown = m_shown >= 0 ? itemText(m_shown) : QString();
+    clear();
+    addItems(platform::mountedVolumes());
+    m_shown = shown.isEmpty() ? -1 : findText(shown);
+    setCurrentIndex(m_shown);
+}
+
+void DriveListBox::showPopup()
+{
+    fillVolumes();
+    QComboBox::showPopup();
 }
 
 QString DriveListBox::drive() const

@@ -51,7 +51,13 @@ Q_SIGNALS:
     // The user chose another volume.
     void driveChanged(const QString& mountPoint);
 
+public:
+    // The volumes are read anew whenever the list opens, so a stick mounted
+    // meanwhile can be chosen.
+    void showPopup() override;
+
 private:
+    void fillVolumes();
     int m_shown = -1;
 };
 

@@ -1,4 +1,5 @@
 #include "common/testgame.h"
+#include "common/tmpfsmount.h"
 #include "maps/mapcopy.h"
 #include "platform/paths.h"
 
@@ -75,32 +76,6 @@ QByteArray randomBytes(qsizetype size)
         c = char(generator.bounded(256));
     return bytes;
 }
-
-// A tmpfs mounted over a directory for one test, unmounted at the end. Needs
-// root (and a machine that lets root mount, which many containers do not).
-class TmpfsMount {
-public:
-    TmpfsMount(const QString& dir, const QString& options) : m_dir(dir)
-    {
-        m_mounted =
-            ::geteuid() == 0 &&
-            QProcess::execute(QStringLiteral("mount"),
-                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                               options, QStringLiteral("tmpfs"), dir}) == 0;
-    }
-    ~TmpfsMount()
-    {
-        if (m_mounted && QProcess::execute(QStringLiteral("umount"), {m_dir}) != 0)
-            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_dir});
-    }
-    TmpfsMount(const TmpfsMount&) = delete;
-    TmpfsMount& operator=(const TmpfsMount&) = delete;
-    bool mounted() const { return m_mounted; }
-
-private:
-    QString m_dir;
-    bool m_mounted = false;
-};
 
 // HOME pointed into the test's own directory for a while: Qt puts a file into
 // the home trash only when it lies on the same file system as HOME.

@@ -1,0 +1,74 @@
+// Choosing a drive: each volume keeps the directory last open on it.
+#include "common/testgame.h"
+#include "common/tmpfsmount.h"
+#include "ui/frmMain.h"
+#include "ui/listboxes.h"
+
+#include <QTest>
+
+class tst_DriveList : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void eachVolumeKeepsItsDirectory();
+    void aVolumeMountedLaterCanBeChosen();
+};
+
+namespace {
+void choose(DriveListBox* drives, const QString& mountPoint)
+{
+    const int index = drives->findText(mountPoint);
+    QVERIFY2(index >= 0, qPrintable(mountPoint));
+    drives->setCurrentIndex(index);
+    Q_EMIT drives->activated(index); // what a user's choice raises
+}
+} // namespace
+
+void tst_DriveList::eachVolumeKeepsItsDirectory()
+{
+    TestGame game;
+    game.mkdir("stick");
+    TmpfsMount stick(game.path("stick"), QStringLiteral("size=1m"));
+    if (!stick.mounted())
+        QSKIP("no tmpfs could be mounted to stand for a second volume (needs root and a machine "
+              "that allows mounts)");
+    game.write("stick/maps/ARENA.MAP", "x");
+    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    frmMain main;
+    main.Form_Load();
+    const QString gameVolume = main.Drive1->drive();
+    QVERIFY(gameVolume != game.path("stick"));
+
+    choose(main.Drive1, game.path("stick"));
+    QCOMPARE(main.Dir1->path(), game.path("stick")); // at first the volume's root
+    QVERIFY(!main.Dir1->setPath(game.path("stick/maps")));
+    QCOMPARE(main.File1->count(), 1);
+
+    choose(main.Drive1, gameVolume);
+    QCOMPARE(main.Dir1->path(), game.gameDir()); // the directory last open there
+    choose(main.Drive1, game.path("stick"));
+    QCOMPARE(main.Dir1->path(), game.path("stick/maps"));
+
+    // Opening a directory shows its volume in the drive list.
+    QVERIFY(!main.Dir1->setPath(game.gameDir()));
+    QCOMPARE(main.Drive1->drive(), gameVolume);
+}
+
+void tst_DriveList::aVolumeMountedLaterCanBeChosen()
+{
+    TestGame game;
+    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    frmMain main;
+    main.Form_Load();
+    game.mkdir("stick");
+    TmpfsMount stick(game.path("stick"), QStringLiteral("size=1m"));
+    if (!stick.mounted())
+        QSKIP("no tmpfs could be mounted (needs root and a machine that allows mounts)");
+    QCOMPARE(main.Drive1->findText(game.path("stick")), -1);
+    main.Drive1->showPopup(); // the list is read anew as it opens
+    main.Drive1->hidePopup();
+    choose(main.Drive1, game.path("stick"));
+    QCOMPARE(main.Dir1->path(), game.path("stick"));
+}
+
+QTEST_MAIN(tst_DriveList)
+#include "tst_drivelist.moc"
