@@ -11,6 +11,7 @@ cmake --build "$build"
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cd "$build/bench"
 for bench in ./bench_*; do
+  [ -f "$bench" ] && [ -x "$bench" ] || continue
   echo "== ${bench#./}"
   "$bench"
 done
