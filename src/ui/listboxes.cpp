@@ -249,6 +249,17 @@ QString FileListBox::fileName() const
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
+void FileListBox::mousePressEvent(QMouseEvent* event)
+{
+    // A click below the names is still a click into the list, but it keeps
+    // the selected map (Qt would clear it, leaving the map handler no file).
+    if (!indexAt(event->position().toPoint()).isValid()) {
+        event->accept();
+        return;
+    }
+    QListWidget::mousePressEvent(event);
+}
+
 void FileListBox::mouseReleaseEvent(QMouseEvent* event)
 {
     QListWidget::mouseReleaseEvent(event);

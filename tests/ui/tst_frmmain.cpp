@@ -441,6 +441,11 @@ void tst_FrmMain::mapListAndTheMapHandlerControls()
     QCOMPARE(main->File1->fileName(), QStringLiteral("b.MAP"));
     QVERIFY(main->cmdMapHandler->isEnabled());
     QVERIFY(main->menFileHandling->isEnabled());
+    // A click below the names keeps the selected map.
+    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {},
+                      QPoint(5, main->File1->viewport()->height() - 5));
+    QCOMPARE(main->File1->fileName(), QStringLiteral("b.MAP"));
+    QVERIFY(main->cmdMapHandler->isEnabled());
     // Another directory shuts the map handler again ...
     QVERIFY(!main->Dir1->setPath(game.path("game/empty")));
     QVERIFY(!main->cmdMapHandler->isEnabled());
