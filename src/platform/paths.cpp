@@ -254,6 +254,25 @@ std::optional<RunTimeError> setCurrentDirectory(const QString& path)
     return std::nullopt;
 }
 
+Qt::CaseSensitivity pathCaseSensitivity()
+{
+    return Qt::CaseSensitive;
+}
+
+std::optional<RunTimeError> makeDirectory(const QString& path)
+{
+    if (::mkdir(encodeName(path).constData(), 0777) != 0)
+        return fromErrno(errno, ErrnoContext::Directory);
+    return std::nullopt;
+}
+
+std::optional<RunTimeError> removeDirectory(const QString& path)
+{
+    if (::rmdir(encodeName(path).constData()) != 0)
+        return fromErrno(errno, ErrnoContext::RemoveDirectory);
+    return std::nullopt;
+}
+
 bool isDirectory(const QString& path)
 {
     return statKind(encodeName(path), EntryKind::Directory);

@@ -55,6 +55,14 @@ QString gameFilePath(const QString& gameDir, const QString& name);
 QString currentDirectory();
 std::optional<RunTimeError> setCurrentDirectory(const QString& path);
 
+// Letter case in paths as the file system counts it (exactly, here).
+Qt::CaseSensitivity pathCaseSensitivity();
+
+// Creating and removing one directory; a removal that fails because the
+// directory holds files, is in use or may not go gives the access error 75.
+std::optional<RunTimeError> makeDirectory(const QString& path);
+std::optional<RunTimeError> removeDirectory(const QString& path);
+
 // Whether `path` names an existing directory / regular file (following links).
 bool isDirectory(const QString& path);
 bool isRegularFile(const QString& path);
