@@ -12,43 +12,34 @@
 #include <QStyledItemDelegate>
 
 #include <algorithm>
-#include <cerrno>
-#include <dirent.h>
-#include <memory>
-#include <sys/stat.h>
 
 namespace {
 
 constexpr int PathRole = Qt::UserRole;
 constexpr int DepthRole = Qt::UserRole + 1;
 
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
 enum class Want { Directories, MapFiles };
 
-// The entries of `dir` of one kind, sorted without regard to letter case;
-// the error when the directory cannot be read.
+bool isShownDirectory(const QString& name)
+{
+    return !name.startsWith(QLatin1Char('.')); // hidden directories are not listed
+}
+
+bool isMapName(const QString& name)
+{
+    return name.endsWith(QStringLiteral(".map"), Qt::CaseInsensitive);
+}
+
+// The sub-directories or map files of `dir`, sorted without regard to letter
+// case; the error when the directory cannot be read.
 std::optional<platform::RunTimeError> readEntries(const QString& dir, Want want, QStringList& out)
 {
-    std::unique_ptr<DIR, DirCloser> d(::opendir(platform::encodeName(dir).constData()));
-    if (!d)
-        return platform::fromErrno(errno, platform::ErrnoContext::Directory);
-    out.clear();
-    while (const dirent* e = ::readdir(d.get())) {
-        const QByteArray raw(e->d_name);
-        if (want == Want::Directories && raw.startsWith('.'))
-            continue; // hidden directories, "." and ".."
-        const QString name = platform::decodeName(raw);
-        if (want == Want::MapFiles && !name.endsWith(QStringLiteral(".map"), Qt::CaseInsensitive))
-            continue;
-        struct stat st {};
-        if (::stat(platform::encodeName(platform::joinPath(dir, name)).constData(), &st) != 0)
-            continue;
-        if (want == Want::Directories ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode))
-            out.append(name);
-    }
+    const auto error =
+        want == Want::Directories
+            ? platform::listDirectory(dir, platform::EntryKind::Directory, out, isShownDirectory)
+            : platform::listDirectory(dir, platform::EntryKind::File, out, isMapName);
+    if (error)
+        return error;
     std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a < b;
