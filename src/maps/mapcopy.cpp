@@ -1,7 +1,7 @@
 #include "maps/mapcopy.h"
 
-#include "maps/desktoptrash.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 #include "platform/unixfd.h"
 
 #include <QByteArray>
@@ -204,7 +204,7 @@ std::optional<RunTimeError> trashMap(const QString& path)
     // Our own freedesktop.org trash rather than QFile::moveToTrash: Qt 6.4
     // writes the info file's Path unescaped (a name with "%" or non-ASCII
     // letters is put back wrongly) and cannot name non-UTF-8 files at all.
-    if (moveToDesktopTrash(platform::encodeName(path)))
+    if (platform::moveToDesktopTrash(platform::encodeName(path)))
         return std::nullopt;
     // No trash can take the file: remove it, or learn why that fails too.
     return removeMap(path);

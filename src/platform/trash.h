@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-namespace maps {
+namespace platform {
 
 // Moves a file into the freedesktop.org trash, so that a file manager can put
 // it back: the home trash ($XDG_DATA_HOME/Trash) for a file on the same file
@@ -12,4 +12,4 @@ namespace maps {
 // is then untouched.
 bool moveToDesktopTrash(const QByteArray& path);
 
-} // namespace maps
+} // namespace platform

@@ -1,4 +1,4 @@
-#include "maps/desktoptrash.h"
+#include "platform/trash.h"
 
 #include <QDateTime>
 
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace maps {
+namespace platform {
 
 namespace {
 
@@ -180,4 +180,4 @@ bool moveToDesktopTrash(const QByteArray& path)
            moveInto(trash, absolute, relative, file.st_dev);
 }
 
-} // namespace maps
+} // namespace platform
