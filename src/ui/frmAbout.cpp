@@ -7,15 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 
-frmAbout::frmAbout(frmMain& main, QWidget* parent) : QDialog(parent ? parent : &main), m_main(main)
+frmAbout::frmAbout(frmMain& main, QWidget* parent)
+    : MarvoltDialog(main, parent, QStringLiteral("Marvolt"), "sun", 3045, 1500)
 {
-    setWindowTitle(QStringLiteral("Marvolt"));
-    setWindowIcon(QIcon(ui::iconPath("sun")));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(ui::windowFont());
-    ui::setFixedClientSize(this, 3045, 1500);
-
     // The labels reach a little past the right edge; their text is centred
     // over their own width.
     Label1 = new QLabel(QStringLiteral("Marvolt 1.0"), this);
@@ -37,15 +31,6 @@ frmAbout::frmAbout(frmMain& main, QWidget* parent) : QDialog(parent ? parent : &
 
     Command1->setFocus();
     connect(Command1, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void frmAbout::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        ui::centreOver(this, &m_main);
-    }
 }
 
 void frmAbout::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/marvoltdialog.h"
+
 #include <QDialog>
 
 class frmMain;
@@ -7,7 +9,7 @@ class QLabel;
 class QPushButton;
 
 // "Marvolt": the program's name, version and purpose.
-class frmAbout : public QDialog {
+class frmAbout : public MarvoltDialog {
     Q_OBJECT
 public:
     explicit frmAbout(frmMain& main, QWidget* parent = nullptr);
@@ -17,10 +19,5 @@ public:
     QLabel* Label2 = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    frmMain& m_main;
-    bool m_loaded = false;
 };

@@ -11,15 +11,8 @@
 #include <QPushButton>
 
 frmKonfig::frmKonfig(frmMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main)
+    : MarvoltDialog(main, parent, QStringLiteral("Duke Verzeichnis"), "folder", 2760, 2565)
 {
-    setWindowTitle(QStringLiteral("Duke Verzeichnis"));
-    setWindowIcon(QIcon(ui::iconPath("folder")));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(ui::windowFont());
-    ui::setFixedClientSize(this, 2760, 2565);
-
     Drive1 = new DriveListBox(this);
     Drive1->setGeometry(ui::twipsRect(this, 30, 1710, 2655, 315));
     Dir1 = new DirListBox(this);
@@ -45,22 +38,12 @@ frmKonfig::frmKonfig(frmMain& main, QWidget* parent)
     connect(Dir1, &DirListBox::pathChanged, Drive1, &DriveListBox::showDriveOf);
     connect(cmdOk, &QPushButton::clicked, this, &frmKonfig::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-    Form_Load();
 }
 
 void frmKonfig::Form_Load()
 {
     (void)Dir1->setPath(settings::DukeVerz); // no usable directory: the list's own start
     Drive1->showDriveOf(Dir1->path());
-}
-
-void frmKonfig::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        ui::centreOver(this, &m_main);
-    }
 }
 
 void frmKonfig::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/marvoltdialog.h"
+
 #include <QDialog>
 
 class frmMain;
@@ -8,7 +10,7 @@ class DriveListBox;
 class QPushButton;
 
 // "Duke Verzeichnis": choosing the game directory.
-class frmKonfig : public QDialog {
+class frmKonfig : public MarvoltDialog {
     Q_OBJECT
 public:
     explicit frmKonfig(frmMain& main, QWidget* parent = nullptr);
@@ -19,13 +21,9 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Form_Load();
+    void Form_Load() override;
     void cmdOk_Click();
-
-    frmMain& m_main;
-    bool m_loaded = false;
 };

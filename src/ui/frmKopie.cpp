@@ -17,15 +17,8 @@ const QString ExistsText = QStringLiteral("Die Datei besteht bereits im angegebe
 }
 
 frmKopie::frmKopie(frmMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                           Qt::WindowCloseButtonHint),
-      m_main(main)
+    : MarvoltDialog(main, parent, QStringLiteral("MAP - HANDLER"), "mapbox", 3450, 2595)
 {
-    setWindowTitle(QStringLiteral("MAP - HANDLER"));
-    setWindowIcon(QIcon(ui::iconPath("mapbox")));
-    setFont(ui::windowFont());
-    ui::setFixedClientSize(this, 3450, 2595);
-
     Dir1 = new DirListBox(this);
     Dir1->setGeometry(ui::twipsRect(this, 30, 300, 3375, 1830));
 
@@ -59,17 +52,6 @@ frmKopie::frmKopie(frmMain& main, QWidget* parent)
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// Datei is set between construction and exec(), so the load runs when the
-// dialog is first shown.
-void frmKopie::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        Form_Load();
-    }
-}
-
 void frmKopie::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
@@ -86,9 +68,9 @@ void frmKopie::keyPressEvent(QKeyEvent* event)
     }
 }
 
+// Datei is set between construction and exec(), so it is read here, at the first show.
 void frmKopie::Form_Load()
 {
-    ui::centreOver(this, &m_main);
     // A game directory that cannot be opened leaves the list where it starts.
     (void)Dir1->setPath(platform::cleanDirPath(settings::DukeVerz));
     labDatei->setText(settings::DukeVerz + Datei);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/marvoltdialog.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -12,7 +14,7 @@ class frmMain;
 
 // The map handler: copies or moves the map selected in the main window into
 // another directory, or deletes it. The main window sets Datei before exec().
-class frmKopie : public QDialog {
+class frmKopie : public MarvoltDialog {
     Q_OBJECT
 public:
     explicit frmKopie(frmMain& main, QWidget* parent = nullptr);
@@ -33,11 +35,10 @@ public:
     QLabel* labDatei = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void Form_Load();
+    void Form_Load() override;
     void cmdCopy_Click();
     void cmdMove_Click();
     void cmdDelete_Click();
@@ -45,7 +46,4 @@ private:
     QString sourcePath() const;
     // After the map left its directory: the main list re-read, no map selected.
     void mapGone();
-
-    frmMain& m_main;
-    bool m_loaded = false;
 };

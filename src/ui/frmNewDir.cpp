@@ -11,15 +11,8 @@
 #include <QPushButton>
 
 frmNewDir::frmNewDir(frmMain& main, QWidget* parent)
-    : QDialog(parent ? parent : &main), m_main(main)
+    : MarvoltDialog(main, parent, QStringLiteral("Neus Verzeichnis"), "folder", 3360, 1020)
 {
-    setWindowTitle(QStringLiteral("Neus Verzeichnis"));
-    setWindowIcon(QIcon(ui::iconPath("folder")));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFont(ui::windowFont());
-    ui::setFixedClientSize(this, 3360, 1020);
-
     labVerzName = new QLabel(QStringLiteral("&Verzeichnis Name"), this);
     labVerzName->setGeometry(ui::twipsRect(this, 30, 120, 1485, 255));
     labVerzName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -42,15 +35,6 @@ frmNewDir::frmNewDir(frmMain& main, QWidget* parent)
 
     connect(cmdOk, &QPushButton::clicked, this, &frmNewDir::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void frmNewDir::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!m_loaded) {
-        m_loaded = true;
-        ui::centreOver(this, &m_main);
-    }
 }
 
 void frmNewDir::keyPressEvent(QKeyEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/marvoltdialog.h"
+
 #include <QDialog>
 
 class frmMain;
@@ -9,7 +11,7 @@ class QPushButton;
 
 // "Neus Verzeichnis": creates a directory inside the one the main window's
 // directory list has open.
-class frmNewDir : public QDialog {
+class frmNewDir : public MarvoltDialog {
     Q_OBJECT
 public:
     explicit frmNewDir(frmMain& main, QWidget* parent = nullptr);
@@ -20,12 +22,8 @@ public:
     QPushButton* cmdCancel = nullptr;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void cmdOk_Click();
-
-    frmMain& m_main;
-    bool m_loaded = false;
 };

@@ -1,0 +1,28 @@
+#include "ui/marvoltdialog.h"
+
+#include "ui/frmMain.h"
+#include "ui/windowhelpers.h"
+
+#include <QIcon>
+
+MarvoltDialog::MarvoltDialog(frmMain& main, QWidget* parent, const QString& caption,
+                             const char* icon, int widthTwips, int heightTwips)
+    : QDialog(parent ? parent : &main), m_main(main)
+{
+    setWindowTitle(caption);
+    setWindowIcon(QIcon(ui::iconPath(icon)));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFont(ui::windowFont());
+    ui::setFixedClientSize(this, widthTwips, heightTwips);
+}
+
+void MarvoltDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_loaded) {
+        m_loaded = true;
+        ui::centreOver(this, &m_main);
+        Form_Load();
+    }
+}
