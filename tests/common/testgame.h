@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -69,3 +70,25 @@ private:
     QList<QPointer<QWidget>> m_seen;
     int m_dialogs = 0;
 };
+
+// Triggers `action`, which opens a modal dialog of type Dialog, and runs
+// `inDialog` on it; a dialog still open afterwards (a failed check) is
+// rejected so the test cannot hang. True when such a dialog was opened.
+template <class Dialog>
+bool openModal(QAction* action, ModalDriver& driver, std::function<void(Dialog*)> inDialog)
+{
+    bool seen = false;
+    driver.then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        seen = true;
+        inDialog(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    action->trigger();
+    return seen;
+}

@@ -24,23 +24,9 @@ std::unique_ptr<frmMain> shownMain()
     return main;
 }
 
-// Runs `inDialog` on the box the menu item opens; true when one was opened.
 bool openAbout(frmMain& main, ModalDriver& driver, std::function<void(frmAbout*)> inDialog)
 {
-    bool seen = false;
-    driver.then([&](QWidget* modal) {
-        auto* dialog = qobject_cast<frmAbout*>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        seen = true;
-        inDialog(dialog);
-        if (dialog->isVisible()) // a failed check above: do not hang
-            dialog->reject();
-    });
-    main.menInfo->trigger();
-    return seen;
+    return openModal<frmAbout>(main.menInfo, driver, std::move(inDialog));
 }
 
 } // namespace

@@ -37,23 +37,9 @@ bool listed(const QListWidget* list, const QString& text)
     return !list->findItems(text, Qt::MatchExactly).isEmpty();
 }
 
-// Runs `inDialog` on the dialog that the menu item opens; true when one was opened.
 bool openNewDir(frmMain& main, ModalDriver& driver, std::function<void(frmNewDir*)> inDialog)
 {
-    bool seen = false;
-    driver.then([&](QWidget* modal) {
-        auto* dialog = qobject_cast<frmNewDir*>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        seen = true;
-        inDialog(dialog);
-        if (dialog->isVisible()) // a failed check above: do not hang
-            dialog->reject();
-    });
-    main.menVerzeichnis->trigger();
-    return seen;
+    return openModal<frmNewDir>(main.menVerzeichnis, driver, std::move(inDialog));
 }
 
 QWidget* focused()
