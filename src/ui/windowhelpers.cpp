@@ -39,19 +39,30 @@ void fitLabel(QLabel* label)
 {
     const int need =
         label->fontMetrics().horizontalAdvance(label->text().remove(QLatin1Char('&'))) +
-        2 * label->margin() + 2;
+        2 * label->margin();
     QRect r = label->geometry();
-    const int missing = need - r.width();
+    int missing = need - r.width();
     if (missing <= 0)
         return;
+    // Stay clear of the parent's edges (a frame draws its border there).
+    constexpr int Margin = 3;
     const int parentWidth =
-        label->parentWidget() ? label->parentWidget()->width() : r.right() + missing;
-    if (label->alignment() & Qt::AlignRight)
-        r.setLeft(std::max(0, r.left() - missing));
-    else if (label->alignment() & Qt::AlignHCenter)
-        r.adjust(-missing / 2, 0, missing - missing / 2, 0);
-    else
-        r.setRight(std::min(parentWidth - 1, r.right() + missing));
+        label->parentWidget() ? label->parentWidget()->width() : r.right() + missing + Margin;
+    const int roomLeft = std::max(0, r.left() - Margin);
+    const int roomRight = std::max(0, parentWidth - 1 - Margin - r.right());
+    // Grow away from the edge the text holds to first, then the other way.
+    int left = 0, right = 0;
+    if (label->alignment() & Qt::AlignRight) {
+        left = std::min(missing, roomLeft);
+        right = std::min(missing - left, roomRight);
+    } else if (label->alignment() & Qt::AlignHCenter) {
+        left = std::min(missing / 2, roomLeft);
+        right = std::min(missing - left, roomRight);
+    } else {
+        right = std::min(missing, roomRight);
+        left = std::min(missing - right, roomLeft);
+    }
+    r.adjust(-left, 0, right, 0);
     label->setGeometry(r);
 }
 

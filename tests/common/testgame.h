@@ -7,10 +7,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
-
-class QWidget;
 
 // One test's own world: a temporary directory holding the game directory
 // ("game"), the profile location (XDG_CONFIG_HOME), the data location with
