@@ -114,9 +114,9 @@ void TestProcess::lookup()
     TestGame game;
     game.mkdir(QStringLiteral("wd"));
     game.mkdir(QStringLiteral("bin"));
-    for (const QString& spec : std::as_const(files)) {
-        const QString name = spec.section(QLatin1Char(':'), 0, 0);
-        const QString kind = spec.section(QLatin1Char(':'), 1);
+    for (const QString& entry : std::as_const(files)) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0);
+        const QString kind = entry.section(QLatin1Char(':'), 1);
         if (kind == QStringLiteral("dir")) {
             game.mkdir(name);
         } else if (kind == QStringLiteral("dos")) {
