@@ -49,13 +49,6 @@ void makeFile(const QString& path)
     ::fclose(f);
 }
 
-// Removes a directory the fixture's own clean-up cannot: Qt's file classes do
-// not reach names with raw bytes.
-struct RemoveAtEnd {
-    QString path;
-    ~RemoveAtEnd() { ::rmdir(platform::encodeName(path).constData()); }
-};
-
 bool exists(const QString& path)
 {
     struct stat st {};
@@ -131,7 +124,6 @@ void tst_Verzeichnis::create()
     for (const QString& dir : std::as_const(setupDirs))
         makeDirs(game.path(dir));
     const QString parentPath = game.path(parent);
-    const RemoveAtEnd created{parentPath + QLatin1Char('/') + name};
 
     const auto error = dirs::VerzeichnisErstellen(parentPath, name);
     if (code == 0) {
@@ -274,7 +266,6 @@ void tst_Verzeichnis::remove()
         makeDirs(game.path(dir));
     for (const QString& file : std::as_const(setupFiles))
         makeFile(game.path(file));
-    const RemoveAtEnd rawNamed{game.path(QStringLiteral("game/") + RawByteName)};
 
     QString verz;
     if (dukeVerz.startsWith(QLatin1Char('/')))

@@ -77,39 +77,6 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
-// HOME pointed into the test's own directory for a while: Qt puts a file into
-// the home trash only when it lies on the same file system as HOME.
-class HomeInto {
-public:
-    explicit HomeInto(const QString& dir) : m_old(qgetenv("HOME"))
-    {
-        qputenv("HOME", encodeName(dir));
-    }
-    ~HomeInto() { qputenv("HOME", m_old); }
-    HomeInto(const HomeInto&) = delete;
-    HomeInto& operator=(const HomeInto&) = delete;
-
-private:
-    QByteArray m_old;
-};
-
-// Removes the test's directory by its bytes before TestGame tries: Qt's own
-// removal cannot name files with non-UTF-8 bytes and would leave them behind.
-class PurgeAtEnd {
-public:
-    explicit PurgeAtEnd(const TestGame& game) : m_root(game.root()) {}
-    ~PurgeAtEnd()
-    {
-        QProcess::execute(QStringLiteral("rm"),
-                          {QStringLiteral("-rf"), QStringLiteral("--"), m_root});
-    }
-    PurgeAtEnd(const PurgeAtEnd&) = delete;
-    PurgeAtEnd& operator=(const PurgeAtEnd&) = delete;
-
-private:
-    QString m_root;
-};
-
 const QString nonUtf8Name = decodeName(QByteArrayLiteral("karte-\xff\xfe-\xe4.map"));
 
 } // namespace
@@ -308,7 +275,6 @@ void TestMapCopy::hostileNames()
 {
     QFETCH(QString, fileName);
     TestGame game;
-    PurgeAtEnd purge(game);
     game.mkdir("game/maps");
     game.mkdir("game/target sub $dir");
     const QString sourceDir = game.path("game/maps");
@@ -353,8 +319,6 @@ void TestMapCopy::trashAndBack()
 {
     QFETCH(QString, fileName);
     TestGame game;
-    PurgeAtEnd purge(game);
-    HomeInto home(game.root());
     game.mkdir("game/a");
     game.mkdir("game/b");
     const QString first = platform::joinPath(game.path("game/a"), fileName);
@@ -396,7 +360,6 @@ void TestMapCopy::trashAndBack()
 void TestMapCopy::trashOnOtherFileSystem()
 {
     TestGame game;
-    HomeInto home(game.root());
     game.mkdir("stick");
     TmpfsMount stick(game.path("stick"), QStringLiteral("size=1m"));
     if (!stick.mounted())
@@ -429,8 +392,6 @@ void TestMapCopy::removedWhereNoTrash()
 {
     QFETCH(QString, fileName);
     TestGame game;
-    PurgeAtEnd purge(game);
-    HomeInto home(game.root());
     game.write("blocked", "a file where the data directory should be");
     const QByteArray oldData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", encodeName(game.path("blocked")));

@@ -112,21 +112,6 @@ bool makeReadOnlyDir(const TestGame& game, const QString& relative,
     return mount->remountReadOnly();
 }
 
-// HOME pointed into the test's directory, so that the trash is the test's own.
-class HomeInto {
-public:
-    explicit HomeInto(const QString& dir) : m_old(qgetenv("HOME"))
-    {
-        qputenv("HOME", dir.toUtf8());
-    }
-    ~HomeInto() { qputenv("HOME", m_old); }
-    HomeInto(const HomeInto&) = delete;
-    HomeInto& operator=(const HomeInto&) = delete;
-
-private:
-    QByteArray m_old;
-};
-
 } // namespace
 
 class tst_FrmKopie : public QObject {
@@ -388,7 +373,6 @@ void tst_FrmKopie::deleteButton()
 {
     QFETCH(bool, removable);
     TestGame game;
-    HomeInto home(game.root());
     std::unique_ptr<TmpfsMount> mount;
     if (removable)
         game.write("game/maps/arena.map", "map bytes");
