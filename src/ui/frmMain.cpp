@@ -77,6 +77,18 @@ void frmMain::buildControls()
     cmdMapHandler->setGeometry(ui::twipsRect(this, 2820, 3810, 1455, 285));
     cmdMapHandler->setEnabled(false);
 
+    // Names for finding the controls from outside (tests, accessibility).
+    for (auto [widget, name] : {std::pair<QWidget*, const char*>{Dir1, "Dir1"},
+                                {Drive1, "Drive1"},
+                                {File1, "File1"},
+                                {chkNetzwerk, "chkNetzwerk"},
+                                {edAnzahl, "edAnzahl"},
+                                {sliderAnzahl, "sliderAnzahl"},
+                                {edName, "edName"},
+                                {cmdSpielStarten, "cmdSpielStarten"},
+                                {cmdMapHandler, "cmdMapHandler"}})
+        widget->setObjectName(QLatin1String(name));
+
     // Tab order as the layout was designed.
     const QList<QWidget*> order{Dir1,         Drive1, File1,           chkNetzwerk,  edAnzahl,
                                 sliderAnzahl, edName, cmdSpielStarten, cmdMapHandler};

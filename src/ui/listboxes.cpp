@@ -260,9 +260,56 @@ void FileListBox::mouseReleaseEvent(QMouseEvent* event)
 
 void FileListBox::keyPressEvent(QKeyEvent* event)
 {
-    const int before = currentRow();
-    const bool selectedBefore = !selectedItems().isEmpty();
-    QListWidget::keyPressEvent(event);
-    if (currentRow() != before || selectedItems().isEmpty() != !selectedBefore)
+    const QModelIndex before = currentIndex();
+    const bool selectedBefore = selectionModel()->hasSelection();
+    const int rows = model()->rowCount(rootIndex());
+    const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
+    const QString typed = event->text();
+    int row = -1;
+    if (plain && rows > 0 && typed.size() == 1 && typed.at(0).isPrint() && !typed.at(0).isSpace()) {
+        // A letter selects the next map whose name starts with it, from the
+        // top when none is selected. (Qt's own search gathers the letters typed
+        // in quick succession into one prefix; this list answers each key alone.)
+        const int start = selectedBefore ? before.row() + 1 : 0;
+        for (int i = 0; i < rows && row < 0; ++i) {
+            const int r = (start + i) % rows;
+            if (model()
+                    ->index(r, 0, rootIndex())
+                    .data()
+                    .toString()
+                    .startsWith(typed, Qt::CaseInsensitive))
+                row = r;
+        }
+        event->accept();
+        if (row < 0)
+            return;
+    } else if (plain && rows > 0 && !selectedBefore) {
+        // Nothing selected yet: the list stands before its first map, so the
+        // first move lands on a map (Qt would move on from the row that merely
+        // holds the focus frame, skipping it).
+        switch (event->key()) {
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+        case Qt::Key_Home:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+            row = 0;
+            break;
+        case Qt::Key_End:
+            row = rows - 1;
+            break;
+        default:
+            break;
+        }
+    }
+    if (row >= 0) {
+        setCurrentIndex(model()->index(row, 0, rootIndex()));
+        event->accept();
+    } else {
+        QListWidget::keyPressEvent(event);
+    }
+    // Every selection made by a key counts as a click into the list.
+    const bool selected = selectionModel()->hasSelection();
+    if (selected != selectedBefore || (selected && currentIndex() != before))
         Q_EMIT listClicked();
 }

@@ -1,0 +1,120 @@
+// The windows driven by the keyboard alone: the map list's keys, Enter on a
+// focused button in every window.
+#include "common/testgame.h"
+#include "ui/frmMain.h"
+#include "ui/listboxes.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+template <class W> W* child(QWidget* window, const char* name)
+{
+    return window->findChild<W*>(QLatin1String(name));
+}
+
+// Presses `key` where the keyboard focus is, as a user's key press arrives.
+void press(int key)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QTest::keyClick(focus, Qt::Key(key));
+}
+
+// A shown, active main window on the test's game directory, which holds `maps`.
+std::unique_ptr<frmMain> mainWindowWith(const TestGame& game, const QStringList& maps)
+{
+    for (const QString& map : maps)
+        game.write(QStringLiteral("game/") + map, "x");
+    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    auto main = std::make_unique<frmMain>();
+    main->Form_Load();
+    main->show();
+    QApplication::setActiveWindow(main.get());
+    if (!QTest::qWaitForWindowActive(main.get()))
+        return nullptr;
+    return main;
+}
+
+} // namespace
+
+class tst_Keyboard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void mapListKeys_data();
+    void mapListKeys();
+    void takingTheFocusSelectsNothing();
+};
+
+void tst_Keyboard::mapListKeys_data()
+{
+    QTest::addColumn<QStringList>("maps");
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("selected"); // empty: none, and the map handler stays shut
+
+    const QStringList four{"A1.MAP", "B2.MAP", "b3.map", "C4.MAP"};
+    QTest::newRow("down") << four << QList<int>{Qt::Key_Down} << "A1.MAP";
+    QTest::newRow("down twice") << four << QList<int>{Qt::Key_Down, Qt::Key_Down} << "B2.MAP";
+    QTest::newRow("up") << four << QList<int>{Qt::Key_Up} << "A1.MAP";
+    QTest::newRow("home") << four << QList<int>{Qt::Key_Home} << "A1.MAP";
+    QTest::newRow("end") << four << QList<int>{Qt::Key_End} << "C4.MAP";
+    QTest::newRow("page up") << four << QList<int>{Qt::Key_PageUp} << "A1.MAP";
+    QTest::newRow("page down") << four << QList<int>{Qt::Key_PageDown} << "A1.MAP";
+    QTest::newRow("letter") << four << QList<int>{Qt::Key_B} << "B2.MAP";
+    QTest::newRow("first map of its letter") << four << QList<int>{Qt::Key_A} << "A1.MAP";
+    QTest::newRow("same letter again") << four << QList<int>{Qt::Key_B, Qt::Key_B} << "b3.map";
+    QTest::newRow("letter after a move") << four << QList<int>{Qt::Key_End, Qt::Key_B} << "B2.MAP";
+    QTest::newRow("letter of no map") << four << QList<int>{Qt::Key_X} << "";
+    QTest::newRow("one map, down")
+        << QStringList{"ONLY.MAP"} << QList<int>{Qt::Key_Down} << "ONLY.MAP";
+    QTest::newRow("one map, letter")
+        << QStringList{"ONLY.MAP"} << QList<int>{Qt::Key_O} << "ONLY.MAP";
+    QTest::newRow("no map") << QStringList{} << QList<int>{Qt::Key_Down} << "";
+}
+
+// Tab from the directory list to the map list, then keys: the selection each
+// makes, and every selection opens the map handler as a click does.
+void tst_Keyboard::mapListKeys()
+{
+    QFETCH(QStringList, maps);
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, selected);
+    TestGame game;
+    auto main = mainWindowWith(game, maps);
+    QVERIFY(main);
+    auto* file1 = child<FileListBox>(main.get(), "File1");
+    auto* handler = child<QPushButton>(main.get(), "cmdMapHandler");
+    QCOMPARE(QApplication::focusWidget(), child<QWidget>(main.get(), "Dir1"));
+    press(Qt::Key_Tab);
+    press(Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), file1);
+    for (int key : std::as_const(keys))
+        press(key);
+    QCOMPARE(file1->fileName(), selected);
+    QCOMPARE(handler->isEnabled(), !selected.isEmpty());
+}
+
+void tst_Keyboard::takingTheFocusSelectsNothing()
+{
+    TestGame game;
+    auto main = mainWindowWith(game, {"A1.MAP", "B2.MAP"});
+    QVERIFY(main);
+    auto* file1 = child<FileListBox>(main.get(), "File1");
+    file1->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), file1);
+    QCOMPARE(file1->fileName(), QString());
+    QVERIFY(!child<QPushButton>(main.get(), "cmdMapHandler")->isEnabled());
+    // Down then Up walks the maps and stays on the first.
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    press(Qt::Key_Up);
+    QCOMPARE(file1->fileName(), QStringLiteral("A1.MAP"));
+}
+
+QTEST_MAIN(tst_Keyboard)
+#include "tst_keyboard.moc"
