@@ -15,3 +15,13 @@ marvolt_install_missing() {
 }
 
 MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev cmake ninja-build g++)
+# Building the .deb, one package a line.
+MARVOLT_PACKAGE_PACKAGES=(
+  dpkg-dev # dpkg-shlibdeps reads the binary's dependencies
+  file     # CPack finds the binaries with it
+)
+# What the tests need besides the build, one package a line.
+MARVOLT_TEST_PACKAGES=(
+  desktop-file-utils # desktop-file-validate on the installed entry
+  appstream          # appstreamcli validate on the installed metainfo
+)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test headless. Exits non-zero when
-# anything fails; the last lines are ctest's summary.
-# MARVOLT_SANITIZE=0 builds without the sanitizers (quicker, for a local loop).
+# UndefinedBehaviorSanitizer, and runs every test headless; then builds the
+# Debian package and checks it unpacked. Exits non-zero when anything fails.
+# MARVOLT_SANITIZE=0 builds without the sanitizers (quicker, for a local loop);
+# MARVOLT_PACKAGE=0 leaves the package out.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}"
+marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_TEST_PACKAGES[@]}" \
+  "${MARVOLT_PACKAGE_PACKAGES[@]}"
 
 sanitize=${MARVOLT_SANITIZE:-1}
 if [ "$sanitize" = 1 ]; then
@@ -24,3 +26,9 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cd "$build"
 ctest --output-on-failure -j "$(nproc)"
+
+# The Debian package, from its own Release build, unpacked and started.
+if [ "${MARVOLT_PACKAGE:-1}" = 1 ]; then
+  deb=$(bash "$root/scripts/package.sh")
+  bash "$root/tests/dist/check_installed.sh" deb "$deb"
+fi

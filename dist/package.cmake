@@ -1,0 +1,22 @@
+# The Debian package, built by scripts/package.sh (cpack -G DEB). The
+# dependencies are read from the binary by dpkg-shlibdeps, not typed here.
+set(CPACK_PACKAGE_NAME marvolt)
+set(CPACK_PACKAGE_VENDOR "The Marvolt developers")
+set(CPACK_PACKAGE_CONTACT "The Marvolt developers <marvolt@example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Duke Nukem 3D map manager and game starter")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Marvolt keeps Duke Nukem 3D maps (*.map) in order and starts the game on them,\n\
+alone or as a network game: the DOS game through DOSBox, or a source port\n\
+through a script. It copies, moves and deletes maps and makes the folders they\n\
+are sorted in. The user interface is German.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/marvolt/marvolt")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Qt loads the SVG icon engine as a plugin, which the binary's own links do not show.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt6svg6)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS dosbox)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+include(CPack)

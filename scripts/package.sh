@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a fresh Release build in build/package and
+# prints the package's path, alone on standard output (the build talks on
+# standard error).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/deps.sh"
+marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_PACKAGE_PACKAGES[@]}" >&2
+
+build="$root/build/package"
+rm -rf "$build"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" >&2
+(cd "$build" && cpack -G DEB >&2)
+ls "$build"/marvolt_*.deb
