@@ -1,0 +1,42 @@
+#pragma once
+
+#include "maps/mapinfo.h"
+
+#include <QCache>
+#include <QString>
+
+#include <memory>
+
+namespace maps {
+
+// What the map list tells about one file.
+struct MapFacts {
+    qint64 size = 0;             // bytes
+    std::optional<MapInfo> info; // nothing when the file is no sound map
+};
+
+// Facts read when first asked for and kept while the file keeps its size and
+// modification time, so hovering over the same map again costs one stat().
+// Listing never reads here. Bounded by the wall lines held: the least
+// recently asked files give way first.
+class MapFactsCache {
+public:
+    explicit MapFactsCache(qsizetype maxLines = 2'000'000);
+
+    // The facts of the file at `path`; nothing when it cannot be looked at
+    // (gone, or not a regular file).
+    std::shared_ptr<const MapFacts> facts(const QString& path);
+
+    // How many times a file has been read, for the tests.
+    int reads() const { return m_reads; }
+
+private:
+    struct Entry {
+        qint64 size = 0, mtimeNs = 0;
+        std::shared_ptr<const MapFacts> facts;
+    };
+    QCache<QString, Entry> m_entries;
+    int m_reads = 0;
+};
+
+} // namespace maps

@@ -1,0 +1,101 @@
+#include "common/testgame.h"
+#include "common/testmap.h"
+#include "maps/mapfactscache.h"
+#include "platform/paths.h"
+
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using maps::MapFactsCache;
+
+namespace {
+
+TestMap room(int sprites = 0)
+{
+    TestMap map;
+    map.addRoom(0, 0);
+    map.addSprites(sprites, 1405);
+    return map;
+}
+
+// Sets the file's modification time to `seconds` after the epoch.
+bool setMtime(const QString& path, time_t seconds)
+{
+    const timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    return ::utimensat(AT_FDCWD, platform::encodeName(path).constData(), times, 0) == 0;
+}
+
+} // namespace
+
+class TestMapFactsCache : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readsOnceWhileTheFileStaysTheSame();
+    void readsAgainWhenSizeOrTimeChange();
+    void filesThatAreNoMaps();
+};
+
+void TestMapFactsCache::readsOnceWhileTheFileStaysTheSame()
+{
+    TestGame game;
+    game.write(QStringLiteral("game/a.map"), room(2).bytes());
+    game.write(QStringLiteral("game/b.map"), room(3).bytes());
+    MapFactsCache cache;
+    const QString a = game.path(QStringLiteral("game/a.map"));
+
+    const auto first = cache.facts(a);
+    const auto again = cache.facts(a);
+    const auto other = cache.facts(game.path(QStringLiteral("game/b.map")));
+
+    QVERIFY(first && first->info);
+    QCOMPARE(first->info->dukematchStarts, 2);
+    QCOMPARE(again, first);
+    QCOMPARE(other->info->dukematchStarts, 3);
+    QCOMPARE(cache.reads(), 2);
+}
+
+void TestMapFactsCache::readsAgainWhenSizeOrTimeChange()
+{
+    TestGame game;
+    const QString path = game.path(QStringLiteral("game/a.map"));
+    game.write(QStringLiteral("game/a.map"), room(1).bytes());
+    QVERIFY(setMtime(path, 1000));
+    MapFactsCache cache;
+    QCOMPARE(cache.facts(path)->info->dukematchStarts, 1);
+
+    // Same size, new time.
+    game.write(QStringLiteral("game/a.map"), room(1).bytes().replace(0, 1, "\x08"));
+    QVERIFY(setMtime(path, 2000));
+    QCOMPARE(cache.facts(path)->info->version, 8);
+
+    // New size, time set back to the old one.
+    game.write(QStringLiteral("game/a.map"), room(2).bytes());
+    QVERIFY(setMtime(path, 2000));
+    QCOMPARE(cache.facts(path)->info->dukematchStarts, 2);
+    QCOMPARE(cache.reads(), 3);
+
+    // Damaged in place.
+    game.write(QStringLiteral("game/a.map"), room(2).bytes().left(100));
+    const auto damaged = cache.facts(path);
+    QVERIFY(damaged && !damaged->info);
+    QCOMPARE(damaged->size, 100);
+}
+
+void TestMapFactsCache::filesThatAreNoMaps()
+{
+    TestGame game;
+    game.write(QStringLiteral("game/sound.map"), QByteArray(12345, 'x'));
+    game.mkdir(QStringLiteral("game/folder.map"));
+    MapFactsCache cache;
+
+    const auto sound = cache.facts(game.path(QStringLiteral("game/sound.map")));
+    QVERIFY(sound && !sound->info);
+    QCOMPARE(sound->size, 12345);
+    QVERIFY(!cache.facts(game.path(QStringLiteral("game/folder.map"))));
+    QVERIFY(!cache.facts(game.path(QStringLiteral("game/gone.map"))));
+}
+
+QTEST_GUILESS_MAIN(TestMapFactsCache)
+#include "tst_mapfactscache.moc"
