@@ -1,14 +1,13 @@
 #include "ui/frmAbout.h"
 
-#include "ui/frmMain.h"
 #include "ui/windowhelpers.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 
-frmAbout::frmAbout(frmMain& main, QWidget* parent)
-    : MarvoltDialog(main, parent, QStringLiteral("Marvolt"), "sun", 3045, 1500)
+frmAbout::frmAbout(QWidget* parent)
+    : MarvoltDialog(parent, QStringLiteral("Marvolt"), "sun", 3045, 1500)
 {
     // The labels reach a little past the right edge; their text is centred
     // over their own width.

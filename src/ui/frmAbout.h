@@ -4,7 +4,6 @@
 
 #include <QDialog>
 
-class frmMain;
 class QLabel;
 class QPushButton;
 
@@ -12,7 +11,7 @@ class QPushButton;
 class frmAbout : public MarvoltDialog {
     Q_OBJECT
 public:
-    explicit frmAbout(frmMain& main, QWidget* parent = nullptr);
+    explicit frmAbout(QWidget* parent = nullptr);
 
     QLabel* Label1 = nullptr;
     QPushButton* Command1 = nullptr;

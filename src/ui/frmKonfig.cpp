@@ -2,16 +2,15 @@
 
 #include "platform/drives.h"
 #include "platform/paths.h"
-#include "settings/einstellungen.h"
-#include "ui/frmMain.h"
 #include "ui/listboxes.h"
 #include "ui/windowhelpers.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 
-frmKonfig::frmKonfig(frmMain& main, QWidget* parent)
-    : MarvoltDialog(main, parent, QStringLiteral("Duke Verzeichnis"), "folder", 2760, 2565)
+frmKonfig::frmKonfig(const QString& dukeVerz, QWidget* parent)
+    : MarvoltDialog(parent, QStringLiteral("Duke Verzeichnis"), "folder", 2760, 2565),
+      m_dukeVerz(dukeVerz)
 {
     Drive1 = new DriveListBox(this);
     Drive1->setGeometry(ui::twipsRect(this, 30, 1710, 2655, 315));
@@ -42,7 +41,7 @@ frmKonfig::frmKonfig(frmMain& main, QWidget* parent)
 
 void frmKonfig::Form_Load()
 {
-    (void)Dir1->setPath(settings::DukeVerz); // no usable directory: the list's own start
+    (void)Dir1->setPath(m_dukeVerz); // no usable directory: the list's own start
     Drive1->showDriveOf(Dir1->path());
 }
 
@@ -57,8 +56,6 @@ void frmKonfig::keyPressEvent(QKeyEvent* event)
 
 void frmKonfig::cmdOk_Click()
 {
-    settings::DukeVerz = platform::withTrailingSeparator(Dir1->path());
-    settings::writeDukeDir(settings::DukeVerz);
-    (void)m_main.Dir1->setPath(settings::DukeVerz);
+    m_chosen = platform::withTrailingSeparator(Dir1->path());
     accept();
 }

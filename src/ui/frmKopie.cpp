@@ -1,13 +1,9 @@
 #include "ui/frmKopie.h"
 
-#include "maps/mapcopy.h"
 #include "platform/paths.h"
-#include "settings/einstellungen.h"
-#include "ui/frmMain.h"
 #include "ui/listboxes.h"
 #include "ui/windowhelpers.h"
 
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -16,8 +12,9 @@ namespace {
 const QString ExistsText = QStringLiteral("Die Datei besteht bereits im angegebenen Verzeichnis!");
 }
 
-frmKopie::frmKopie(frmMain& main, QWidget* parent)
-    : MarvoltDialog(main, parent, QStringLiteral("MAP - HANDLER"), "mapbox", 3450, 2595)
+frmKopie::frmKopie(const QString& sourceDir, const QString& dukeVerz, QWidget* parent)
+    : MarvoltDialog(parent, QStringLiteral("MAP - HANDLER"), "mapbox", 3450, 2595),
+      m_sourceDir(sourceDir), m_dukeVerz(dukeVerz)
 {
     Dir1 = new DirListBox(this);
     Dir1->setGeometry(ui::twipsRect(this, 30, 300, 3375, 1830));
@@ -72,57 +69,56 @@ void frmKopie::keyPressEvent(QKeyEvent* event)
 void frmKopie::Form_Load()
 {
     // A game directory that cannot be opened leaves the list where it starts.
-    (void)Dir1->setPath(platform::cleanDirPath(settings::DukeVerz));
-    labDatei->setText(settings::DukeVerz + Datei);
+    (void)Dir1->setPath(platform::cleanDirPath(m_dukeVerz));
+    labDatei->setText(m_dukeVerz + Datei);
 }
 
-std::optional<bool> frmKopie::KopiereFile()
+maps::CopyOutcome::Result frmKopie::KopiereFile()
 {
-    const maps::CopyOutcome outcome = maps::copyMap(Datei, m_main.Dir1->path(), Dir1->path());
+    const maps::CopyOutcome outcome = maps::copyMap(Datei, m_sourceDir, Dir1->path());
     switch (outcome.result) {
     case maps::CopyOutcome::Copied:
-        return true;
+        break;
     case maps::CopyOutcome::Exists:
         ui::showMessage(this, ExistsText);
-        return false;
+        break;
     case maps::CopyOutcome::Failed:
+        ui::showMessage(this, outcome.error.message);
         break;
     }
-    ui::showMessage(this, outcome.error.message);
-    return std::nullopt;
+    return outcome.result;
 }
 
 void frmKopie::cmdCopy_Click()
 {
-    if (KopiereFile() == true)
+    if (KopiereFile() == maps::CopyOutcome::Copied)
         accept();
 }
 
 void frmKopie::cmdMove_Click()
 {
-    if (KopiereFile() != true)
+    if (KopiereFile() != maps::CopyOutcome::Copied)
         return;
     // The copy is on disk; a failed removal leaves the map in both places.
     if (const auto error = maps::removeMap(sourcePath()))
         ui::showMessage(this, error->message);
-    mapGone();
+    closeAfterMapLeft();
 }
 
 void frmKopie::cmdDelete_Click()
 {
     // Silent, as the old program was; the trash keeps the map for a change of mind.
     maps::trashMap(sourcePath());
-    mapGone();
+    closeAfterMapLeft();
 }
 
 QString frmKopie::sourcePath() const
 {
-    return platform::joinPath(m_main.Dir1->path(), Datei);
+    return platform::joinPath(m_sourceDir, Datei);
 }
 
-void frmKopie::mapGone()
+void frmKopie::closeAfterMapLeft()
 {
-    m_main.File1->refresh();
-    m_main.setMapHandlerEnabled(false);
+    m_mapGone = true;
     accept();
 }

@@ -1,31 +1,36 @@
 #pragma once
 
+#include "maps/mapcopy.h"
 #include "ui/marvoltdialog.h"
 
 #include <QDialog>
 #include <QString>
 
-#include <optional>
-
 class QLabel;
 class QPushButton;
 class DirListBox;
-class frmMain;
 
-// The map handler: copies or moves the map selected in the main window into
-// another directory, or deletes it. The main window sets Datei before exec().
+// The map handler: copies or moves the map Datei of `sourceDir` into another
+// directory, or deletes it. The target list starts in the game directory
+// `dukeVerz`. The caller sets Datei before exec() and, when mapGone() says so
+// afterwards, re-reads its map list.
 class frmKopie : public MarvoltDialog {
     Q_OBJECT
 public:
-    explicit frmKopie(frmMain& main, QWidget* parent = nullptr);
+    frmKopie(const QString& sourceDir, const QString& dukeVerz, QWidget* parent = nullptr);
 
-    // The bare name of the map; it lies in the main window's directory.
+    // The bare name of the map; it lies in sourceDir.
     QString Datei;
 
-    // Copies Datei from the main window's directory into this one's.
-    // true: copied; false: a file of that name is already there (said so);
-    // empty: the copy failed (the error has been shown).
-    std::optional<bool> KopiereFile();
+    // Copies Datei from sourceDir into the directory this dialog's list has
+    // open. Copied; Exists: a file of that name is already there (said so);
+    // Failed: the copy failed (the error has been shown).
+    maps::CopyOutcome::Result KopiereFile();
+
+    // True once the map has left sourceDir (moved or deleted; a move whose
+    // removal failed counts too): the caller's list no longer shows the truth
+    // and its selection is gone.
+    bool mapGone() const { return m_mapGone; }
 
     DirListBox* Dir1 = nullptr;
     QPushButton* cmdCopy = nullptr;
@@ -42,8 +47,12 @@ private:
     void cmdCopy_Click();
     void cmdMove_Click();
     void cmdDelete_Click();
-    // The map's path in the main window's directory.
+    // The map's path in sourceDir.
     QString sourcePath() const;
-    // After the map left its directory: the main list re-read, no map selected.
-    void mapGone();
+    // After the map left its directory: the result says so, the dialog closes.
+    void closeAfterMapLeft();
+
+    QString m_sourceDir;
+    QString m_dukeVerz;
+    bool m_mapGone = false;
 };

@@ -202,15 +202,20 @@ void frmMain::Startaktion()
 
 void frmMain::menFileHandling_Click()
 {
-    frmKopie dialog(*this);
+    frmKopie dialog(Dir1->path(), settings::DukeVerz, this);
     dialog.Datei = File1->fileName();
     dialog.exec();
+    if (dialog.mapGone()) {
+        File1->refresh();
+        setMapHandlerEnabled(false); // the selected map is gone
+    }
 }
 
 void frmMain::menVerzeichnis_Click()
 {
-    frmNewDir dialog(*this);
-    dialog.exec();
+    frmNewDir dialog(Dir1->path(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        Dir1->refresh(); // show the new directory at once
 }
 
 void frmMain::menDeleteDir_Click()
@@ -226,22 +231,31 @@ void frmMain::menDeleteDir_Click()
 
 void frmMain::menDukeVerz_Click()
 {
-    frmKonfig dialog(*this);
-    dialog.exec();
+    askForGameDirectory();
 }
 
 void frmMain::menInfo_Click()
 {
-    frmAbout dialog(*this);
+    frmAbout dialog(this);
     dialog.exec();
+}
+
+// The game-directory dialog; a confirmed choice is stored at once and opened here.
+void frmMain::askForGameDirectory()
+{
+    frmKonfig dialog(settings::DukeVerz, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    settings::DukeVerz = dialog.chosenDukeVerz();
+    settings::writeDukeDir(settings::DukeVerz);
+    (void)Dir1->setPath(settings::DukeVerz);
 }
 
 // --- the start-up load's way into the controls ----------------------------------
 
 void frmMain::chooseGameDirectory()
 {
-    frmKonfig dialog(*this);
-    dialog.exec();
+    askForGameDirectory();
 }
 
 std::optional<platform::RunTimeError> frmMain::setDirectory(const QString& path)

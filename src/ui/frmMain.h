@@ -75,6 +75,7 @@ private:
     void menDeleteDir_Click();
     void menDukeVerz_Click();
     void menInfo_Click();
+    void askForGameDirectory();
 
     // settings::LoadTarget
     void chooseGameDirectory() override;

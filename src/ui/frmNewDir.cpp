@@ -1,8 +1,6 @@
 #include "ui/frmNewDir.h"
 
 #include "dirs/verzeichnis.h"
-#include "ui/frmMain.h"
-#include "ui/listboxes.h"
 #include "ui/windowhelpers.h"
 
 #include <QKeyEvent>
@@ -10,8 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-frmNewDir::frmNewDir(frmMain& main, QWidget* parent)
-    : MarvoltDialog(main, parent, QStringLiteral("Neus Verzeichnis"), "folder", 3360, 1020)
+frmNewDir::frmNewDir(const QString& parentDir, QWidget* parent)
+    : MarvoltDialog(parent, QStringLiteral("Neus Verzeichnis"), "folder", 3360, 1020),
+      m_parentDir(parentDir)
 {
     labVerzName = new QLabel(QStringLiteral("&Verzeichnis Name"), this);
     labVerzName->setGeometry(ui::twipsRect(this, 30, 120, 1485, 255));
@@ -48,10 +47,9 @@ void frmNewDir::keyPressEvent(QKeyEvent* event)
 
 void frmNewDir::cmdOk_Click()
 {
-    if (const auto error = dirs::VerzeichnisErstellen(m_main.Dir1->path(), edVerzName->text())) {
+    if (const auto error = dirs::VerzeichnisErstellen(m_parentDir, edVerzName->text())) {
         ui::showMessage(this, error->message);
         return;
     }
-    m_main.Dir1->refresh();
     accept();
 }

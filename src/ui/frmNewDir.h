@@ -3,18 +3,19 @@
 #include "ui/marvoltdialog.h"
 
 #include <QDialog>
+#include <QString>
 
-class frmMain;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// "Neus Verzeichnis": creates a directory inside the one the main window's
-// directory list has open.
+// "Neus Verzeichnis": creates a directory inside `parentDir`. The dialog is
+// accepted exactly when a directory was created; the caller then re-reads
+// its directory list.
 class frmNewDir : public MarvoltDialog {
     Q_OBJECT
 public:
-    explicit frmNewDir(frmMain& main, QWidget* parent = nullptr);
+    explicit frmNewDir(const QString& parentDir, QWidget* parent = nullptr);
 
     QLabel* labVerzName = nullptr;
     QLineEdit* edVerzName = nullptr;
@@ -26,4 +27,6 @@ protected:
 
 private:
     void cmdOk_Click();
+
+    QString m_parentDir;
 };

@@ -1,13 +1,12 @@
 #include "ui/marvoltdialog.h"
 
-#include "ui/frmMain.h"
 #include "ui/windowhelpers.h"
 
 #include <QIcon>
 
-MarvoltDialog::MarvoltDialog(frmMain& main, QWidget* parent, const QString& caption,
-                             const char* icon, int widthTwips, int heightTwips)
-    : QDialog(parent ? parent : &main), m_main(main)
+MarvoltDialog::MarvoltDialog(QWidget* parent, const QString& caption, const char* icon,
+                             int widthTwips, int heightTwips)
+    : QDialog(parent)
 {
     setWindowTitle(caption);
     setWindowIcon(QIcon(ui::iconPath(icon)));
@@ -22,7 +21,8 @@ void MarvoltDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_loaded) {
         m_loaded = true;
-        ui::centreOver(this, &m_main);
+        if (const QWidget* over = parentWidget())
+            ui::centreOver(this, over->window());
         Form_Load();
     }
 }

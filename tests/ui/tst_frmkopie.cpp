@@ -1,5 +1,5 @@
-// The map handler as a user meets it: opened on a map of the main window,
-// copying, moving and deleting it, and its keys and layout.
+// The map handler as a user meets it: opened on a map, copying, moving and
+// deleting it, its keys and layout; and once the whole way from the main window.
 #include "common/testgame.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
@@ -57,11 +57,13 @@ std::unique_ptr<frmMain> mainWindowOn(const TestGame& game, const QString& dir, 
     return main;
 }
 
-// The map handler opened on the main window's selected map, as the main window fills it.
-std::unique_ptr<frmKopie> handlerFor(frmMain& main)
+// The map handler opened on `map` of `dir` (relative to the test's root),
+// with the test's game directory, as the main window fills it.
+std::unique_ptr<frmKopie> handlerFor(const TestGame& game, const QString& dir, const QString& map,
+                                     QWidget* parent = nullptr)
 {
-    auto dialog = std::make_unique<frmKopie>(main);
-    dialog->Datei = main.File1->fileName();
+    auto dialog = std::make_unique<frmKopie>(game.path(dir), game.dukeVerz(), parent);
+    dialog->Datei = map;
     dialog->show();
     return QTest::qWaitForWindowExposed(dialog.get()) ? std::move(dialog) : nullptr;
 }
@@ -141,9 +143,11 @@ void tst_FrmKopie::layoutAndStart()
     QFETCH(QString, dir);
     TestGame game;
     game.write(dir + "/Arena.map", "x");
-    auto main = mainWindowOn(game, dir, "Arena.map");
-    QVERIFY(main);
-    auto dialog = handlerFor(*main);
+    QWidget parent;
+    parent.setGeometry(40, 30, 500, 420);
+    parent.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&parent));
+    auto dialog = handlerFor(game, dir, "Arena.map", &parent);
     QVERIFY(dialog);
 
     QCOMPARE(dialog->windowTitle(), QStringLiteral("MAP - HANDLER"));
@@ -151,8 +155,8 @@ void tst_FrmKopie::layoutAndStart()
     QCOMPARE(dialog->minimumSize(), dialog->maximumSize());
     const Qt::WindowFlags flags = dialog->windowFlags();
     QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
-    QVERIFY(qAbs(dialog->frameGeometry().center().x() - main->frameGeometry().center().x()) <= 1);
-    QVERIFY(qAbs(dialog->frameGeometry().center().y() - main->frameGeometry().center().y()) <= 1);
+    QVERIFY(qAbs(dialog->frameGeometry().center().x() - parent.frameGeometry().center().x()) <= 1);
+    QVERIFY(qAbs(dialog->frameGeometry().center().y() - parent.frameGeometry().center().y()) <= 1);
 
     // The target list starts in the game directory; the label joins it with the
     // name even when the map lies in a sub-directory.
@@ -189,9 +193,7 @@ void tst_FrmKopie::enterPressesNothingEscCloses()
     TestGame game;
     game.write("game/maps/arena.map", "x");
     game.mkdir("game/target");
-    auto main = mainWindowOn(game, "game/maps", "arena.map");
-    QVERIFY(main);
-    auto dialog = handlerFor(*main);
+    auto dialog = handlerFor(game, "game/maps", "arena.map");
     QVERIFY(dialog);
     QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
     ModalDriver driver;
@@ -206,13 +208,13 @@ void tst_FrmKopie::enterPressesNothingEscCloses()
     QVERIFY(dialog->isVisible());
     QCOMPARE(driver.messages(), QStringList());
     QCOMPARE(filesIn(game.path("game/target")), QStringList());
-    QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+    QVERIFY(!dialog->mapGone());
 
     QTest::keyClick(dialog->Dir1, Qt::Key_Escape);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
     QCOMPARE(filesIn(game.path("game/maps")), QStringList{"arena.map"});
-    QVERIFY(main->cmdMapHandler->isEnabled()); // cancelling changes nothing
+    QVERIFY(!dialog->mapGone()); // cancelling changes nothing
 }
 
 void tst_FrmKopie::copyButton_data()
@@ -252,9 +254,7 @@ void tst_FrmKopie::copyButton()
     if (!present.isEmpty())
         game.write(target + "/" + present, "old");
     const QStringList before = filesIn(game.path(target));
-    auto main = mainWindowOn(game, "game/maps", "arena.map");
-    QVERIFY(main);
-    auto dialog = handlerFor(*main);
+    auto dialog = handlerFor(game, "game/maps", "arena.map");
     QVERIFY(dialog);
     QVERIFY(!dialog->Dir1->setPath(game.path(target)));
     ModalDriver driver;
@@ -270,7 +270,7 @@ void tst_FrmKopie::copyButton()
     if (!present.isEmpty())
         QCOMPARE(game.read(target + "/" + present), QByteArray("old"));
     QVERIFY(game.read("game/maps/arena.map") == bytes);
-    QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+    QVERIFY(!dialog->mapGone());
 }
 
 void tst_FrmKopie::moveIntoADirectoryHoldingTheMap()
@@ -278,9 +278,7 @@ void tst_FrmKopie::moveIntoADirectoryHoldingTheMap()
     TestGame game;
     game.write("game/maps/arena.map", "new");
     game.write("game/target/arena.map", "old");
-    auto main = mainWindowOn(game, "game/maps", "arena.map");
-    QVERIFY(main);
-    auto dialog = handlerFor(*main);
+    auto dialog = handlerFor(game, "game/maps", "arena.map");
     QVERIFY(dialog);
     QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
     ModalDriver driver;
@@ -291,8 +289,7 @@ void tst_FrmKopie::moveIntoADirectoryHoldingTheMap()
     QVERIFY(dialog->isVisible());
     QCOMPARE(game.read("game/maps/arena.map"), QByteArray("new"));
     QCOMPARE(game.read("game/target/arena.map"), QByteArray("old"));
-    QCOMPARE(texts(main->File1), QStringList{"arena.map"});
-    QVERIFY(main->cmdMapHandler->isEnabled());
+    QVERIFY(!dialog->mapGone());
 }
 
 // The whole way: the main window's button opens the handler on the selected
@@ -342,9 +339,7 @@ void tst_FrmKopie::moveWhoseRemovalFails()
         QSKIP("running as root and no read-only tmpfs could be mounted here, so no source "
               "directory that refuses the removal can be made");
     game.mkdir("game/target");
-    auto main = mainWindowOn(game, "game/cd", "arena.map");
-    QVERIFY(main);
-    auto dialog = handlerFor(*main);
+    auto dialog = handlerFor(game, "game/cd", "arena.map");
     QVERIFY(dialog);
     QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
     ModalDriver driver;
@@ -356,9 +351,7 @@ void tst_FrmKopie::moveWhoseRemovalFails()
     QVERIFY(!dialog->isVisible());
     QCOMPARE(game.read("game/target/arena.map"), QByteArray("map bytes"));
     QCOMPARE(game.read("game/cd/arena.map"), QByteArray("map bytes"));
-    QCOMPARE(texts(main->File1), QStringList{"arena.map"});
-    QVERIFY(!main->cmdMapHandler->isEnabled());
-    QVERIFY(!main->menFileHandling->isEnabled());
+    QVERIFY(dialog->mapGone()); // the caller re-reads its list and drops the selection
 }
 
 void tst_FrmKopie::deleteButton_data()
@@ -379,9 +372,7 @@ void tst_FrmKopie::deleteButton()
     else if (!makeReadOnlyDir(game, "game/maps", mount, "arena.map"))
         QSKIP("running as root and no read-only tmpfs could be mounted here, so no map that "
               "refuses deletion can be made");
-    auto main = mainWindowOn(game, "game/maps", "arena.map");
-    QVERIFY(main);
-    auto dialog = handlerFor(*main);
+    auto dialog = handlerFor(game, "game/maps", "arena.map");
     QVERIFY(dialog);
     ModalDriver driver;
 
@@ -389,15 +380,14 @@ void tst_FrmKopie::deleteButton()
 
     QCOMPARE(driver.messages(), QStringList());
     QVERIFY(!dialog->isVisible());
-    QVERIFY(!main->cmdMapHandler->isEnabled());
-    QVERIFY(!main->menFileHandling->isEnabled());
+    QVERIFY(dialog->mapGone());
     if (removable) {
-        QCOMPARE(texts(main->File1), QStringList());
+        QCOMPARE(filesIn(game.path("game/maps")), QStringList());
         QCOMPARE(filesIn(game.path("data/Trash/files")), QStringList{"arena.map"});
         QCOMPARE(game.read("data/Trash/files/arena.map"), QByteArray("map bytes"));
         QVERIFY(QFile::exists(game.path("data/Trash/info/arena.map.trashinfo")));
     } else {
-        QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+        QCOMPARE(filesIn(game.path("game/maps")), QStringList{"arena.map"});
         QCOMPARE(game.read("game/maps/arena.map"), QByteArray("map bytes"));
     }
 }

@@ -207,19 +207,21 @@ void tst_FrmMain::anyDirectoryNameIsStoredExactly()
 void tst_FrmMain::gameDirectoryDialogKeys()
 {
     TestGame game;
-    game.setProfile(profileWith(game));
-    auto main = loadedMain();
-    frmKonfig dialog(*main);
+    game.mkdir("game/maps");
+    frmKonfig dialog(game.dukeVerz());
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.Dir1->path(), game.gameDir()); // opens at the game directory
+    QVERIFY(!dialog.Dir1->setPath(game.path("game/maps")));
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(dialog.isVisible()); // Esc does nothing
     QVERIFY(dialog.cmdOk->isDefault());
     QVERIFY(!dialog.cmdCancel->isDefault());
     dialog.cmdCancel->click();
     QVERIFY(!dialog.isVisible());
-    QCOMPARE(settings::DukeVerz, game.dukeVerz());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(dialog.chosenDukeVerz(), QString()); // nothing chosen
+    QCOMPARE(stored("DukeDir"), QStringLiteral("<none>"));
 }
 
 void tst_FrmMain::storedSettingsComeBack()
