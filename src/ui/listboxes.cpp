@@ -2,6 +2,7 @@
 
 #include "platform/drives.h"
 #include "platform/paths.h"
+#include "ui/maptooltip.h"
 #include "ui/windowhelpers.h"
 
 #include <QApplication>
@@ -215,6 +216,10 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
+    // The tooltip names the map whole (the list is narrow) and tells what is in it.
+    new MapToolTip(this, [this](const QModelIndex& index) {
+        return platform::joinPath(m_path, index.data().toString());
+    });
 }
 
 void FileListBox::setPath(const QString& path)
@@ -228,10 +233,7 @@ void FileListBox::refresh()
     QStringList files;
     (void)readEntries(m_path, Want::MapFiles, files);
     clear();
-    for (const QString& name : std::as_const(files)) {
-        auto* item = new QListWidgetItem(name, this);
-        item->setToolTip(name); // the list is narrow: a long name shows whole here
-    }
+    addItems(files);
 }
 
 QString FileListBox::fileName() const
