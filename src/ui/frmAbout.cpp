@@ -39,5 +39,5 @@ void frmAbout::keyPressEvent(QKeyEvent* event)
         Command1->click();
         return;
     }
-    QDialog::keyPressEvent(event);
+    MarvoltDialog::keyPressEvent(event);
 }

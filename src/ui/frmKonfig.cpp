@@ -51,7 +51,7 @@ void frmKonfig::keyPressEvent(QKeyEvent* event)
         event->accept(); // Esc does nothing here
         return;
     }
-    QDialog::keyPressEvent(event);
+    MarvoltDialog::keyPressEvent(event);
 }
 
 void frmKonfig::cmdOk_Click()

@@ -58,10 +58,12 @@ void frmKopie::keyPressEvent(QKeyEvent* event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        event->accept(); // no default button
+        // No default button: Enter presses a focused button, and nothing elsewhere.
+        MarvoltDialog::keyPressEvent(event);
+        event->accept();
         return;
     default:
-        QDialog::keyPressEvent(event);
+        MarvoltDialog::keyPressEvent(event);
     }
 }
 

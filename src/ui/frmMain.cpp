@@ -4,6 +4,7 @@
 #include "launch/startaktion.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
+#include "ui/frameplacement.h"
 #include "ui/frmAbout.h"
 #include "ui/frmKonfig.h"
 #include "ui/frmKopie.h"
@@ -35,6 +36,14 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     // Fixed size: the client area below the menu bar, plus the menu bar.
     setFixedSize(centralWidget()->width(),
                  centralWidget()->height() + menuBar()->sizeHint().height());
+    // Centred again once the window system has told the frame.
+    new ui::FramePlacement(this, [this] { centreOnScreen(); });
+}
+
+void frmMain::centreOnScreen()
+{
+    if (const QScreen* screen = this->screen())
+        ui::centreIn(this, screen->geometry());
 }
 
 frmMain::~frmMain() = default;
@@ -135,12 +144,7 @@ void frmMain::connectReactions()
 
 void frmMain::Form_Load()
 {
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->geometry();
-        const QRect outer = frameGeometry();
-        move(area.left() + area.width() / 2 - outer.width() / 2,
-             area.top() + area.height() / 2 - outer.height() / 2);
-    }
+    centreOnScreen(); // with the frame as far as it is known before the first show
     settings::LadeEinstellungen(*this);
     edAnzahl->setText(QString::number(sliderAnzahl->value()));
 }

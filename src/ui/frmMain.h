@@ -60,6 +60,7 @@ protected:
 
 private:
     void buildControls();
+    void centreOnScreen();
     void buildMenu();
     void connectReactions();
 

@@ -42,7 +42,7 @@ void frmNewDir::keyPressEvent(QKeyEvent* event)
         cmdCancel->click();
         return;
     }
-    QDialog::keyPressEvent(event);
+    MarvoltDialog::keyPressEvent(event);
 }
 
 void frmNewDir::cmdOk_Click()

@@ -1,8 +1,11 @@
 #include "ui/marvoltdialog.h"
 
+#include "ui/frameplacement.h"
 #include "ui/windowhelpers.h"
 
 #include <QIcon>
+#include <QKeyEvent>
+#include <QPushButton>
 
 MarvoltDialog::MarvoltDialog(QWidget* parent, const QString& caption, const char* icon,
                              int widthTwips, int heightTwips)
@@ -14,6 +17,26 @@ MarvoltDialog::MarvoltDialog(QWidget* parent, const QString& caption, const char
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(ui::windowFont());
     ui::setFixedClientSize(this, widthTwips, heightTwips);
+    new ui::FramePlacement(this, [this] {
+        if (const QWidget* over = parentWidget())
+            ui::centreOver(this, over->window());
+    });
+}
+
+void MarvoltDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        // A button that is not auto-default passes Enter on to the dialog,
+        // which would press the default button instead of the focused one.
+        if (auto* focused = qobject_cast<QPushButton*>(focusWidget())) {
+            if (focused->isEnabled())
+                focused->click();
+            event->accept();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void MarvoltDialog::showEvent(QShowEvent* event)
@@ -21,8 +44,6 @@ void MarvoltDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_loaded) {
         m_loaded = true;
-        if (const QWidget* over = parentWidget())
-            ui::centreOver(this, over->window());
-        Form_Load();
+        Form_Load(); // the placement has centred the dialog already
     }
 }

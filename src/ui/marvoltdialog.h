@@ -15,6 +15,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Enter presses the focused button, whether or not it is the default one;
+    // elsewhere it presses the default button, if the dialog has one.
+    void keyPressEvent(QKeyEvent* event) override;
     // Runs once, when the dialog first shows, after it has been centred.
     virtual void Form_Load() {}
 

@@ -1,5 +1,7 @@
 #include "ui/windowhelpers.h"
 
+#include "ui/frameplacement.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLabel>
@@ -77,10 +79,7 @@ void centreOver(QWidget* dialog, const QWidget* mainWindow)
 {
     if (!mainWindow)
         return;
-    const QRect outer = mainWindow->frameGeometry();
-    const QRect own = dialog->frameGeometry();
-    dialog->move(outer.left() + (outer.width() / 2 - own.width() / 2),
-                 outer.top() + (outer.height() / 2 - own.height() / 2));
+    centreIn(dialog, outerRect(mainWindow));
 }
 
 void showMessage(QWidget* parent, const QString& text)

@@ -1,11 +1,15 @@
 // The windows driven by the keyboard alone: the map list's keys, Enter on a
 // focused button in every window.
 #include "common/testgame.h"
+#include "settings/einstellungen.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 
@@ -41,6 +45,39 @@ std::unique_ptr<frmMain> mainWindowWith(const TestGame& game, const QStringList&
     return main;
 }
 
+// Presses `key` on the widget that has the focus inside `window`.
+void pressIn(QWidget* window, int key)
+{
+    QWidget* focus = window->focusWidget();
+    QTest::keyClick(focus ? focus : window, Qt::Key(key));
+}
+
+// What a dialog did with Enter after `tabs` presses of Tab from its first focus.
+struct EnterOutcome {
+    int dialogs = 0;
+    QString focused; // the caption of the focused button, empty for another control
+    bool staysOpen = false;
+};
+
+// Opens a dialog with `open`, moves the focus with Tab and presses Enter.
+EnterOutcome enterAfterTabs(ModalDriver& driver, int tabs, const std::function<void()>& open)
+{
+    EnterOutcome outcome;
+    driver.then([&](QWidget* dialog) {
+        for (int i = 0; i < tabs; ++i)
+            pressIn(dialog, Qt::Key_Tab);
+        if (auto* button = qobject_cast<QPushButton*>(dialog->focusWidget()))
+            outcome.focused = button->text();
+        pressIn(dialog, Qt::Key_Return);
+        outcome.staysOpen = dialog->isVisible();
+        if (outcome.staysOpen)
+            qobject_cast<QDialog*>(dialog)->reject();
+    });
+    open();
+    outcome.dialogs = driver.dialogsSeen();
+    return outcome;
+}
+
 } // namespace
 
 class tst_Keyboard : public QObject {
@@ -49,6 +86,10 @@ private Q_SLOTS:
     void mapListKeys_data();
     void mapListKeys();
     void takingTheFocusSelectsNothing();
+    void enterInTheGameDirectoryDialog_data();
+    void enterInTheGameDirectoryDialog();
+    void enterInTheMapHandler_data();
+    void enterInTheMapHandler();
 };
 
 void tst_Keyboard::mapListKeys_data()
@@ -114,6 +155,74 @@ void tst_Keyboard::takingTheFocusSelectsNothing()
     press(Qt::Key_Down);
     press(Qt::Key_Up);
     QCOMPARE(file1->fileName(), QStringLiteral("A1.MAP"));
+}
+
+void tst_Keyboard::enterInTheGameDirectoryDialog_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("drive list") << 0 << "" << true;
+    QTest::newRow("directory list") << 1 << "" << true;
+    QTest::newRow("Übernehmen") << 2 << "&Übernehmen" << true;
+    QTest::newRow("Abbruch") << 3 << "&Abbruch" << false;
+}
+
+// First start: Enter presses the focused button, else the default
+// "Übernehmen", which stores the directory the list shows.
+void tst_Keyboard::enterInTheGameDirectoryDialog()
+{
+    QFETCH(int, tabs);
+    QFETCH(QString, focused);
+    QFETCH(bool, stored);
+    TestGame game;
+    QDir::setCurrent(game.gameDir()); // where the dialog's list starts
+    ModalDriver driver;
+    frmMain main;
+    const EnterOutcome outcome = enterAfterTabs(driver, tabs, [&] { main.Form_Load(); });
+    QCOMPARE(outcome.dialogs, 1);
+    QCOMPARE(outcome.focused, focused);
+    QVERIFY(!outcome.staysOpen);
+    QCOMPARE(settings::DukeVerz, stored ? game.dukeVerz() : QString());
+    QCOMPARE(game.profile().contains("DukeDir="), stored);
+}
+
+void tst_Keyboard::enterInTheMapHandler_data()
+{
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QString>("focused");
+    QTest::addColumn<bool>("staysOpen");
+    QTest::addColumn<bool>("mapStays");
+    QTest::addColumn<int>("messages");
+    // The target list starts in the map's own directory, so a copy or move is refused.
+    QTest::newRow("target list: nothing") << 0 << "" << true << true << 0;
+    QTest::newRow("Kopieren") << 1 << "&Kopieren" << true << true << 1;
+    QTest::newRow("Schieben") << 2 << "&Schieben" << true << true << 1;
+    QTest::newRow("Abbruch") << 3 << "&Abbruch" << false << true << 0;
+    QTest::newRow("Löschen") << 4 << "&Löschen" << false << false << 0;
+}
+
+void tst_Keyboard::enterInTheMapHandler()
+{
+    QFETCH(int, tabs);
+    QFETCH(QString, focused);
+    QFETCH(bool, staysOpen);
+    QFETCH(bool, mapStays);
+    QFETCH(int, messages);
+    TestGame game;
+    auto main = mainWindowWith(game, {"A1.MAP"});
+    QVERIFY(main);
+    child<QWidget>(main.get(), "File1")->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down);
+    auto* handler = child<QPushButton>(main.get(), "cmdMapHandler");
+    QVERIFY(handler->isEnabled());
+    ModalDriver driver;
+    const EnterOutcome outcome = enterAfterTabs(driver, tabs, [&] { handler->click(); });
+    QCOMPARE(outcome.dialogs, 1);
+    QCOMPARE(outcome.focused, focused);
+    QCOMPARE(outcome.staysOpen, staysOpen);
+    QCOMPARE(QFile::exists(game.path(QStringLiteral("game/A1.MAP"))), mapStays);
+    QCOMPARE(driver.messages().size(), messages);
 }
 
 QTEST_MAIN(tst_Keyboard)
