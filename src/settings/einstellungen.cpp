@@ -102,10 +102,12 @@ void writePlayerName(const QString& name)
 
 void LadeEinstellungen(LoadTarget& target)
 {
-    // 1-2: the game directory, or the dialog when none (or a too short one) is stored.
+    // 1-2: the game directory, or the dialog when none is stored. Any absolute
+    // path counts, the root ("//" as the dialog stores it) included; an empty
+    // or relative one does not.
     const platform::ProfileText dir = platform::readProfilePath(
         QLatin1String(DukeDir.section), QLatin1String(DukeDir.key), DukeDir.bufferSize);
-    if (dir.count >= 3)
+    if (platform::isAbsolutePath(dir.text))
         DukeVerz = dir.text;
     else
         target.chooseGameDirectory();

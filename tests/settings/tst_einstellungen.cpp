@@ -41,8 +41,8 @@ private Q_SLOTS:
     void numericValue_data();
     void numericValue();
     void emptyProfileAsksForTheDirectory();
-    void shortDirectoryCountsAsNone_data();
-    void shortDirectoryCountsAsNone();
+    void onlyAnAbsoluteDirectoryCounts_data();
+    void onlyAnAbsoluteDirectoryCounts();
     void longDirectoryIsReadWhole();
     void netzwerkIsRoundedHalfToEven_data();
     void netzwerkIsRoundedHalfToEven();
@@ -93,16 +93,20 @@ void tst_Einstellungen::emptyProfileAsksForTheDirectory()
     QVERIFY(!QFile::exists(QStringLiteral("Duke3d.cfg")));
 }
 
-void tst_Einstellungen::shortDirectoryCountsAsNone_data()
+void tst_Einstellungen::onlyAnAbsoluteDirectoryCounts_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("dialogs");
-    QTest::newRow("two characters") << QByteArray("/x") << 1;
-    QTest::newRow("root with its second separator") << QByteArray("//") << 1;
+    QTest::newRow("root with its second separator") << QByteArray("//") << 0;
+    QTest::newRow("root") << QByteArray("/") << 0;
+    QTest::newRow("two characters") << QByteArray("/x") << 0;
     QTest::newRow("three characters") << QByteArray("/x/") << 0;
+    QTest::newRow("relative") << QByteArray("game/") << 1;
+    QTest::newRow("relative, one character") << QByteArray("x") << 1;
+    QTest::newRow("blank") << QByteArray(" ") << 1;
 }
 
-void tst_Einstellungen::shortDirectoryCountsAsNone()
+void tst_Einstellungen::onlyAnAbsoluteDirectoryCounts()
 {
     QFETCH(QByteArray, stored);
     QFETCH(int, dialogs);
