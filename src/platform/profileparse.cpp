@@ -291,17 +291,17 @@ std::optional<Edit> planWrite(string_view text, string_view section, std::option
     entry.append(*key).append("=").append(v);
     if (l.sectionFound) {
         const Line& after = l.lastEntry;
-        if (after.terminated())
-            return Edit{after.next, after.next, entry.append(l.eol)};
-        // The last line of a file without a final line ending: it stays without one.
-        return Edit{after.next, after.next, std::string(l.eol).append(entry)};
+        // Every line written ends with a line break; the last line of a file
+        // without a final one is ended first.
+        std::string insert = after.terminated() ? std::string() : std::string(l.eol);
+        return Edit{after.next, after.next, insert.append(entry).append(l.eol)};
     }
-    std::string block;
-    block.append("[").append(section).append("]").append(l.eol).append(entry);
     const string_view c = l.content;
+    std::string block;
     if (c.size() > l.begin && !isLineBreak(c.back()))
-        return Edit{c.size(), c.size(), std::string(l.eol).append(block)};
-    return Edit{c.size(), c.size(), block.append(l.eol)};
+        block.append(l.eol);
+    block.append("[").append(section).append("]").append(l.eol).append(entry).append(l.eol);
+    return Edit{c.size(), c.size(), block};
 }
 
 } // namespace platform::detail

@@ -373,16 +373,33 @@ void TestProfile::write_data()
         << QByteArray("[S]\nA=1\nN=v\n") << QByteArray("v");
     QTest::newRow("new key, no final newline")
         << QByteArray("[S]\r\nA=1") << QByteArray("S") << QByteArray("N") << QByteArray("v")
-        << QByteArray("[S]\r\nA=1\r\nN=v") << QByteArray("v");
+        << QByteArray("[S]\r\nA=1\r\nN=v\r\n") << QByteArray("v");
     QTest::newRow("new key, header only")
         << QByteArray("[S]") << QByteArray("S") << QByteArray("N") << QByteArray("v")
-        << QByteArray("[S]\r\nN=v") << QByteArray("v");
+        << QByteArray("[S]\r\nN=v\r\n") << QByteArray("v");
+    QTest::newRow("new key, no final newline, LF")
+        << QByteArray("[S]\nA=1") << QByteArray("S") << QByteArray("N") << QByteArray("v")
+        << QByteArray("[S]\nA=1\nN=v\n") << QByteArray("v");
+    QTest::newRow("new key before the end mark, no final newline")
+        << QByteArray("[S]\r\nK=1\x1A") << QByteArray("S") << QByteArray("N") << QByteArray("v")
+        << QByteArray("[S]\r\nK=1\r\nN=v\r\n\x1A") << QByteArray("v");
     QTest::newRow("new section at the end")
         << QByteArray("[S]\r\nA=1\r\n\r\n") << QByteArray("T") << QByteArray("N") << QByteArray("v")
         << QByteArray("[S]\r\nA=1\r\n\r\n[T]\r\nN=v\r\n") << QByteArray("v");
     QTest::newRow("new section, no final newline")
         << QByteArray("[S]\r\nA=1") << QByteArray("T") << QByteArray("N") << QByteArray("v")
-        << QByteArray("[S]\r\nA=1\r\n[T]\r\nN=v") << QByteArray("v");
+        << QByteArray("[S]\r\nA=1\r\n[T]\r\nN=v\r\n") << QByteArray("v");
+    QTest::newRow("new section after K=V, no final newline")
+        << QByteArray("[S]\r\nK=V") << QByteArray("SECTIONX") << QByteArray("A") << QByteArray("1")
+        << QByteArray("[S]\r\nK=V\r\n[SECTIONX]\r\nA=1\r\n") << QByteArray("1");
+    QTest::newRow("new section after bytes with no line at all")
+        << raw("Data \0 before \0 first \0 section") << QByteArray("section1") << QByteArray("key1")
+        << QByteArray("string1")
+        << raw("Data \0 before \0 first \0 section\r\n[section1]\r\nkey1=string1\r\n")
+        << QByteArray("string1");
+    QTest::newRow("new section, no final newline, LF")
+        << QByteArray("[S]\nK=V") << QByteArray("T") << QByteArray("A") << QByteArray("1")
+        << QByteArray("[S]\nK=V\n[T]\nA=1\n") << QByteArray("1");
     QTest::newRow("new section in an LF file")
         << QByteArray("[S]\nA=1\n") << QByteArray("T") << QByteArray("N") << QByteArray("v")
         << QByteArray("[S]\nA=1\n[T]\nN=v\n") << QByteArray("v");
