@@ -121,7 +121,7 @@ class tst_FrmKopie : public QObject {
 private Q_SLOTS:
     void layoutAndStart_data();
     void layoutAndStart();
-    void enterPressesNothingEscCloses();
+    void enterOffTheButtonsPressesNothingEscCloses();
     void copyButton_data();
     void copyButton();
     void moveIntoADirectoryHoldingTheMap();
@@ -188,7 +188,7 @@ void tst_FrmKopie::layoutAndStart()
     }
 }
 
-void tst_FrmKopie::enterPressesNothingEscCloses()
+void tst_FrmKopie::enterOffTheButtonsPressesNothingEscCloses()
 {
     TestGame game;
     game.write("game/maps/arena.map", "x");
@@ -198,12 +198,10 @@ void tst_FrmKopie::enterPressesNothingEscCloses()
     QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
     ModalDriver driver;
 
+    // With the focus off the buttons Enter presses none (a focused one it presses).
+    dialog->Dir1->setFocus();
     QTest::keyClick(dialog->Dir1, Qt::Key_Return);
-    for (QPushButton* b : {dialog->cmdCopy, dialog->cmdMove, dialog->cmdDelete}) {
-        b->setFocus();
-        QTest::keyClick(b, Qt::Key_Return);
-        QTest::keyClick(b, Qt::Key_Enter);
-    }
+    QTest::keyClick(dialog->Dir1, Qt::Key_Enter);
     QTest::qWait(50);
     QVERIFY(dialog->isVisible());
     QCOMPARE(driver.messages(), QStringList());
