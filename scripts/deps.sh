@@ -24,4 +24,11 @@ MARVOLT_PACKAGE_PACKAGES=(
 MARVOLT_TEST_PACKAGES=(
   desktop-file-utils # desktop-file-validate on the installed entry
   appstream          # appstreamcli validate on the installed metainfo
+  # The end-to-end tests: a virtual X server, key presses, window properties
+  # and a small window manager that draws frames.
+  xvfb
+  xauth
+  xdotool
+  x11-utils
+  openbox
 )
