@@ -19,10 +19,13 @@ QRect outerRect(const QWidget* window)
 
 void centreIn(QWidget* window, const QRect& area)
 {
-    const QRect outer = outerRect(window);
-    // move() places the outer top-left corner of a window.
-    window->move(area.left() + (area.width() / 2 - outer.width() / 2),
-                 area.top() + (area.height() / 2 - outer.height() / 2));
+    const QMargins frame = frameMargins(window);
+    const QSize outer = window->size().grownBy(frame);
+    const QPoint outerTopLeft(area.left() + (area.width() / 2 - outer.width() / 2),
+                              area.top() + (area.height() / 2 - outer.height() / 2));
+    // Placed by its client area, with the frame just read: move() would place
+    // the frame by the widget's own record of it, which can lag behind.
+    window->setGeometry(QRect(outerTopLeft + QPoint(frame.left(), frame.top()), window->size()));
 }
 
 FramePlacement::FramePlacement(QWidget* window, std::function<void()> place)
@@ -33,26 +36,35 @@ FramePlacement::FramePlacement(QWidget* window, std::function<void()> place)
 
 bool FramePlacement::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_window)
-        return false;
     switch (event->type()) {
     case QEvent::Show:
+        if (watched != m_window || m_placedWith)
+            break;
+        // The native window tells when it has been mapped and exposed, and
+        // only then has a window manager drawn (and told) the frame.
+        if (QWindow* handle = m_window->windowHandle())
+            handle->installEventFilter(this);
+        placeIfFrameChanged();
+        break;
+    case QEvent::Expose:
     case QEvent::Move:
     case QEvent::Resize:
     case QEvent::WindowActivate:
-        // The first show places the window; afterwards only a frame that
-        // turned out to be of another size does.
-        if (event->type() != QEvent::Show && !m_placedWith)
-            break;
-        if (const QMargins frame = frameMargins(m_window); frame != m_placedWith) {
-            m_placedWith = frame;
-            m_place();
-        }
+        if (m_placedWith)
+            placeIfFrameChanged();
         break;
     default:
         break;
     }
     return false;
+}
+
+void FramePlacement::placeIfFrameChanged()
+{
+    if (const QMargins frame = frameMargins(m_window); frame != m_placedWith) {
+        m_placedWith = frame;
+        m_place();
+    }
 }
 
 } // namespace ui

@@ -32,6 +32,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeIfFrameChanged();
+
     QWidget* m_window;
     std::function<void()> m_place;
     std::optional<QMargins> m_placedWith;

@@ -43,7 +43,7 @@ wait_for() {
 
 # The X server, on a display number it picks itself.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
 pids+=($!)
 read -r -t 30 display <"$work/displayfd" || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
@@ -269,7 +269,8 @@ centred() {
   wait_for "the About box" about_box
   about=$(about_box)
   wait_for "the About box centred over the main window" \
-    eval 'centred_in "$(outer_geometry "$main")" "$(outer_geometry "$about")"'
+    eval 'centred_in "$(outer_geometry "$main")" "$(outer_geometry "$about")"' ||
+    fail "main window at $(outer_geometry "$main"), About box at $(outer_geometry "$about")"
   stop_program
 }
 
