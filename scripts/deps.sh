@@ -32,3 +32,12 @@ MARVOLT_TEST_PACKAGES=(
   x11-utils
   openbox
 )
+# Taking the pictures of the windows, one package a line.
+MARVOLT_SCREENSHOT_PACKAGES=(
+  xvfb        # the X server without a screen
+  xauth       # which xvfb needs
+  xdotool     # keys, clicks and finding windows
+  x11-apps    # xwd captures a window by its id
+  x11-utils   # xwininfo
+  imagemagick # the capture into PNG
+)

@@ -25,7 +25,7 @@
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Marvolt"));
-    setWindowIcon(QIcon(ui::iconPath("dynamite")));
+    setWindowIcon(ui::windowIcon("dynamite"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);

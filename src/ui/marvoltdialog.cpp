@@ -12,7 +12,7 @@ MarvoltDialog::MarvoltDialog(QWidget* parent, const QString& caption, const char
     : QDialog(parent)
 {
     setWindowTitle(caption);
-    setWindowIcon(QIcon(ui::iconPath(icon)));
+    setWindowIcon(ui::windowIcon(icon));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFont(ui::windowFont());

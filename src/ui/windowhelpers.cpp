@@ -4,9 +4,14 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
+#include <QSvgRenderer>
 #include <QWidget>
 
 #include <algorithm>
@@ -92,6 +97,23 @@ void showMessage(QWidget* parent, const QString& text)
 QString iconPath(const char* name)
 {
     return QStringLiteral(":/resources/icons/%1.svg").arg(QLatin1String(name));
+}
+
+QIcon windowIcon(const char* name)
+{
+    QIcon icon(iconPath(name));
+    // Title bars and task lists ask for 16 px, where the scalable drawing
+    // would blur; the icon has its own drawing on that grid.
+    QSvgRenderer small(QStringLiteral(":/resources/icons/%1-16.svg").arg(QLatin1String(name)));
+    if (small.isValid()) {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        small.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
 }
 
 } // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QRect>
 #include <QString>
 
@@ -32,5 +33,7 @@ void showMessage(QWidget* parent, const QString& text);
 
 // The window icons, drawn in resources/icons.
 QString iconPath(const char* name); // ":/resources/icons/<name>.svg"
+// The icon a window shows: <name>.svg at every size, <name>-16.svg at 16 px.
+QIcon windowIcon(const char* name);
 
 } // namespace ui

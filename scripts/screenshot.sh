@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Takes the pictures in docs/: the real program under Xvfb on a prepared game
+# directory, the main window and each dialog captured by its window id (a
+# capture of the whole screen can show dialogs black).
+#   scripts/screenshot.sh [OUTDIR]      OUTDIR defaults to docs/
+# QT_SCALE_FACTOR=2 scripts/screenshot.sh /tmp/shots takes them at 192 dpi.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/deps.sh"
+marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_SCREENSHOT_PACKAGES[@]}"
+out=$(realpath -m "${1:-$root/docs}")
+mkdir -p "$out"
+
+cmake -S "$root" -B "$root/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$root/build/release" --target marvolt
+
+# A short, plain path reads better in the directory tree than a random one.
+world=/tmp/Spiele
+mkdir -m 700 "$world" 2>/dev/null || world=$(mktemp -d)
+xvfb=
+marvolt=
+cleanup() {
+  [ -z "$marvolt" ] || kill "$marvolt" 2>/dev/null || true
+  [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true
+  rm -rf "$world"
+}
+trap cleanup EXIT
+
+# A game directory with a few maps and a sub-directory of them.
+game=$world/Duke3D
+mkdir -p "$game/Karten" "$world/config/marvolt"
+for map in E1L1 ARENA BUNKER HAFEN STADION; do printf 'map' >"$game/$map.MAP"; done
+for map in DACH KELLER WUESTE; do printf 'map' >"$game/Karten/$map.MAP"; done
+printf '[Comm Setup]\r\nPlayerName = "Duke"\r\n' >"$game/DUKE3D.CFG"
+printf '[Marvolt]\r\nDukeDir=%s/\r\nNetzwerk=1\r\nAnzahlSpieler=4\r\n' "$game" \
+  >"$world/config/marvolt/profile.ini"
+
+# Xvfb picks a free display and names it on the descriptor it is given.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1600x1200x24 -nolisten tcp 2>/dev/null &
+xvfb=$!
+read -r -u "$display_fd" number
+export DISPLAY=:$number
+export HOME=$world XDG_CONFIG_HOME=$world/config XDG_DATA_HOME=$world/data
+export XDG_RUNTIME_DIR=$world/run QT_QPA_PLATFORM=xcb
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+find_window() { # NAME, waiting for it to be shown; prints the newest id
+  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | tail -n1
+}
+shoot() { # WINDOW FILE
+  xwd -silent -id "$1" | convert xwd:- "$out/$2"
+  echo "$out/$2"
+}
+keys() { # WINDOW KEY...
+  local window=$1
+  shift
+  xdotool windowfocus --sync "$window" key --delay 50 "$@"
+}
+closed() { # WINDOW, waiting for it to go
+  for _ in $(seq 100); do
+    xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    xwininfo -id "$1" 2>/dev/null | grep -q 'IsViewable' || return 0
+    sleep 0.1
+  done
+  echo "window $1 did not close" >&2
+  return 1
+}
+
+"$root/build/release/marvolt" &
+marvolt=$!
+main=$(find_window Marvolt)
+
+# A map clicked in the list, so the map handler opens.
+scale=${QT_SCALE_FACTOR:-1}
+xdotool mousemove --window "$main" "$(awk -v s="$scale" 'BEGIN { print int(230 * s) }')" \
+  "$(awk -v s="$scale" 'BEGIN { print int(45 * s) }')" click 1
+# The pointer leaves the window, so no tooltip lies over the picture.
+xdotool mousemove 1599 1199
+shoot "$main" main.png
+
+keys "$main" alt+m
+dialog=$(find_window 'MAP - HANDLER')
+shoot "$dialog" maphandler.png
+keys "$dialog" Escape
+closed "$dialog"
+
+keys "$main" alt+d n
+dialog=$(find_window 'Neus Verzeichnis')
+shoot "$dialog" newdir.png
+keys "$dialog" Escape
+closed "$dialog"
+
+keys "$main" alt+d v
+dialog=$(find_window 'Duke Verzeichnis')
+shoot "$dialog" gamedir.png
+keys "$dialog" alt+a
+closed "$dialog"
+
+keys "$main" alt+f
+dialog=
+for _ in $(seq 100); do
+  dialog=$(xdotool search --onlyvisible --name '^Marvolt$' | grep -vx "$main" | tail -n1 || true)
+  [ -n "$dialog" ] && break
+  sleep 0.1
+done
+[ -n "$dialog" ] || { echo "the About box did not open" >&2; exit 1; }
+shoot "$dialog" about.png
+keys "$dialog" Return
+closed "$dialog"
