@@ -41,3 +41,5 @@ MARVOLT_SCREENSHOT_PACKAGES=(
   x11-utils   # xwininfo
   imagemagick # the capture into PNG
 )
+# The fuzz targets (scripts/fuzz.sh): clang and its libFuzzer runtime.
+MARVOLT_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

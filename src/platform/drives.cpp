@@ -73,7 +73,8 @@ QStringList volumesFromMountInfo(const QByteArray& mountInfo)
         if (fields.size() < 5 || dash < 0 || dash + 1 >= fields.size())
             continue;
         const QString mountPoint = decodeName(unescapeOctal(fields.at(4)));
-        if (isPseudoFileSystem(fields.at(dash + 1)) || isSystemMountPoint(mountPoint))
+        if (!mountPoint.startsWith(QLatin1Char('/')) || isPseudoFileSystem(fields.at(dash + 1)) ||
+            isSystemMountPoint(mountPoint))
             continue;
         if (!volumes.contains(mountPoint))
             volumes.append(mountPoint);

@@ -259,8 +259,51 @@ Edit removal(const Layout& l, std::size_t begin, std::size_t end)
             begin -= 2;
         else
             begin -= 1;
+    } else if (begin > l.begin && c[begin - 1] == '\r' && end < c.size() && c[end] == '\n') {
+        // The lone CR before and the LF after would join into one line ending
+        // and swallow a line: the CR goes instead, the LF ends the line before.
+        --begin;
+        --end;
     }
     return {begin, end, {}};
+}
+
+// The change that puts `value` under `key`, which `l` was scanned for.
+std::optional<Edit> valueEdit(const Layout& l, string_view text, string_view section,
+                              string_view key, string_view v)
+{
+    if (l.keyFound) {
+        std::size_t begin = l.key.valueStart;
+        const std::size_t end = l.keyLine.end;
+        // A value with blanks of its own in front takes the place of the
+        // line's blanks after '=': kept, they would grow with every write.
+        if (!v.empty() && isBlank(v.front())) {
+            while (isBlank(text[begin - 1]))
+                --begin;
+        }
+        if (text.substr(begin, end - begin) == v)
+            return std::nullopt;
+        return Edit{begin, end, std::string(v)};
+    }
+    std::string entry;
+    entry.reserve(key.size() + v.size() + 1);
+    entry.append(key).append("=").append(v);
+    const string_view c = l.content;
+    if (l.sectionFound) {
+        const Line& after = l.lastEntry;
+        // Every line written ends with a line break; the last line of a file
+        // without a final one is ended first.
+        std::string insert = after.terminated() ? std::string() : std::string(l.eol);
+        // Ended by a lone CR before an LF, the new line would join that LF
+        // into one line ending and swallow the line it ends.
+        const bool joins = l.eol == "\r" && after.next < c.size() && c[after.next] == '\n';
+        return Edit{after.next, after.next, insert.append(entry).append(joins ? "\r\n" : l.eol)};
+    }
+    std::string block;
+    if (c.size() > l.begin && !isLineBreak(c.back()))
+        block.append(l.eol);
+    block.append("[").append(section).append("]").append(l.eol).append(entry).append(l.eol);
+    return Edit{c.size(), c.size(), block};
 }
 
 } // namespace
@@ -279,29 +322,13 @@ std::optional<Edit> planWrite(string_view text, string_view section, std::option
             return std::nullopt;
         return removal(l, l.keyLine.begin, l.keyLine.next);
     }
-    const string_view v(value);
-    if (l.keyFound) {
-        const std::size_t begin = l.key.valueStart, end = l.keyLine.end;
-        if (text.substr(begin, end - begin) == v)
-            return std::nullopt;
-        return Edit{begin, end, std::string(v)};
-    }
-    std::string entry;
-    entry.reserve(key->size() + v.size() + 1);
-    entry.append(*key).append("=").append(v);
-    if (l.sectionFound) {
-        const Line& after = l.lastEntry;
-        // Every line written ends with a line break; the last line of a file
-        // without a final one is ended first.
-        std::string insert = after.terminated() ? std::string() : std::string(l.eol);
-        return Edit{after.next, after.next, insert.append(entry).append(l.eol)};
-    }
-    const string_view c = l.content;
-    std::string block;
-    if (c.size() > l.begin && !isLineBreak(c.back()))
-        block.append(l.eol);
-    block.append("[").append(section).append("]").append(l.eol).append(entry).append(l.eol);
-    return Edit{c.size(), c.size(), block};
+    std::optional<Edit> edit = valueEdit(l, text, section, *key, value);
+    // A value ending in 0x1A as the file's last byte would read as the DOS
+    // end-of-file mark and lose that byte: such a line gets a line ending.
+    if (edit && edit->end == l.content.size() && !edit->insert.empty() &&
+        edit->insert.back() == '\x1A')
+        edit->insert.append(l.eol);
+    return edit;
 }
 
 } // namespace platform::detail

@@ -1,4 +1,5 @@
 #include "common/testgame.h"
+#include "common/unprivileged.h"
 #include "dirs/verzeichnis.h"
 #include "platform/paths.h"
 
@@ -286,17 +287,17 @@ void tst_Verzeichnis::remove()
 // error and its two-line message.
 void tst_Verzeichnis::removeWithoutPermission()
 {
-    if (::geteuid() == 0)
-        QSKIP("root may remove anything");
-    TestGame game;
-    makeDirs(game.path(QStringLiteral("game/locked/maps")));
-    ::chmod(platform::encodeName(game.path(QStringLiteral("game/locked"))).constData(), 0555);
-    const RemovalResult result =
-        dirs::VerzeichnisEntfernen(game.dukeVerz(), game.path(QStringLiteral("game/locked/maps")));
-    ::chmod(platform::encodeName(game.path(QStringLiteral("game/locked"))).constData(), 0755);
-    QCOMPARE(result.kind, RemovalResult::Failed);
-    QCOMPARE(result.message, HoldsFiles);
-    QVERIFY(platform::isDirectory(game.path(QStringLiteral("game/locked/maps"))));
+    QVERIFY(asUnprivilegedUser([] {
+        TestGame game;
+        makeDirs(game.path(QStringLiteral("game/locked/maps")));
+        ::chmod(platform::encodeName(game.path(QStringLiteral("game/locked"))).constData(), 0555);
+        const RemovalResult result = dirs::VerzeichnisEntfernen(
+            game.dukeVerz(), game.path(QStringLiteral("game/locked/maps")));
+        ::chmod(platform::encodeName(game.path(QStringLiteral("game/locked"))).constData(), 0755);
+        QCOMPARE(result.kind, RemovalResult::Failed);
+        QCOMPARE(result.message, HoldsFiles);
+        QVERIFY(platform::isDirectory(game.path(QStringLiteral("game/locked/maps"))));
+    }));
 }
 
 QTEST_MAIN(tst_Verzeichnis)

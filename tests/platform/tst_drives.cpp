@@ -27,6 +27,7 @@ void tst_Drives::volumesFromMountInfo()
                             "31 22 0:41 / /tmp rw - tmpfs tmpfs rw\n"
                             "32 24 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
                             "garbage line without fields\n"
+                            "34 22 0:43 / - rw - ext4 /dev/vdb rw\n"
                             "33 22 0:42 / /mnt/x rw - autofs systemd-1 rw\n";
     QCOMPARE(platform::volumesFromMountInfo(info),
              (QStringList{"/", "/home", "/media/usb stick", "/run/media/anna/SPIELE", "/tmp"}));

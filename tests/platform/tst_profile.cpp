@@ -1,4 +1,5 @@
 #include "common/testgame.h"
+#include "common/unprivileged.h"
 #include "platform/profile.h"
 
 #include <QDir>
@@ -440,6 +441,14 @@ void TestProfile::write_data()
     QTest::newRow("caller's blanks not written")
         << QByteArray("[S]\r\n") << QByteArray(" T\t") << QByteArray("  N ") << QByteArray("v")
         << QByteArray("[S]\r\n[T]\r\nN=v\r\n") << QByteArray("v");
+    // A file with CR endings and one blank line ended by LF: the new line must
+    // not end in a lone CR right before that LF (they would read as one ending).
+    QTest::newRow("value ending in the end mark's byte, at the end")
+        << QByteArray("[S]\nK=1") << QByteArray("S") << QByteArray("K") << QByteArray("2\x1A")
+        << QByteArray("[S]\nK=2\x1A\n") << QByteArray("2\x1A");
+    QTest::newRow("new key before a blank LF line, CR file")
+        << QByteArray("[S]\rA=1\n\n[T]\r") << QByteArray("S") << QByteArray("K") << QByteArray("v")
+        << QByteArray("[S]\rA=1\nK=v\r\n\n[T]\r") << QByteArray("v");
 }
 
 void TestProfile::write()
@@ -479,6 +488,8 @@ void TestProfile::remove_data()
         << QByteArray("[R]\r\nX=1\r\n[S]\r\nK=1") << true << QByteArray("[R]\r\nX=1");
     QTest::newRow("missing section")
         << QByteArray("[R]\r\nX=1\r\n") << true << QByteArray("[R]\r\nX=1\r\n");
+    QTest::newRow("key between a lone CR and a blank LF line")
+        << QByteArray("[S]\rK=1\n\nB=2\r") << false << QByteArray("[S]\n\nB=2\r");
 }
 
 // A null value removes the key, a null key the section.
@@ -537,26 +548,32 @@ void TestProfile::refused()
     QFETCH(QByteArray, value);
     QFETCH(int, mode);
 
-    if (mode == 0466 && ::geteuid() == 0)
-        QSKIP("root may write a file that has any write permission bit");
-    TestGame game;
-    const QString file = game.path(QStringLiteral("game/Duke3d.cfg"));
-    const QByteArray path = QFile::encodeName(file);
-    if (exists) {
-        putFile(file, kCfg);
-        QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
-        ageFile(file);
-    }
-    const Stamp before = stampOf(file);
-    QVERIFY(!WritePrivateProfileStringA(section.constData(), key.constData(), value.constData(),
-                                        path.constData()));
-    QCOMPARE(stampOf(file), before);
-    QCOMPARE(entriesOf(game.gameDir()),
-             exists ? QStringList{QStringLiteral("Duke3d.cfg")} : QStringList());
-    if (exists) {
-        QCOMPARE(::chmod(path.constData(), 0644), 0);
-        QCOMPARE(fileBytes(file), kCfg);
-    }
+    const auto body = [&] {
+        TestGame game;
+        const QString file = game.path(QStringLiteral("game/Duke3d.cfg"));
+        const QByteArray path = QFile::encodeName(file);
+        if (exists) {
+            putFile(file, kCfg);
+            QCOMPARE(::chmod(path.constData(), mode_t(mode)), 0);
+            ageFile(file);
+        }
+        const Stamp before = stampOf(file);
+        QVERIFY(!WritePrivateProfileStringA(section.constData(), key.constData(), value.constData(),
+                                            path.constData()));
+        QCOMPARE(stampOf(file), before);
+        QCOMPARE(entriesOf(game.gameDir()),
+                 exists ? QStringList{QStringLiteral("Duke3d.cfg")} : QStringList());
+        if (exists) {
+            QCOMPARE(::chmod(path.constData(), 0644), 0);
+            QCOMPARE(fileBytes(file), kCfg);
+        }
+    };
+    // Write bits for others only stop us only as an ordinary user; the
+    // read-only cases hold for root as well and run as we are.
+    if (mode == 0466)
+        QVERIFY(asUnprivilegedUser(body));
+    else
+        body();
 }
 
 void TestProfile::unchangedWhenStored_data()
@@ -572,6 +589,8 @@ void TestProfile::unchangedWhenStored_data()
     QTest::newRow("empty value") << QByteArray("[Comm Setup]\r\nK=\r\n") << QByteArray("K")
                                  << QByteArray("");
     QTest::newRow("removing a missing key") << kCfg << QByteArray("Nope") << QByteArray();
+    QTest::newRow("value with blanks in front")
+        << QByteArray("[Comm Setup]\r\nK = \ta\r\n") << QByteArray("K") << QByteArray(" \ta");
 }
 
 // A write whose value is already stored leaves the file alone: same inode,
