@@ -28,9 +28,12 @@ void tst_Drives::volumesFromMountInfo()
                             "32 24 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
                             "garbage line without fields\n"
                             "34 22 0:43 / - rw - ext4 /dev/vdb rw\n"
+                            "35 22 0:44 / /devel rw - ext4 /dev/vdc rw\n"
+                            "36 22 0:45 / /runner rw - ext4 /dev/vdd rw\n"
                             "33 22 0:42 / /mnt/x rw - autofs systemd-1 rw\n";
     QCOMPARE(platform::volumesFromMountInfo(info),
-             (QStringList{"/", "/home", "/media/usb stick", "/run/media/anna/SPIELE", "/tmp"}));
+             (QStringList{"/", "/devel", "/home", "/media/usb stick", "/run/media/anna/SPIELE",
+                          "/runner", "/tmp"}));
     QCOMPARE(platform::volumesFromMountInfo(""), QStringList{"/"});
 }
 

@@ -92,6 +92,20 @@ void TestProfileText::everyByteRoundTrips()
     QCOMPARE(text.at(0x9F), QChar(0x0178));
     QCOMPARE(text.at(0xE4), QChar(0x00E4));
     QCOMPARE(platform::toWindows1252(text), all);
+
+    // The 32 bytes where Windows-1252 parts from Latin-1, each against its
+    // published code point (the five it leaves undefined stay C1 controls).
+    const char16_t highHalf[32] = {
+        u'\u20AC', u'\u0081', u'\u201A', u'\u0192', u'\u201E', u'\u2026', u'\u2020', u'\u2021',
+        u'\u02C6', u'\u2030', u'\u0160', u'\u2039', u'\u0152', u'\u008D', u'\u017D', u'\u008F',
+        u'\u0090', u'\u2018', u'\u2019', u'\u201C', u'\u201D', u'\u2022', u'\u2013', u'\u2014',
+        u'\u02DC', u'\u2122', u'\u0161', u'\u203A', u'\u0153', u'\u009D', u'\u017E', u'\u0178'};
+    for (int i = 0; i < 32; ++i) {
+        const QByteArray byte(1, char(0x80 + i));
+        const QString expected(QChar(highHalf[i]));
+        QCOMPARE(platform::fromWindows1252(byte), expected);
+        QCOMPARE(platform::toWindows1252(expected), byte);
+    }
 }
 
 void TestProfileText::bufferSize_data()

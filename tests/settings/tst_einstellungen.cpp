@@ -2,6 +2,7 @@
 #include "common/testgame.h"
 #include "settings/einstellungen.h"
 
+#include <QDir>
 #include <QTest>
 
 namespace {
@@ -82,6 +83,8 @@ void tst_Einstellungen::numericValue()
 void tst_Einstellungen::emptyProfileAsksForTheDirectory()
 {
     TestGame game;
+    game.mkdir("start");
+    QVERIFY(QDir::setCurrent(game.path("start"))); // where the program was started from
     RecordingTarget target;
     settings::LadeEinstellungen(target);
     QCOMPARE(target.dialogs, 1);
@@ -89,8 +92,15 @@ void tst_Einstellungen::emptyProfileAsksForTheDirectory()
     QCOMPARE(target.names, QStringList{QString()});
     QCOMPARE(target.states, QList<int>{0});
     QCOMPARE(target.counts, QStringList{"2"});
-    // With no game directory nothing was written into the current directory.
-    QVERIFY(!QFile::exists(QStringLiteral("Duke3d.cfg")));
+    // With no game directory a name typed into the window goes nowhere: no
+    // Duke3d.cfg appears where the program was started, nor anywhere else.
+    settings::writePlayerName(QStringLiteral("Anna"));
+    const auto filesIn = [&game](const char* dir) {
+        return QDir(game.path(QLatin1String(dir)))
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    QCOMPARE(filesIn("start"), QStringList());
+    QCOMPARE(filesIn("game"), QStringList());
 }
 
 void tst_Einstellungen::onlyAnAbsoluteDirectoryCounts_data()

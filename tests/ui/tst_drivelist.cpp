@@ -1,16 +1,24 @@
 // Choosing a drive: each volume keeps the directory last open on it.
 #include "common/testgame.h"
 #include "common/tmpfsmount.h"
+#include "common/unprivileged.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 class tst_DriveList : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void eachVolumeKeepsItsDirectory();
     void aVolumeMountedLaterCanBeChosen();
+    void aVanishedDirectoryFallsBackToTheRoot();
+    void anUnreadableVolumeIsReportedAndNotChosen();
 };
 
 namespace {
@@ -68,6 +76,58 @@ void tst_DriveList::aVolumeMountedLaterCanBeChosen()
     main.Drive1->hidePopup();
     choose(main.Drive1, game.path("stick"));
     QCOMPARE(main.Dir1->path(), game.path("stick"));
+}
+
+void tst_DriveList::aVanishedDirectoryFallsBackToTheRoot()
+{
+    TestGame game;
+    game.mkdir("stick");
+    TmpfsMount stick(game.path("stick"), QStringLiteral("size=1m"));
+    if (!stick.mounted())
+        QSKIP("no tmpfs could be mounted (needs root and a machine that allows mounts)");
+    game.mkdir("stick/maps");
+    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    ModalDriver driver;
+    frmMain main;
+    main.Form_Load();
+    const QString gameVolume = main.Drive1->drive();
+    choose(main.Drive1, game.path("stick"));
+    QVERIFY(!main.Dir1->setPath(game.path("stick/maps")));
+    choose(main.Drive1, gameVolume);
+    QVERIFY(QDir(game.path("stick")).rmdir(QStringLiteral("maps")));
+
+    choose(main.Drive1, game.path("stick"));
+    QCOMPARE(main.Dir1->path(), game.path("stick"));
+    QCOMPARE(main.Drive1->drive(), game.path("stick"));
+    QCOMPARE(driver.messages(), QStringList());
+}
+
+// A volume the user may not read: one message, and the drive list goes back
+// to the volume that is open.
+void tst_DriveList::anUnreadableVolumeIsReportedAndNotChosen()
+{
+    // The mount point lies where the unprivileged user can reach it; the
+    // volume's own root is closed to everyone but root.
+    QTemporaryDir outer;
+    QCOMPARE(::chmod(QFile::encodeName(outer.path()).constData(), 0755), 0);
+    const QString mountPoint = outer.path() + QStringLiteral("/locked");
+    QVERIFY(QDir().mkdir(mountPoint));
+    TmpfsMount locked(mountPoint, QStringLiteral("size=1m,mode=0700"));
+    if (!locked.mounted())
+        QSKIP("no tmpfs could be mounted (needs root and a machine that allows mounts)");
+
+    QVERIFY(asUnprivilegedUser([&] {
+        TestGame game;
+        game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+        ModalDriver driver;
+        frmMain main;
+        main.Form_Load();
+        const QString gameVolume = main.Drive1->drive();
+        choose(main.Drive1, mountPoint);
+        QCOMPARE(driver.messages(), QStringList{QStringLiteral("Zugriff verweigert")});
+        QCOMPARE(main.Drive1->drive(), gameVolume);
+        QCOMPARE(main.Dir1->path(), game.gameDir());
+    }));
 }
 
 QTEST_MAIN(tst_DriveList)

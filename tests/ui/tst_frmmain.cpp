@@ -310,6 +310,10 @@ void tst_FrmMain::typingACount()
         QCOMPARE(main->sliderAnzahl->value(), 5);
     }
     QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("5"));
+    QTest::keyClick(main->edAnzahl, Qt::Key_2); // the lowest count is a count
+    QCOMPARE(main->edAnzahl->text(), QStringLiteral("2"));
+    QCOMPARE(main->sliderAnzahl->value(), 2);
+    QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("2"));
 }
 
 void tst_FrmMain::movingTheSlider()
@@ -324,6 +328,9 @@ void tst_FrmMain::movingTheSlider()
     QTest::keyClick(main->sliderAnzahl, Qt::Key_PageDown);
     QCOMPARE(main->edAnzahl->text(), QStringLiteral("7"));
     QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("7"));
+    QTest::keyClick(main->sliderAnzahl, Qt::Key_Home);
+    QCOMPARE(main->edAnzahl->text(), QStringLiteral("2"));
+    QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("2"));
 }
 
 void tst_FrmMain::switchShowsAndHidesTheFrame()
