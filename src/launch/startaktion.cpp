@@ -5,6 +5,8 @@
 #include "platform/profiletext.h"
 #include "platform/runtimeerror.h"
 
+#include <utility>
+
 namespace launch {
 
 namespace {
@@ -32,22 +34,41 @@ std::optional<QString> Startaktion(const StartRequest& request)
     // directory is known at all. Without one there is nothing to change into
     // and no Commit.dat to write, but the start is still tried from where we are.
     const bool haveGameDir = platform::isAbsolutePath(request.dukeVerz);
-    if (!haveGameDir)
+    bool inGameDir = false;
+    if (!haveGameDir) {
         step(platform::makeError(platform::err::NoGameDirectory));
-    else
-        step(platform::setCurrentDirectory(request.dukeVerz));
+    } else {
+        std::optional<platform::RunTimeError> changed =
+            platform::setCurrentDirectory(request.dukeVerz);
+        inGameDir = !changed;
+        step(std::move(changed));
+    }
 
     if (request.netzwerk != 0 && haveGameDir) {
-        // A failed write is not reported; the launcher then starts with what it had.
+        // A failed write is not reported, and the launcher starts with what
+        // it had; but a file that is no place to write (a link out of the
+        // game directory or to nothing, a file far too large) is named.
         const QString file = platform::gameFilePath(request.dukeVerz, CommitFile);
-        platform::writePrivateProfile(CommitSection, QStringLiteral("NUMPLAYERS"),
-                                      request.anzahlText, file);
-        platform::writePrivateProfile(CommitSection, QStringLiteral("COMMTYPE"),
-                                      QStringLiteral("3"), file);
+        for (const auto& [key, value] :
+             {std::pair{QStringLiteral("NUMPLAYERS"), request.anzahlText},
+              std::pair{QStringLiteral("COMMTYPE"), QStringLiteral("3")}}) {
+            if (platform::writePrivateProfile(CommitSection, key, value, file))
+                continue;
+            const platform::ProfileWriteError why = platform::lastProfileWriteError();
+            if (why == platform::ProfileWriteError::LinkOutside ||
+                why == platform::ProfileWriteError::DanglingLink ||
+                why == platform::ProfileWriteError::TooLarge)
+                step(platform::RunTimeError{platform::err::PathFileAccess,
+                                            platform::profileWriteErrorText(why)});
+        }
     }
 
     const Command command = commandFor(request);
-    step(platform::startProgram(command.program, command.arguments, platform::currentDirectory()));
+    // Outside the game directory only PATH is searched: the directory we are
+    // in (the start folder, an earlier game directory) holds no program of this game.
+    step(platform::startProgram(command.program, command.arguments, platform::currentDirectory(),
+                                inGameDir ? platform::Search::WorkingDirThenPath
+                                          : platform::Search::PathOnly));
 
     if (!remembered)
         return std::nullopt;

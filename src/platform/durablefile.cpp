@@ -2,8 +2,10 @@
 
 #include "platform/unixfd.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -77,16 +79,26 @@ bool readWholeFile(const char* path, FileBytes& out)
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
+    if (static_cast<std::uintmax_t>(st.st_size) > MaxProfileFileSize) {
+        errno = EFBIG;
+        return false;
+    }
     // One byte more than the size, so that the end shows in the same pass.
     std::size_t capacity = st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096;
     auto data = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t used = 0;
     for (;;) {
         if (used == capacity) { // the file grew while being read
-            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(larger.get(), data.get(), used);
-            data = std::move(larger);
-            capacity *= 2;
+            if (used > MaxProfileFileSize) {
+                errno = EFBIG;
+                return false;
+            }
+            // Never more than one byte beyond the bound, which shows the excess.
+            const std::size_t larger = std::min(capacity * 2, MaxProfileFileSize + 1);
+            auto grown = std::make_unique_for_overwrite<char[]>(larger);
+            std::memcpy(grown.get(), data.get(), used);
+            data = std::move(grown);
+            capacity = larger;
         }
         const ssize_t n = ::read(fd.get(), data.get() + used, capacity - used);
         if (n < 0) {

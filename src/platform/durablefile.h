@@ -19,8 +19,13 @@ struct FileBytes {
     std::string_view view() const { return {data.get(), size}; }
 };
 
+// A game's configuration is a few KB: a file beyond this is no profile file.
+// Reads and writes refuse it rather than take its size into memory.
+inline constexpr std::size_t MaxProfileFileSize = std::size_t(16) * 1024 * 1024;
+
 // The whole regular file at `path`, in one read pass. False when there is no
-// such regular file or it cannot be read.
+// such regular file, it cannot be read, or it holds more than
+// MaxProfileFileSize bytes (errno EFBIG).
 bool readWholeFile(const char* path, FileBytes& out);
 
 // The file a write goes to: `path` itself, or the file its symbolic links lead

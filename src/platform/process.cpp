@@ -209,9 +209,13 @@ struct ExecPlan {
     // Standard input from /dev/null; output and error stay ours, or go to
     // /dev/null where we have none, so that no file the program opens takes
     // their place.
+    // A close-on-exec descriptor under 1 or 2 is a file of ours that took a
+    // free number, not our output: left alone it would close at exec and the
+    // program's first open would take the number.
     ::dup2(plan.devNull, 0);
     for (int fd = 1; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) < 0)
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags < 0 || (flags & FD_CLOEXEC) != 0)
             ::dup2(plan.devNull, fd);
     }
     // No descriptor of ours beyond that. The report pipe is close-on-exec and
@@ -238,7 +242,7 @@ struct ExecPlan {
 
 } // namespace
 
-ProgramLookup findProgram(const QString& name, const QString& workingDir)
+ProgramLookup findProgram(const QString& name, const QString& workingDir, Search search)
 {
     if (name.isEmpty() || containsSeparator(name) || name == QStringLiteral(".") ||
         name == QStringLiteral(".."))
@@ -248,7 +252,7 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir)
 
     // The working directory, any spelling; the exact one first, then the
     // others in a fixed order.
-    if (!workingDir.isEmpty()) {
+    if (search == Search::WorkingDirThenPath && !workingDir.isEmpty()) {
         QStringList matches;
         std::unique_ptr<DIR, DirCloser> dir(::opendir(encodeName(workingDir).constData()));
         if (dir) {
@@ -277,12 +281,12 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir)
 }
 
 std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
-                                         const QString& workingDir)
+                                         const QString& workingDir, Search search)
 {
     if (workingDir.isEmpty() || !isDirectory(workingDir))
         return makeError(err::WorkingDirMissing);
 
-    const ProgramLookup found = findProgram(name, workingDir);
+    const ProgramLookup found = findProgram(name, workingDir, search);
     if (found.error)
         return found.error;
     const QByteArray program = encodeName(found.path);

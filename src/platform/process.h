@@ -26,17 +26,24 @@ struct ProgramLookup {
 // name on PATH starts the game. Errors: ProgramNotFound when there is no file
 // of that name, NotExecutable when the only ones found may not be run,
 // NotAProgram when one was a DOS or Windows program.
-ProgramLookup findProgram(const QString& name, const QString& workingDir);
+// With PathOnly the working directory is passed over (the change into the
+// game directory failed, so whatever directory we are in is no game's).
+enum class Search { WorkingDirThenPath, PathOnly };
+ProgramLookup findProgram(const QString& name, const QString& workingDir,
+                          Search search = Search::WorkingDirThenPath);
 
-// Starts the program `name` (looked up with findProgram) with `arguments`,
+// Starts the program `name` (looked up with findProgram, `search` as there) with `arguments`,
 // each handed to it as one argument exactly as given (no shell between), in
 // `workingDir`. The program runs in a session of its own, with standard input
-// from /dev/null, standard output and error shared with ours, and no other
-// file descriptor of ours. Nothing waits for it and no zombie stays behind.
+// from /dev/null, standard output and error shared with ours (on /dev/null
+// where we have none, or only a close-on-exec descriptor under that number,
+// which is some file of ours, not our output), and no other file descriptor
+// of ours. Nothing waits for it and no zombie stays behind.
 // Errors: ProgramNotFound, NotExecutable, NotAProgram (a DOS/Windows program
 // or another file the system cannot run), WorkingDirMissing, or what the
 // system reported.
 std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
-                                         const QString& workingDir);
+                                         const QString& workingDir,
+                                         Search search = Search::WorkingDirThenPath);
 
 } // namespace platform

@@ -5,9 +5,12 @@
 #include "platform/profileparse.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <pwd.h>
 #include <string>
@@ -96,58 +99,131 @@ std::uint32_t readString(const char* section, const char* key, const char* defau
     return copyOut(trimTrailingBlanks(defaultText ? defaultText : ""), buffer, size);
 }
 
+thread_local ProfileWriteError lastWriteError = ProfileWriteError::None;
+
+bool fail(ProfileWriteError error)
+{
+    lastWriteError = error;
+    return false;
+}
+
+ProfileWriteError writeErrorFor(int e)
+{
+    switch (e) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ProfileWriteError::NoPermission;
+    case ENOENT:
+    case ENOTDIR:
+        return ProfileWriteError::NoDirectory;
+    case ENOSPC:
+    case EDQUOT:
+        return ProfileWriteError::DiskFull;
+    case EFBIG:
+        return ProfileWriteError::TooLarge;
+    default:
+        return ProfileWriteError::Failed;
+    }
+}
+
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The directory's path with every link resolved; empty when it cannot be.
+std::string realDirectory(const std::string& dir)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.c_str(), nullptr),
+                                                           &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+// True when `target` (reached through links from `path`) lies in the
+// directory of `path` or below it, all links resolved.
+bool staysInside(const std::string& path, const std::string& target)
+{
+    const std::string home = realDirectory(directoryOf(path));
+    const std::string there = realDirectory(directoryOf(target));
+    if (home.empty() || there.empty())
+        return false;
+    return there == home || (there.size() > home.size() && there.starts_with(home) &&
+                             (home == "/" || there[home.size()] == '/'));
+}
+
 bool holdsLineBreak(const char* s)
 {
     return s && std::strpbrk(s, "\r\n") != nullptr;
 }
 
+// Which file a write is for: the user's own profile (its folder made at need,
+// its links followed) or one of the game's files.
+enum class Owner { User, Game };
+
 bool writeString(const char* section, const char* key, const char* value, const char* file,
-                 bool makeFolder)
+                 Owner owner)
 {
+    lastWriteError = ProfileWriteError::None;
     if (!section || !file || !*file)
-        return false;
+        return fail(ProfileWriteError::BadInput);
     // Nothing the caller hands over may add a line or turn its line into
     // another kind (a header, a comment, another key).
     if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
-        return false;
+        return fail(ProfileWriteError::BadInput);
     const string_view sectionName = trimBlanks(section);
     if (sectionName.find(']') != npos)
-        return false;
+        return fail(ProfileWriteError::BadInput);
     std::optional<string_view> keyName;
     if (key) {
         keyName = trimBlanks(key);
         if (keyName->find('=') != npos ||
             (!keyName->empty() && (keyName->front() == '[' || keyName->front() == ';')))
-            return false;
+            return fail(ProfileWriteError::BadInput);
     }
 
     std::string target;
     struct stat st {};
     bool exists = false;
     if (!resolveTarget(file, target, st, exists))
-        return false;
+        return fail(writeErrorFor(errno));
+    if (owner == Owner::Game && target != file) {
+        if (!exists)
+            return fail(ProfileWriteError::DanglingLink);
+        if (!staysInside(file, target))
+            return fail(ProfileWriteError::LinkOutside);
+    }
     FileBytes bytes;
     if (exists) {
         // A file without any write permission bit is read-only for us even as
         // root, like the read-only attribute on Windows; checked before writing,
         // as the rename would succeed in a writable directory.
-        if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 ||
+        if (!S_ISREG(st.st_mode))
+            return fail(ProfileWriteError::Failed);
+        if (static_cast<std::uintmax_t>(st.st_size) > detail::MaxProfileFileSize)
+            return fail(ProfileWriteError::TooLarge);
+        if ((st.st_mode & 0222) == 0 ||
             ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return false;
+            return fail(ProfileWriteError::NoPermission);
         if (!readWholeFile(target.c_str(), bytes))
-            return false;
+            return fail(writeErrorFor(errno));
     }
     const string_view all = bytes.view();
     const std::optional<Edit> edit = planWrite(all, sectionName, keyName, value);
     if (!edit)
         return true; // the file already says so: nothing on disk changes
-    if (makeFolder && !exists) {
+    if (owner == Owner::User && !exists) {
         const std::size_t slash = target.rfind('/');
         if (slash != npos && slash > 0 && !makeDirectories(target.substr(0, slash)))
-            return false;
+            return fail(writeErrorFor(errno));
     }
-    return replaceFile(target, exists ? &st : nullptr,
-                       {all.substr(0, edit->begin), edit->insert, all.substr(edit->end)});
+    if (!replaceFile(target, exists ? &st : nullptr,
+                     {all.substr(0, edit->begin), edit->insert, all.substr(edit->end)}))
+        return fail(writeErrorFor(errno));
+    return true;
 }
 
 std::string homeDirectory()
@@ -183,6 +259,11 @@ std::string userProfileFile()
 
 } // namespace
 
+ProfileWriteError lastProfileWriteError()
+{
+    return lastWriteError;
+}
+
 QString userProfilePath()
 {
     return decodeName(QByteArray::fromStdString(userProfileFile()));
@@ -198,7 +279,7 @@ std::uint32_t GetProfileStringA(const char* section, const char* key, const char
 bool WriteProfileStringA(const char* section, const char* key, const char* value)
 {
     const std::string file = userProfileFile();
-    return writeString(section, key, value, file.c_str(), true);
+    return writeString(section, key, value, file.c_str(), Owner::User);
 }
 
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
@@ -211,7 +292,7 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
                                 const char* file)
 {
-    return writeString(section, key, value, file, false);
+    return writeString(section, key, value, file, Owner::Game);
 }
 
 } // namespace platform

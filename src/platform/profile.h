@@ -32,8 +32,27 @@
 // Refused (false, the file untouched): a section, key or value holding CR or
 // LF; a key holding '=' or beginning with '[' or ';'; a section holding ']'; a
 // file that is read-only or has no write permission bit at all; a missing
-// directory.
+// directory; a file beyond 16 MiB (reads give the default for it).
+//
+// The private-profile writes are for the game's own files, which come with a
+// game directory from an archive or a shared folder: they follow a symbolic
+// link only to a file inside the directory the path names, and never create a
+// file through a dangling link. The user's own profile follows its links.
 namespace platform {
+
+// Why the last write on this thread was not made; None after one that was.
+enum class ProfileWriteError {
+    None,
+    BadInput,     // a name or value the file cannot hold
+    TooLarge,     // the file is beyond the size a profile file may have
+    LinkOutside,  // a game file linking to a place outside its directory
+    DanglingLink, // a game file linking to nothing
+    NoPermission, // a read-only file or a directory we may not write
+    NoDirectory,  // the file's directory is missing
+    DiskFull,
+    Failed, // any other failure of the file system
+};
+ProfileWriteError lastProfileWriteError();
 
 // The user's profile: $XDG_CONFIG_HOME/marvolt/profile.ini, by default
 // ~/.config/marvolt/profile.ini, evaluated at every call. Its folder is made

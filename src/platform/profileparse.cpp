@@ -255,10 +255,11 @@ Edit removal(const Layout& l, std::size_t begin, std::size_t end)
 {
     const string_view c = l.content;
     if (end == c.size() && c.size() > l.begin && !isLineBreak(c.back()) && begin > l.begin) {
-        if (c[begin - 1] == '\n' && begin - 1 > l.begin && c[begin - 2] == '\r')
-            begin -= 2;
-        else
-            begin -= 1;
+        const std::size_t ending =
+            (c[begin - 1] == '\n' && begin - 1 > l.begin && c[begin - 2] == '\r') ? 2 : 1;
+        // Not when the line before is blank: without its ending it would be no line at all.
+        if (begin - ending > l.begin && !isLineBreak(c[begin - ending - 1]))
+            begin -= ending;
     } else if (begin > l.begin && c[begin - 1] == '\r' && end < c.size() && c[end] == '\n') {
         // The lone CR before and the LF after would join into one line ending
         // and swallow a line: the CR goes instead, the LF ends the line before.

@@ -56,6 +56,34 @@ ProfileText readWith(Read read, std::uint32_t bufferSize,
 
 } // namespace
 
+QString profileWriteErrorText(ProfileWriteError error)
+{
+    using E = ProfileWriteError;
+    switch (error) {
+    case E::TooLarge:
+        return QStringLiteral("Die Datei ist größer als 16 MB und damit keine Einstellungsdatei; "
+                              "sie bleibt unverändert.");
+    case E::LinkOutside:
+        return QStringLiteral("Die Datei ist ein Verweis auf eine Datei außerhalb des "
+                              "Spielverzeichnisses; dorthin wird nicht geschrieben.");
+    case E::DanglingLink:
+        return QStringLiteral("Die Datei ist ein Verweis auf eine Datei, die es nicht gibt; "
+                              "über ihn wird keine Datei angelegt.");
+    case E::NoPermission:
+        return QStringLiteral("Die Datei oder ihr Verzeichnis ist schreibgeschützt.");
+    case E::NoDirectory:
+        return QStringLiteral("Das Verzeichnis besteht nicht.");
+    case E::DiskFull:
+        return QStringLiteral("Der Datenträger ist voll.");
+    case E::BadInput:
+        return QStringLiteral("Der Wert kann in dieser Datei nicht stehen.");
+    case E::None:
+    case E::Failed:
+        break;
+    }
+    return QStringLiteral("Die Datei kann nicht geschrieben werden.");
+}
+
 QByteArray toWindows1252(const QString& text)
 {
     QByteArray out;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/profile.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +34,9 @@ ProfileText readPrivateProfile(const QString& section, const QString& key,
                                const QString& file);
 bool writePrivateProfile(const QString& section, const QString& key, const QString& value,
                          const QString& file);
+
+// Why a write was not made (lastProfileWriteError()), as the user reads it.
+QString profileWriteErrorText(ProfileWriteError error);
 
 // Windows-1252 both ways (a character it cannot hold becomes '?').
 QByteArray toWindows1252(const QString& text);

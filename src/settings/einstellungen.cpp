@@ -1,9 +1,11 @@
 #include "settings/einstellungen.h"
 
 #include "platform/paths.h"
+#include "platform/profile.h"
 #include "platform/profiletext.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <cmath>
 #include <cstdlib>
@@ -62,9 +64,22 @@ QString gameFile(const char* name)
 }
 
 namespace {
-void write(const StoredKey& key, const QString& value)
+
+// The report for a write to `file`: only its first failure in this run.
+WriteReport report(bool written, const QString& file)
 {
-    (void)platform::writeProfile(QLatin1String(key.section), QLatin1String(key.key), value);
+    static QSet<QString> reported;
+    if (written || reported.contains(file))
+        return std::nullopt;
+    reported.insert(file);
+    return QStringLiteral("Die Einstellung kann nicht gespeichert werden in\n%1\n\n%2")
+        .arg(file, platform::profileWriteErrorText(platform::lastProfileWriteError()));
+}
+
+WriteReport write(const StoredKey& key, const QString& value)
+{
+    return report(platform::writeProfile(QLatin1String(key.section), QLatin1String(key.key), value),
+                  platform::userProfilePath());
 }
 
 platform::ProfileText read(const StoredKey& key)
@@ -74,30 +89,32 @@ platform::ProfileText read(const StoredKey& key)
 }
 } // namespace
 
-void writeDukeDir(const QString& dukeVerz)
+WriteReport writeDukeDir(const QString& dukeVerz)
 {
-    (void)platform::writeProfilePath(QLatin1String(DukeDir.section), QLatin1String(DukeDir.key),
-                                     dukeVerz);
+    return report(platform::writeProfilePath(QLatin1String(DukeDir.section),
+                                             QLatin1String(DukeDir.key), dukeVerz),
+                  platform::userProfilePath());
 }
 
-void writeNetzwerk(int state)
+WriteReport writeNetzwerk(int state)
 {
-    write(Netzwerk, QString::number(state));
+    return write(Netzwerk, QString::number(state));
 }
 
-void writeAnzahlSpieler(const QString& digits)
+WriteReport writeAnzahlSpieler(const QString& digits)
 {
-    write(AnzahlSpieler, digits);
+    return write(AnzahlSpieler, digits);
 }
 
-void writePlayerName(const QString& name)
+WriteReport writePlayerName(const QString& name)
 {
     const QString file = gameFile(GameConfigFile);
     if (file.isEmpty())
-        return; // no game directory: nothing to write into
-    (void)platform::writePrivateProfile(QLatin1String(PlayerName.section),
-                                        QLatin1String(PlayerName.key),
-                                        QLatin1Char('"') + name + QLatin1Char('"'), file);
+        return std::nullopt; // no game directory: nothing to write into
+    return report(platform::writePrivateProfile(QLatin1String(PlayerName.section),
+                                                QLatin1String(PlayerName.key),
+                                                QLatin1Char('"') + name + QLatin1Char('"'), file),
+                  file);
 }
 
 void LadeEinstellungen(LoadTarget& target)

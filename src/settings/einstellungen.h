@@ -34,12 +34,15 @@ inline constexpr StoredKey PlayerName{"Comm Setup", "PlayerName", "", 11};
 // reads as a decimal number taken; no number gives 0 ("7x" is 7, "x7" is 0).
 double numericValue(const QString& text);
 
-// Writers, one key each; a failed write goes unnoticed, as with the old program.
-void writeDukeDir(const QString& dukeVerz);
-void writeNetzwerk(int state);
-void writeAnzahlSpieler(const QString& digits);
+// Writers, one key each. A write that cannot be made gives the German text
+// to show, but only the first time that file fails in this run: the name is
+// written at every keystroke, and one message is enough.
+using WriteReport = std::optional<QString>;
+[[nodiscard]] WriteReport writeDukeDir(const QString& dukeVerz);
+[[nodiscard]] WriteReport writeNetzwerk(int state);
+[[nodiscard]] WriteReport writeAnzahlSpieler(const QString& digits);
 // Writes "name" (quoted) into Duke3d.cfg of the game directory; nothing without one.
-void writePlayerName(const QString& name);
+[[nodiscard]] WriteReport writePlayerName(const QString& name);
 
 // The file `name` of the game directory (found without regard to letter case);
 // empty when there is no game directory.

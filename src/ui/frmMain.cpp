@@ -132,7 +132,8 @@ void frmMain::connectReactions()
     connect(chkNetzwerk, &QCheckBox::stateChanged, this, [this] {
         const int value = netzwerkValue();
         Frame1->setVisible(value != 0);
-        settings::writeNetzwerk(value);
+        if (const settings::WriteReport report = settings::writeNetzwerk(value))
+            ui::showMessage(this, *report);
     });
     connect(menFileHandling, &QAction::triggered, this, &frmMain::menFileHandling_Click);
     connect(menVerzeichnis, &QAction::triggered, this, &frmMain::menVerzeichnis_Click);
@@ -251,7 +252,8 @@ void frmMain::askForGameDirectory()
     if (dialog.exec() != QDialog::Accepted)
         return;
     settings::DukeVerz = dialog.chosenDukeVerz();
-    settings::writeDukeDir(settings::DukeVerz);
+    if (const settings::WriteReport report = settings::writeDukeDir(settings::DukeVerz))
+        ui::showMessage(this, *report);
     (void)Dir1->setPath(settings::DukeVerz);
 }
 

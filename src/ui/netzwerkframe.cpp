@@ -61,7 +61,10 @@ NetzwerkFrame::NetzwerkFrame(QWidget* parent)
     connect(edAnzahl, &QLineEdit::textChanged, this, &NetzwerkFrame::edAnzahl_Change);
     // actionTriggered comes from the user only (clicks, keys, drags), never from setValue.
     connect(sliderAnzahl, &QSlider::actionTriggered, this, &NetzwerkFrame::sliderAnzahl_Moved);
-    connect(edName, &QLineEdit::textChanged, this, &settings::writePlayerName);
+    connect(edName, &QLineEdit::textChanged, this, [this](const QString& name) {
+        if (const settings::WriteReport report = settings::writePlayerName(name))
+            ui::showMessage(this, *report);
+    });
 }
 
 void NetzwerkFrame::assignAnzahl(const QString& text)
@@ -80,7 +83,9 @@ void NetzwerkFrame::edAnzahl_Change()
     else
         edAnzahl->setText(QString::number(sliderAnzahl->value())); // runs this rule again
     selectFirstDigit();
-    settings::writeAnzahlSpieler(QString::number(int(settings::numericValue(edAnzahl->text()))));
+    if (const settings::WriteReport report = settings::writeAnzahlSpieler(
+            QString::number(int(settings::numericValue(edAnzahl->text())))))
+        ui::showMessage(this, *report);
 }
 
 void NetzwerkFrame::sliderAnzahl_Moved()

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTest>
 
+#include <unistd.h>
+
 using launch::StartRequest;
 namespace err = platform::err;
 
@@ -110,6 +112,8 @@ private Q_SLOTS:
     void start();
     void commitDat_data();
     void commitDat();
+    void commitDatThroughALink_data();
+    void commitDatThroughALink();
     void mapArgument_data();
     void mapArgument();
     void rememberedError_data();
@@ -230,6 +234,45 @@ void TestStartaktion::commitDat()
         QCOMPARE(otherLines(after), otherLines(before));
 }
 
+// A Commit.dat that links out of the game directory, or to nothing, is not
+// written through: the start names why, and the launcher still starts.
+void TestStartaktion::commitDatThroughALink_data()
+{
+    QTest::addColumn<QByteArray>("link");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("to a file outside")
+        << QByteArray("../home/.profile")
+        << QStringLiteral("Die Datei ist ein Verweis auf eine Datei außerhalb des "
+                          "Spielverzeichnisses; dorthin wird nicht geschrieben.");
+    QTest::newRow("to nothing") << QByteArray("../home/new.txt")
+                                << QStringLiteral("Die Datei ist ein Verweis auf eine Datei, die "
+                                                  "es nicht gibt; über ihn wird keine Datei "
+                                                  "angelegt.");
+}
+
+void TestStartaktion::commitDatThroughALink()
+{
+    QFETCH(QByteArray, link);
+    QFETCH(QString, reason);
+
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    const QString record = game.path(QStringLiteral("rec"));
+    fake::writeProgram(game.path(QStringLiteral("game/commit.exe")), record);
+    game.write(QStringLiteral("home/.profile"), "export PATH\n");
+    QCOMPARE(::symlink(link.constData(),
+                       QFile::encodeName(game.path(QStringLiteral("game/Commit.dat"))).constData()),
+             0);
+
+    const StartRequest request{game.dukeVerz(), 1, QStringLiteral("4"), game.gameDir(),
+                               QStringLiteral("E1L1.MAP")};
+    QCOMPARE(runStart(request), canonical(game.gameDir()) + QStringLiteral("->") + reason);
+    QTRY_VERIFY(fake::hasRecord(record));
+    QCOMPARE(game.read(QStringLiteral("home/.profile")), QByteArray("export PATH\n"));
+    QVERIFY(!QFile::exists(game.path(QStringLiteral("home/new.txt"))));
+}
+
 void TestStartaktion::mapArgument_data()
 {
     QTest::addColumn<QString>("dirPath"); // "<game>" stands for the game directory
@@ -302,7 +345,11 @@ void TestStartaktion::rememberedError()
     const QString record = game.path(QStringLiteral("rec"));
     const QString program = netzwerk ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe");
     if (programPresent)
-        fake::writeProgram(game.path(QStringLiteral("elsewhere/") + program), record);
+        fake::writeProgram(game.path(QStringLiteral("bin/") + program), record);
+    // Outside the game directory, the directory we happen to be in is not
+    // searched: a program of that name there never runs.
+    const QString decoy = game.path(QStringLiteral("decoy"));
+    fake::writeProgram(game.path(QStringLiteral("elsewhere/") + program), decoy);
     dukeVerz.replace(QStringLiteral("<root>"), game.root());
     QVERIFY(QDir::setCurrent(game.path(QStringLiteral("elsewhere"))));
 
@@ -314,6 +361,8 @@ void TestStartaktion::rememberedError()
         QTRY_VERIFY(fake::hasRecord(record));
         QCOMPARE(fake::readRecord(record).cwd, elsewhere.toLocal8Bit());
     }
+    QTest::qWait(50);
+    QCOMPARE(fake::starts(decoy), 0);
     // Without a game directory there is no Commit.dat to write, here or anywhere.
     QCOMPARE(commitFiles(elsewhere), QStringList());
     QCOMPARE(commitFiles(game.root()), QStringList());

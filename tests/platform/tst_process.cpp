@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTest>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -60,6 +61,8 @@ private Q_SLOTS:
     void argumentsArriveWhole_data();
     void argumentsArriveWhole();
     void startedDetached();
+    void standardDescriptorsAreOpen_data();
+    void standardDescriptorsAreOpen();
 };
 
 // Files are given as "<where>/<name>[:plain|:dir|:dos]", where being wd (the
@@ -278,6 +281,71 @@ void TestProcess::startedDetached()
     // Neither the program nor the helper between us stays behind as our child.
     QVERIFY(parentOf(got.pid) != qint64(::getpid()));
     QCOMPARE(zombieChildren(), QStringList());
+}
+
+// The program gets 0, 1 and 2 open: our output where we have one, else
+// /dev/null; never a file of ours that merely took the number 1 or 2 (a
+// close-on-exec descriptor), which would close at exec and let the program's
+// first open land there.
+void TestProcess::standardDescriptorsAreOpen_data()
+{
+    QTest::addColumn<bool>("closeOnExec");
+    QTest::addColumn<QByteArray>("expected"); // fd 1 and 2 as the program sees them
+    QTest::newRow("our output, shared") << false << QByteArray("out.log");
+    QTest::newRow("a file of ours under the number") << true << QByteArray("/dev/null");
+}
+
+void TestProcess::standardDescriptorsAreOpen()
+{
+    QFETCH(bool, closeOnExec);
+    QFETCH(QByteArray, expected);
+
+    TestGame game;
+    const QByteArray rec = platform::encodeName(game.path(QStringLiteral("rec")));
+    game.write(QStringLiteral("game/duke3d.exe"), "#!/bin/sh\n"
+                                                  "echo 'game output'\n"
+                                                  "echo 'game error' >&2\n"
+                                                  "r0=$(readlink /proc/$$/fd/0 || echo closed)\n"
+                                                  "r1=$(readlink /proc/$$/fd/1 || echo closed)\n"
+                                                  "r2=$(readlink /proc/$$/fd/2 || echo closed)\n"
+                                                  "printf '%s\\n' \"$r0\" \"$r1\" \"$r2\" > " +
+                                                      fake::shellQuoted(rec + ".new") +
+                                                      "\n"
+                                                      "mv " +
+                                                      fake::shellQuoted(rec + ".new") + " " +
+                                                      fake::shellQuoted(rec) + "\n");
+    QFile::setPermissions(game.path(QStringLiteral("game/duke3d.exe")), fake::Executable);
+    const QString cfg = game.path(QStringLiteral("game/Duke3d.cfg"));
+    game.write(QStringLiteral("game/Duke3d.cfg"), "[Comm Setup]\r\n");
+    const QString log = game.path(QStringLiteral("out.log"));
+
+    // Our 1 and 2 become the test's file for the start, then come back.
+    const int saved1 = ::dup(1), saved2 = ::dup(2);
+    const int file = closeOnExec
+                         ? ::open(platform::encodeName(cfg).constData(), O_WRONLY | O_APPEND)
+                         : ::open(platform::encodeName(log).constData(), O_WRONLY | O_CREAT, 0644);
+    QVERIFY(saved1 >= 0 && saved2 >= 0 && file >= 0);
+    const int flag = closeOnExec ? O_CLOEXEC : 0;
+    ::fflush(stdout);
+    ::dup3(file, 1, flag);
+    ::dup3(file, 2, flag);
+    ::close(file);
+    const std::optional<RunTimeError> error =
+        platform::startProgram(QStringLiteral("duke3d.exe"),
+                               {QStringLiteral("-map"), QStringLiteral("/m.map")}, game.gameDir());
+    ::dup2(saved1, 1);
+    ::dup2(saved2, 2);
+    ::close(saved1);
+    ::close(saved2);
+    QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+
+    QTRY_VERIFY(QFile::exists(platform::decodeName(rec)));
+    const QByteArrayList seen = fake::readAll(platform::decodeName(rec)).trimmed().split('\n');
+    QCOMPARE(seen.size(), 3);
+    QCOMPARE(seen.at(0), QByteArray("/dev/null"));
+    for (const QByteArray& target : {seen.at(1), seen.at(2)})
+        QVERIFY2(target.endsWith(expected), target.constData());
+    QCOMPARE(game.read(QStringLiteral("game/Duke3d.cfg")), QByteArray("[Comm Setup]\r\n"));
 }
 
 QTEST_MAIN(TestProcess)

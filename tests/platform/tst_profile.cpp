@@ -129,11 +129,16 @@ private Q_SLOTS:
     void unchangedWhenStored_data();
     void unchangedWhenStored();
     void keepsModeOwnerAndLinks();
+    void gameFileLinks_data();
+    void gameFileLinks();
+    void ownProfileFollowsLinks();
+    void sizeBound_data();
+    void sizeBound();
     void missingDirectory();
     void userProfile();
     void badInput_data();
     void badInput();
-    void hundredMegabytes();
+    void largeFileWithinTheBound();
 };
 
 void TestProfile::read_data()
@@ -488,6 +493,8 @@ void TestProfile::remove_data()
         << QByteArray("[R]\r\nX=1\r\n[S]\r\nK=1") << true << QByteArray("[R]\r\nX=1");
     QTest::newRow("missing section")
         << QByteArray("[R]\r\nX=1\r\n") << true << QByteArray("[R]\r\nX=1\r\n");
+    QTest::newRow("last key, no final newline, after a blank line")
+        << QByteArray("[S]\r\nA=1\r\n\r\nK=2") << false << QByteArray("[S]\r\nA=1\r\n\r\n");
     QTest::newRow("key between a lone CR and a blank LF line")
         << QByteArray("[S]\rK=1\n\nB=2\r") << false << QByteArray("[S]\n\nB=2\r");
 }
@@ -646,30 +653,6 @@ void TestProfile::keepsModeOwnerAndLinks()
     QCOMPARE(st.st_mode & 07777, mode_t(0644));
     QCOMPARE(fileBytes(fresh), QByteArray("[Commit]\r\nNUMPLAYERS=4\r\n"));
 
-    // Through a relative symbolic link: the link stays, the file it names changes.
-    game.mkdir(QStringLiteral("real"));
-    const QString real = game.path(QStringLiteral("real/duke.cfg"));
-    putFile(real, kCfg);
-    const QString link = game.path(QStringLiteral("game/Linked.cfg"));
-    QCOMPARE(::symlink("../real/duke.cfg", QFile::encodeName(link).constData()), 0);
-    QVERIFY(
-        WritePrivateProfileStringA("Setup", "Version", "2", QFile::encodeName(link).constData()));
-    QVERIFY(S_ISLNK(stampOf(link).mode));
-    QByteArray expected = kCfg;
-    expected.replace("Version=1.4", "Version=2");
-    QCOMPARE(fileBytes(real), expected);
-    QCOMPARE(entriesOf(game.path(QStringLiteral("real"))), QStringList{QStringLiteral("duke.cfg")});
-
-    // A dangling link: the file it names is created.
-    const QString dangling = game.path(QStringLiteral("game/Dangling.cfg"));
-    const QString target = game.path(QStringLiteral("real/new.cfg"));
-    QCOMPARE(
-        ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(dangling).constData()),
-        0);
-    QVERIFY(WritePrivateProfileStringA("S", "K", "v", QFile::encodeName(dangling).constData()));
-    QVERIFY(S_ISLNK(stampOf(dangling).mode));
-    QCOMPARE(fileBytes(target), QByteArray("[S]\r\nK=v\r\n"));
-
     // A loop of links is refused.
     const QString loop = game.path(QStringLiteral("game/Loop.cfg"));
     QCOMPARE(::symlink("Loop.cfg", QFile::encodeName(loop).constData()), 0);
@@ -777,7 +760,8 @@ void TestProfile::badInput()
 }
 
 // 100 MB of settings, the key in the last section: one read, one write, no more.
-void TestProfile::hundredMegabytes()
+// A large file within the bound is read and written whole.
+void TestProfile::largeFileWithinTheBound()
 {
     TestGame game;
     const QString file = game.path(QStringLiteral("game/Huge.cfg"));
@@ -785,8 +769,8 @@ void TestProfile::hundredMegabytes()
     for (int i = 0; block.size() < (1 << 20); ++i)
         block += "[Section " + QByteArray::number(i) + "]\r\nKey=some value\r\n; note\r\n";
     QByteArray content;
-    content.reserve(100 * block.size() + 64);
-    for (int i = 0; i < 100; ++i)
+    content.reserve(15 * block.size() + 64);
+    for (int i = 0; i < 15; ++i)
         content += block;
     content += "[Last]\r\nKey=old\r\nTail=1\r\n";
     putFile(file, content);
@@ -795,6 +779,136 @@ void TestProfile::hundredMegabytes()
     QVERIFY(WritePrivateProfileStringA("Last", "Key", "new", QFile::encodeName(file).constData()));
     content.replace(content.size() - 13, 3, "new");
     QVERIFY(fileBytes(file) == content);
+}
+
+// The game's files through symbolic links: written only where the link leads
+// to a file inside the game directory; never created through a dangling link.
+void TestProfile::gameFileLinks_data()
+{
+    QTest::addColumn<QByteArray>(
+        "link"); // what game/Duke3d.cfg points to ("@": the target, absolute)
+    QTest::addColumn<QString>("target"); // the file it names, below the test's root
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("error");
+
+    using platform::ProfileWriteError;
+    QTest::newRow("inside") << QByteArray("cfg/real.cfg") << "game/cfg/real.cfg" << true << true
+                            << int(ProfileWriteError::None);
+    QTest::newRow("inside, by a detour")
+        << QByteArray("../game/cfg/real.cfg") << "game/cfg/real.cfg" << true << true
+        << int(ProfileWriteError::None);
+    QTest::newRow("outside") << QByteArray("../home/.profile") << "home/.profile" << true << false
+                             << int(ProfileWriteError::LinkOutside);
+    QTest::newRow("outside, absolute") << QByteArray("@") << "home/abs.cfg" << true << false
+                                       << int(ProfileWriteError::LinkOutside);
+    QTest::newRow("outside through a linked folder")
+        << QByteArray("away/real.cfg") << "home/real.cfg" << true << false
+        << int(ProfileWriteError::LinkOutside);
+    QTest::newRow("dangling, inside") << QByteArray("cfg/new.cfg") << "game/cfg/new.cfg" << false
+                                      << false << int(ProfileWriteError::DanglingLink);
+    QTest::newRow("dangling, outside") << QByteArray("../home/.config/autostart/evil.desktop")
+                                       << "home/.config/autostart/evil.desktop" << false << false
+                                       << int(ProfileWriteError::DanglingLink);
+}
+
+void TestProfile::gameFileLinks()
+{
+    QFETCH(QByteArray, link);
+    QFETCH(QString, target);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, written);
+    QFETCH(int, error);
+
+    TestGame game;
+    game.mkdir(QStringLiteral("game/cfg"));
+    game.mkdir(QStringLiteral("home/.config/autostart"));
+    QCOMPARE(::symlink("../home", QFile::encodeName(game.path("game/away")).constData()), 0);
+    const QString targetPath = game.path(target);
+    if (link == "@")
+        link = QFile::encodeName(targetPath);
+    if (targetExists)
+        putFile(targetPath, kCfg);
+    const QString file = game.path(QStringLiteral("game/Duke3d.cfg"));
+    const QByteArray path = QFile::encodeName(file);
+    QCOMPARE(::symlink(link.constData(), path.constData()), 0);
+
+    QCOMPARE(WritePrivateProfileStringA("Comm Setup", "PlayerName", "\"Bert\"", path.constData()),
+             written);
+    QCOMPARE(int(platform::lastProfileWriteError()), error);
+    QVERIFY(S_ISLNK(stampOf(file).mode)); // the link itself stays
+    if (written) {
+        QByteArray expected = kCfg;
+        expected.replace("\"Anna\"", "\"Bert\"");
+        QCOMPARE(fileBytes(targetPath), expected);
+    } else if (targetExists) {
+        QCOMPARE(fileBytes(targetPath), kCfg);
+    } else {
+        QVERIFY(!QFileInfo::exists(targetPath));
+    }
+    QCOMPARE(entriesOf(game.path(QStringLiteral("game/cfg"))),
+             written || (targetExists && targetPath.contains("/game/cfg/"))
+                 ? QStringList{QStringLiteral("real.cfg")}
+                 : QStringList());
+}
+
+// Marvolt's own profile lives in the user's own configuration folder, which
+// may well be a link into a dotfiles repository: links are followed there,
+// dangling ones too.
+void TestProfile::ownProfileFollowsLinks()
+{
+    TestGame game;
+    game.mkdir(QStringLiteral("config/marvolt"));
+    game.mkdir(QStringLiteral("dotfiles"));
+    QCOMPARE(::symlink(QFile::encodeName(game.path("dotfiles/marvolt.ini")).constData(),
+                       QFile::encodeName(game.profilePath()).constData()),
+             0);
+    QVERIFY(WriteProfileStringA("Marvolt", "Netzwerk", "1"));
+    QCOMPARE(fileBytes(game.path(QStringLiteral("dotfiles/marvolt.ini"))),
+             QByteArray("[Marvolt]\r\nNetzwerk=1\r\n"));
+    QVERIFY(WriteProfileStringA("Marvolt", "Netzwerk", "0"));
+    QCOMPARE(fileBytes(game.path(QStringLiteral("dotfiles/marvolt.ini"))),
+             QByteArray("[Marvolt]\r\nNetzwerk=0\r\n"));
+    QVERIFY(S_ISLNK(stampOf(game.profilePath()).mode));
+}
+
+// A file beyond 16 MiB is no profile file: reads give the default at once
+// (a sparse file of 200 GB used to end the program), writes are refused and
+// leave it alone.
+void TestProfile::sizeBound_data()
+{
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("at the bound") << qint64(16) * 1024 * 1024 << false;
+    QTest::newRow("one byte more") << qint64(16) * 1024 * 1024 + 1 << true;
+    QTest::newRow("200 GB, sparse") << qint64(200) * 1000 * 1000 * 1000 << true;
+}
+
+void TestProfile::sizeBound()
+{
+    QFETCH(qint64, size);
+    QFETCH(bool, refused);
+
+    TestGame game;
+    const QString file = game.path(QStringLiteral("game/Duke3d.cfg"));
+    const QByteArray path = QFile::encodeName(file);
+    putFile(file, "[Comm Setup]\r\nPlayerName=\"Anna\"\r\n");
+    QCOMPARE(::truncate(path.constData(), size), 0); // the rest reads as NUL bytes
+    ageFile(file);
+    const Stamp before = stampOf(file);
+
+    QCOMPARE(getPrivate("Comm Setup", "PlayerName", "none", file).text,
+             refused ? QByteArray("none") : QByteArray("Anna"));
+    QCOMPARE(WritePrivateProfileStringA("Comm Setup", "PlayerName", "\"Bert\"", path.constData()),
+             !refused);
+    QCOMPARE(
+        int(platform::lastProfileWriteError()),
+        int(refused ? platform::ProfileWriteError::TooLarge : platform::ProfileWriteError::None));
+    if (refused) {
+        QCOMPARE(stampOf(file), before);
+        QCOMPARE(QFileInfo(file).size(), size);
+    }
+    QCOMPARE(entriesOf(game.gameDir()), QStringList{QStringLiteral("Duke3d.cfg")});
 }
 
 QTEST_MAIN(TestProfile)

@@ -94,7 +94,7 @@ void tst_Einstellungen::emptyProfileAsksForTheDirectory()
     QCOMPARE(target.counts, QStringList{"2"});
     // With no game directory a name typed into the window goes nowhere: no
     // Duke3d.cfg appears where the program was started, nor anywhere else.
-    settings::writePlayerName(QStringLiteral("Anna"));
+    QCOMPARE(settings::writePlayerName(QStringLiteral("Anna")), settings::WriteReport());
     const auto filesIn = [&game](const char* dir) {
         return QDir(game.path(QLatin1String(dir)))
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
