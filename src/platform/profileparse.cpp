@@ -262,9 +262,8 @@ Edit removal(const Layout& l, std::size_t begin, std::size_t end)
             begin -= ending;
     } else if (begin > l.begin && c[begin - 1] == '\r' && end < c.size() && c[end] == '\n') {
         // The lone CR before and the LF after would join into one line ending
-        // and swallow a line: the CR goes instead, the LF ends the line before.
-        --begin;
-        --end;
+        // and swallow a line: the line before ends in CRLF instead.
+        return {begin - 1, end, "\r\n"};
     }
     return {begin, end, {}};
 }

@@ -496,7 +496,9 @@ void TestProfile::remove_data()
     QTest::newRow("last key, no final newline, after a blank line")
         << QByteArray("[S]\r\nA=1\r\n\r\nK=2") << false << QByteArray("[S]\r\nA=1\r\n\r\n");
     QTest::newRow("key between a lone CR and a blank LF line")
-        << QByteArray("[S]\rK=1\n\nB=2\r") << false << QByteArray("[S]\n\nB=2\r");
+        << QByteArray("[S]\rK=1\n\nB=2\r") << false << QByteArray("[S]\r\n\nB=2\r");
+    QTest::newRow("key after a blank CR line, before a blank LF line")
+        << QByteArray("[S]\r\rK=1\n\nB=2") << false << QByteArray("[S]\r\r\n\nB=2");
 }
 
 // A null value removes the key, a null key the section.
