@@ -11,16 +11,6 @@ const QString NichtDukeLoeschen = QStringLiteral("Wir wollen doch nicht Duke lö
 const QString KannNichtLoeschen =
     QStringLiteral("Verzeichnis kann nicht gelöscht werden!\r\nWahrscheinlich enthät es Dateien.");
 
-// One bare name of a new entry: no separator, no NUL
-// (the system would cut the name there), and not a reference to the open
-// directory or its parent.
-bool isBareName(const QString& name)
-{
-    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
-        return false;
-    return !platform::containsSeparator(name) && !name.contains(QChar(u'\0'));
-}
-
 // Whether `path` lies below `dir`, by whole components; both in list form.
 bool liesBelow(const QString& path, const QString& dir)
 {
@@ -42,7 +32,7 @@ std::optional<platform::RunTimeError> VerzeichnisErstellen(const QString& parent
     // Without a parent the joined path would start at the root.
     if (parent.isEmpty())
         return platform::makeError(platform::err::PathNotFound);
-    if (!isBareName(name))
+    if (!platform::isBareName(name))
         return platform::makeError(platform::err::BadFileName);
     return platform::makeDirectory(neuerVerzeichnisPfad(parent, name));
 }

@@ -18,8 +18,8 @@ QString neuerVerzeichnisPfad(const QString& parent, const QString& name);
 // is taken as typed, but it must be one bare name: a name holding a separator,
 // an empty name, "." and ".." are refused as a bad file name. Any failure of
 // the system call comes back as its error (an existing name: already exists).
-std::optional<platform::RunTimeError> VerzeichnisErstellen(const QString& parent,
-                                                           const QString& name);
+[[nodiscard]] std::optional<platform::RunTimeError> VerzeichnisErstellen(const QString& parent,
+                                                                         const QString& name);
 
 struct RemovalResult {
     enum Kind { NotInGameDir, IsGameDir, Removed, Failed } kind;
@@ -32,6 +32,6 @@ struct RemovalResult {
 // The game directory itself is never removed. A directory that still holds
 // files, is in use or may not be removed gives the two-line message; any other
 // failure of the system call is not shown.
-RemovalResult VerzeichnisEntfernen(const QString& dukeVerz, const QString& path);
+[[nodiscard]] RemovalResult VerzeichnisEntfernen(const QString& dukeVerz, const QString& path);
 
 } // namespace dirs

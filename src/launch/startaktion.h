@@ -30,6 +30,6 @@ Command commandFor(const StartRequest& request);
 // remembered (a later success does not clear it). Returns the text of the one
 // message box to show: the current directory, "->" and the remembered error's
 // text; nothing when all went well.
-std::optional<QString> Startaktion(const StartRequest& request);
+[[nodiscard]] std::optional<QString> Startaktion(const StartRequest& request);
 
 } // namespace launch

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/filecopy.h"
 #include "platform/runtimeerror.h"
 
 #include <QString>
@@ -10,10 +11,7 @@
 // shows the outcomes.
 namespace maps {
 
-struct CopyOutcome {
-    enum Result { Copied, Exists, Failed } result = Failed;
-    platform::RunTimeError error; // set when Failed
-};
+using CopyOutcome = platform::CopyOutcome;
 
 // Copies the file `fileName` of `sourceDir` into `targetDir` under the same
 // name. Exists, before anything is opened, when the target directory already
@@ -21,13 +19,14 @@ struct CopyOutcome {
 // the source directory). The copy is written to a temporary file in the
 // target directory, flushed to disk and only then given its name, never
 // replacing a file; on any failure nothing is left behind in the target.
-CopyOutcome copyMap(const QString& fileName, const QString& sourceDir, const QString& targetDir);
+[[nodiscard]] CopyOutcome copyMap(const QString& fileName, const QString& sourceDir,
+                                  const QString& targetDir);
 
 // Removes the file outright (the source of a finished move).
-std::optional<platform::RunTimeError> removeMap(const QString& path);
+[[nodiscard]] std::optional<platform::RunTimeError> removeMap(const QString& path);
 
 // Moves the file to the desktop trash, so that it can be put back; where no
 // trash can take it, the file is removed.
-std::optional<platform::RunTimeError> trashMap(const QString& path);
+[[nodiscard]] std::optional<platform::RunTimeError> trashMap(const QString& path);
 
 } // namespace maps

@@ -1,13 +1,11 @@
 #include "platform/durablefile.h"
 
-#include "platform/unixfd.h"
+#include "platform/posixio.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 #include <utility>
@@ -22,58 +20,12 @@ constexpr std::size_t npos = string_view::npos;
 
 using Fd = UnixFd;
 
-// Removes a temporary file unless it was put in place.
-class TempFile {
-public:
-    explicit TempFile(std::string path) : m_path(std::move(path)) {}
-    ~TempFile()
-    {
-        if (!m_path.empty())
-            ::unlink(m_path.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    void keep() { m_path.clear(); }
-
-private:
-    std::string m_path;
-};
-
-bool writeAll(int fd, string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string uniqueSuffix()
-{
-    static std::atomic<unsigned> counter = 0;
-    timespec ts{};
-    ::clock_gettime(CLOCK_MONOTONIC, &ts);
-    unsigned long long x = (static_cast<unsigned long long>(::getpid()) << 32) ^
-                           static_cast<unsigned long long>(ts.tv_nsec) ^
-                           (static_cast<unsigned long long>(++counter) << 20);
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (int i = 0; i < 12; ++i, x >>= 4)
-        s.push_back(digits[x & 0xF]);
-    return s;
-}
-
 } // namespace
 
 bool readWholeFile(const char* path, FileBytes& out)
 {
     // O_NONBLOCK: a FIFO under the file's name must not block the open.
-    Fd fd(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const Fd fd = openFile(path, O_RDONLY | O_NONBLOCK);
     if (fd.get() < 0)
         return false;
     struct stat st {};
@@ -100,12 +52,9 @@ bool readWholeFile(const char* path, FileBytes& out)
             data = std::move(grown);
             capacity = larger;
         }
-        const ssize_t n = ::read(fd.get(), data.get() + used, capacity - used);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t n = readSome(fd.get(), data.get() + used, capacity - used);
+        if (n < 0)
             return false;
-        }
         if (n == 0)
             break;
         used += static_cast<std::size_t>(n);
@@ -165,38 +114,35 @@ bool replaceFile(const std::string& target, const struct stat* old,
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = target.substr(dir.size());
-    std::string temp;
-    Fd fd;
-    for (int attempt = 0; attempt < 100 && fd.get() < 0; ++attempt) {
-        temp = dir + '.' + base.substr(0, 100) + ".tmp" + uniqueSuffix();
-        fd.reset(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666));
-        if (fd.get() < 0 && errno != EEXIST)
-            return false;
-    }
-    if (fd.get() < 0)
+    const Fd dirFd = openDirectory(dir.empty() ? "." : dir.c_str());
+    if (!dirFd.valid())
         return false;
-    TempFile guard(temp);
+    LockedTemporary temp;
+    if (!takeTemporary(dirFd.get(), base, old ? 0600 : 0666, temp))
+        return false;
+    TemporaryName guard(dirFd.get(), temp.name);
+    const int fd = temp.fd.get();
     if (old) {
-        if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) {
-            // Only possible for root or into one's own groups; otherwise the file becomes ours.
-            if (::fchown(fd.get(), old->st_uid, old->st_gid) != 0) {
-            }
+        if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
+            ::fchown(fd, old->st_uid, old->st_gid) != 0) {
+            // Only possible for root or into one's own groups; otherwise the
+            // file becomes ours, which is all a write can do.
         }
-        if (::fchmod(fd.get(), old->st_mode & 07777) != 0)
+        if (::fchmod(fd, old->st_mode & 07777) != 0)
             return false;
     }
     for (const string_view piece : pieces) {
-        if (!writeAll(fd.get(), piece))
+        if (!writeAll(fd, piece))
             return false;
     }
-    if (::fsync(fd.get()) != 0 || !fd.close())
+    if (::fsync(fd) != 0 || !temp.fd.close())
         return false;
-    if (::rename(temp.c_str(), target.c_str()) != 0)
+    if (::renameat(dirFd.get(), guard.name(), dirFd.get(), base.c_str()) != 0)
         return false;
     guard.keep();
-    Fd dirFd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dirFd.get() >= 0)
-        ::fsync(dirFd.get()); // the rename is done; a file system without directory sync is fine
+    // The rename is done; a file system without directory sync is fine, and
+    // a failed sync cannot undo it.
+    (void)syncDirectory(dirFd.get());
     return true;
 }
 

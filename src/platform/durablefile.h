@@ -26,21 +26,22 @@ inline constexpr std::size_t MaxProfileFileSize = std::size_t(16) * 1024 * 1024;
 // The whole regular file at `path`, in one read pass. False when there is no
 // such regular file, it cannot be read, or it holds more than
 // MaxProfileFileSize bytes (errno EFBIG).
-bool readWholeFile(const char* path, FileBytes& out);
+[[nodiscard]] bool readWholeFile(const char* path, FileBytes& out);
 
 // The file a write goes to: `path` itself, or the file its symbolic links lead
 // to (the links stay). `st` is filled when that file exists.
-bool resolveTarget(const char* path, std::string& target, struct stat& st, bool& exists);
+[[nodiscard]] bool resolveTarget(const char* path, std::string& target, struct stat& st,
+                                 bool& exists);
 
 // Makes `dir` and its missing parents, readable for the user only.
-bool makeDirectories(const std::string& dir);
+[[nodiscard]] bool makeDirectories(const std::string& dir);
 
 // Puts `pieces` in place of the file `target` (`old` its status, null when it
 // does not exist yet): a temporary file in the same directory is written and
 // synced, then renamed over the target and the directory synced, so a crash
 // leaves either the old file or the new one. The owner and permission bits of
 // an existing file are kept; a new file gets 0666 less the umask.
-bool replaceFile(const std::string& target, const struct stat* old,
-                 std::initializer_list<std::string_view> pieces);
+[[nodiscard]] bool replaceFile(const std::string& target, const struct stat* old,
+                               std::initializer_list<std::string_view> pieces);
 
 } // namespace platform::detail

@@ -1,10 +1,12 @@
 #include "platform/paths.h"
 
+#include "platform/posixio.h"
+
 #include <QDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,13 @@ bool isRootPath(const QString& path)
 bool containsSeparator(const QString& name)
 {
     return name.contains(separator());
+}
+
+bool isBareName(const QString& name)
+{
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return false;
+    return !containsSeparator(name) && !name.contains(QChar(u'\0'));
 }
 
 QString cleanDirPath(const QString& path)
@@ -191,10 +200,6 @@ QByteArray encodeName(const QString& name)
 // --- look-ups -----------------------------------------------------------------
 
 namespace {
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
 bool statKind(const QByteArray& path, EntryKind kind)
 {
     struct stat st {};
@@ -210,21 +215,41 @@ bool statKind(const QByteArray& path, EntryKind kind)
     }
     return false;
 }
+
+QString orCurrent(const QString& dir)
+{
+    return dir.isEmpty() ? QStringLiteral(".") : dir;
+}
 } // namespace
+
+QStringList entriesNoCase(const QString& dir, const QString& name)
+{
+    if (!isBareName(name))
+        return {};
+    const QString in = orCurrent(dir);
+    QStringList others;
+    bool exact = false;
+    DirHandle d(encodeName(in).constData());
+    while (const dirent* e = d.next()) {
+        const QString entry = decodeName(QByteArray(e->d_name));
+        if (entry == name)
+            exact = true;
+        else if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            others.append(entry);
+    }
+    struct stat st {};
+    if (!exact && !d.valid())
+        exact = ::lstat(encodeName(joinPath(in, name)).constData(), &st) == 0;
+    std::sort(others.begin(), others.end());
+    if (exact)
+        others.prepend(name);
+    return others;
+}
 
 QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind)
 {
-    const QByteArray dirBytes = encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
-    if (statKind(encodeName(joinPath(dir, name)), kind))
-        return name; // the exact spelling exists
-    std::unique_ptr<DIR, DirCloser> d(::opendir(dirBytes.constData()));
-    if (!d)
-        return {};
-    while (const dirent* e = ::readdir(d.get())) {
-        const QString entry = decodeName(QByteArray(e->d_name));
-        if (entry.compare(name, Qt::CaseInsensitive) != 0)
-            continue;
-        if (statKind(encodeName(joinPath(dir, entry)), kind))
+    for (const QString& entry : entriesNoCase(dir, name)) {
+        if (statKind(encodeName(joinPath(orCurrent(dir), entry)), kind))
             return entry;
     }
     return {};
@@ -233,15 +258,12 @@ QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind)
 std::optional<RunTimeError> listDirectory(const QString& dir, EntryKind kind, QStringList& names,
                                           bool (*keep)(const QString& name))
 {
-    std::unique_ptr<DIR, DirCloser> d(::opendir(encodeName(dir).constData()));
-    if (!d)
+    DirHandle d(encodeName(dir).constData());
+    if (!d.valid())
         return fromErrno(errno, ErrnoContext::Directory);
     names.clear();
-    while (const dirent* e = ::readdir(d.get())) {
-        const QByteArray raw(e->d_name);
-        if (raw == "." || raw == "..")
-            continue;
-        const QString name = decodeName(raw);
+    while (const dirent* e = d.next()) {
+        const QString name = decodeName(QByteArray(e->d_name));
         if (keep && !keep(name))
             continue;
         // The entry's own type where the file system tells it; links and

@@ -26,6 +26,9 @@ bool isAbsolutePath(const QString& path);
 bool isRootPath(const QString& path);
 // True when `name` holds a separator and so is not one bare name.
 bool containsSeparator(const QString& name);
+// One entry's name and nothing more: not empty, no separator, not "." or ".."
+// (the directory itself or its parent), no NUL (the system would cut it there).
+bool isBareName(const QString& name);
 // The path of the directory above `path`, or `path` itself at a root.
 QString parentPath(const QString& path);
 // The directory path cleaned to the list form: no trailing separator (except a
@@ -40,17 +43,23 @@ QString cleanDirPath(const QString& path);
 QString decodeName(const QByteArray& bytes);
 QByteArray encodeName(const QString& name);
 
-// The name of an entry in `dir` that equals `name` without regard to letter
-// case; the exact spelling wins when several match. Empty when none.
-// kind: which entries count.
+// The entries of `dir` whose names equal the bare name `name` without regard
+// to letter case, in one fixed order: the exact spelling first, then the
+// others sorted. A directory that cannot be listed still gives the exact
+// spelling when that exists.
+QStringList entriesNoCase(const QString& dir, const QString& name);
+
+// The first of entriesNoCase() that is of the kind asked for (links
+// followed); empty when none.
 enum class EntryKind { Any, File, Directory };
 QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind = EntryKind::File);
 
 // The names of the entries of `dir` of one kind (links followed), in the
 // directory's own order; `keep`, when given, picks by name before anything
 // else is looked at. The error when the directory cannot be read.
-std::optional<RunTimeError> listDirectory(const QString& dir, EntryKind kind, QStringList& names,
-                                          bool (*keep)(const QString& name) = nullptr);
+[[nodiscard]] std::optional<RunTimeError>
+listDirectory(const QString& dir, EntryKind kind, QStringList& names,
+              bool (*keep)(const QString& name) = nullptr);
 
 // A file of the game directory: the existing spelling when one matches `name`
 // without regard to letter case (a DOS directory holds DUKE3D.CFG), otherwise
@@ -59,15 +68,15 @@ QString gameFilePath(const QString& gameDir, const QString& name);
 
 // The process's current directory, and changing it.
 QString currentDirectory();
-std::optional<RunTimeError> setCurrentDirectory(const QString& path);
+[[nodiscard]] std::optional<RunTimeError> setCurrentDirectory(const QString& path);
 
 // Letter case in paths as the file system counts it (exactly, here).
 Qt::CaseSensitivity pathCaseSensitivity();
 
 // Creating and removing one directory; a removal that fails because the
 // directory holds files, is in use or may not go gives the access error 75.
-std::optional<RunTimeError> makeDirectory(const QString& path);
-std::optional<RunTimeError> removeDirectory(const QString& path);
+[[nodiscard]] std::optional<RunTimeError> makeDirectory(const QString& path);
+[[nodiscard]] std::optional<RunTimeError> removeDirectory(const QString& path);
 
 // Whether `path` names an existing directory / regular file (following links).
 bool isDirectory(const QString& path);

@@ -1,16 +1,13 @@
 #include "platform/process.h"
 
 #include "platform/paths.h"
-#include "platform/unixfd.h"
+#include "platform/posixio.h"
 
 #include <QByteArray>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,20 +35,13 @@ bool liftAboveStandard(Fd& fd)
     return true;
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
-
 bool startsWithMZ(const QByteArray& path)
 {
-    Fd fd(::open(path.constData(), O_RDONLY | O_CLOEXEC));
+    const Fd fd = openFile(path.constData(), O_RDONLY);
     if (fd.get() < 0)
         return false; // an execute-only file: let exec judge it
     char head[2] = {};
-    ssize_t got;
-    do {
-        got = ::read(fd.get(), head, sizeof head);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = readSome(fd.get(), head, sizeof head);
     return got == 2 && head[0] == 'M' && head[1] == 'Z';
 }
 
@@ -160,10 +150,9 @@ RunTimeError errorFor(const ChildReport& report)
 [[noreturn]] void reportAndExit(int pipeFd, Stage stage, int error)
 {
     const ChildReport report{stage, error};
-    ssize_t written;
-    do {
-        written = ::write(pipeFd, &report, sizeof report);
-    } while (written < 0 && errno == EINTR);
+    // A report that cannot be written leaves the pipe closed: the start then
+    // counts as made, and there is no one else to tell.
+    (void)writeAll(pipeFd, {reinterpret_cast<const char*>(&report), sizeof report});
     ::_exit(127);
 }
 
@@ -244,8 +233,7 @@ struct ExecPlan {
 
 ProgramLookup findProgram(const QString& name, const QString& workingDir, Search search)
 {
-    if (name.isEmpty() || containsSeparator(name) || name == QStringLiteral(".") ||
-        name == QStringLiteral(".."))
+    if (!isBareName(name))
         return {{}, makeError(err::ProgramNotFound)};
 
     Misses misses;
@@ -253,19 +241,7 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
     // The working directory, any spelling; the exact one first, then the
     // others in a fixed order.
     if (search == Search::WorkingDirThenPath && !workingDir.isEmpty()) {
-        QStringList matches;
-        std::unique_ptr<DIR, DirCloser> dir(::opendir(encodeName(workingDir).constData()));
-        if (dir) {
-            while (const dirent* entry = ::readdir(dir.get())) {
-                const QString entryName = decodeName(QByteArray(entry->d_name));
-                if (entryName.compare(name, Qt::CaseInsensitive) == 0)
-                    matches.append(entryName);
-            }
-        }
-        std::sort(matches.begin(), matches.end());
-        std::stable_partition(matches.begin(), matches.end(),
-                              [&name](const QString& m) { return m == name; });
-        for (const QString& match : std::as_const(matches)) {
+        for (const QString& match : entriesNoCase(workingDir, name)) {
             const QString path = joinPath(cleanDirPath(workingDir), match);
             if (misses.take(inspect(encodeName(path))))
                 return {path, std::nullopt};
@@ -307,7 +283,7 @@ std::optional<RunTimeError> startProgram(const QString& name, const QStringList&
     argv.push_back(nullptr);
     const QByteArray dirBytes = encodeName(workingDir);
 
-    Fd devNull(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    Fd devNull = openFile("/dev/null", O_RDWR);
     if (devNull.get() < 0 || !liftAboveStandard(devNull))
         return fromErrno(errno);
     int pipeFds[2];
@@ -339,14 +315,11 @@ std::optional<RunTimeError> startProgram(const QString& name, const QStringList&
     writeEnd.reset();
     // The middle child ends at once; reaping it leaves no zombie.
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    // Nothing to learn from its status: the report pipe tells how the start went.
+    (void)retryOnInterrupt([&] { return ::waitpid(child, &status, 0); });
     // The pipe closes without a word when exec succeeded.
     ChildReport report{};
-    ssize_t got;
-    do {
-        got = ::read(readEnd.get(), &report, sizeof report);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = readSome(readEnd.get(), reinterpret_cast<char*>(&report), sizeof report);
     if (got == ssize_t(sizeof report))
         return errorFor(report);
     return std::nullopt;

@@ -29,8 +29,8 @@ struct ProgramLookup {
 // With PathOnly the working directory is passed over (the change into the
 // game directory failed, so whatever directory we are in is no game's).
 enum class Search { WorkingDirThenPath, PathOnly };
-ProgramLookup findProgram(const QString& name, const QString& workingDir,
-                          Search search = Search::WorkingDirThenPath);
+[[nodiscard]] ProgramLookup findProgram(const QString& name, const QString& workingDir,
+                                        Search search = Search::WorkingDirThenPath);
 
 // Starts the program `name` (looked up with findProgram, `search` as there) with `arguments`,
 // each handed to it as one argument exactly as given (no shell between), in
@@ -42,7 +42,7 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir,
 // Errors: ProgramNotFound, NotExecutable, NotAProgram (a DOS/Windows program
 // or another file the system cannot run), WorkingDirMissing, or what the
 // system reported.
-std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
+[[nodiscard]] std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
                                          const QString& workingDir,
                                          Search search = Search::WorkingDirThenPath);
 

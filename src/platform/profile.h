@@ -61,13 +61,13 @@ QString userProfilePath();
 
 std::uint32_t GetProfileStringA(const char* section, const char* key, const char* defaultText,
                                 char* buffer, std::uint32_t size);
-bool WriteProfileStringA(const char* section, const char* key, const char* value);
+[[nodiscard]] bool WriteProfileStringA(const char* section, const char* key, const char* value);
 
 // `file` is the path as the system's bytes.
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* defaultText, char* buffer, std::uint32_t size,
                                        const char* file);
-bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,
-                                const char* file);
+[[nodiscard]] bool WritePrivateProfileStringA(const char* section, const char* key,
+                                              const char* value, const char* file);
 
 } // namespace platform

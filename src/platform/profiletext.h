@@ -20,20 +20,21 @@ struct ProfileText {
 // bufferSize - 1 characters come back); 0 reads the whole value, however long.
 ProfileText readProfile(const QString& section, const QString& key, const QString& defaultText,
                         std::uint32_t bufferSize);
-bool writeProfile(const QString& section, const QString& key, const QString& value);
+[[nodiscard]] bool writeProfile(const QString& section, const QString& key, const QString& value);
 
 // A path in the user's profile, kept as the file system's own bytes rather than
 // as Windows-1252 text: on Linux a directory's name may hold any character (or
 // bytes that are not UTF-8), and the stored path must open that same directory.
 // A missing key reads as the empty text.
 ProfileText readProfilePath(const QString& section, const QString& key, std::uint32_t bufferSize);
-bool writeProfilePath(const QString& section, const QString& key, const QString& path);
+[[nodiscard]] bool writeProfilePath(const QString& section, const QString& key,
+                                    const QString& path);
 
 ProfileText readPrivateProfile(const QString& section, const QString& key,
                                const QString& defaultText, std::uint32_t bufferSize,
                                const QString& file);
-bool writePrivateProfile(const QString& section, const QString& key, const QString& value,
-                         const QString& file);
+[[nodiscard]] bool writePrivateProfile(const QString& section, const QString& key,
+                                       const QString& value, const QString& file);
 
 // Why a write was not made (lastProfileWriteError()), as the user reads it.
 QString profileWriteErrorText(ProfileWriteError error);

@@ -34,12 +34,12 @@ inline constexpr int NoGameDirectory = 1005;
 } // namespace err
 
 // The error with our text for one of the numbers above.
-RunTimeError makeError(int code);
+[[nodiscard]] RunTimeError makeError(int code);
 
 // The error for an operating-system errno value. `context` picks the number
 // where one errno means different things: EEXIST on a file is "already exists",
 // ENOTEMPTY/EBUSY on a directory removal are the access error 75.
 enum class ErrnoContext { File, Directory, RemoveDirectory };
-RunTimeError fromErrno(int errnoValue, ErrnoContext context = ErrnoContext::File);
+[[nodiscard]] RunTimeError fromErrno(int errnoValue, ErrnoContext context = ErrnoContext::File);
 
 } // namespace platform

@@ -1,9 +1,10 @@
 #include "platform/trash.h"
 
+#include "platform/posixio.h"
+
 #include <QDateTime>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -46,38 +47,6 @@ QByteArray fileSystemTop(QByteArray dir, dev_t device)
     return dir;
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    std::size_t size = std::size_t(bytes.size());
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-// A rename that never replaces. Where the file system has no such call the
-// plain rename follows a check: the info file has already reserved the name.
-bool renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    struct stat st {};
-    if (::lstat(to.constData(), &st) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.constData(), to.constData()) == 0;
-}
-
 // Moves `path` into the trash directory `trash`; the info file records it as
 // `infoPath` (absolute, or relative to the file system's top).
 bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray& infoPath,
@@ -103,22 +72,21 @@ bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray&
         const QByteArray name = counter == 0 ? base : base + '-' + QByteArray::number(counter);
         const QByteArray infoFile = info + '/' + name + ".trashinfo";
         // The info file comes first, created exclusively: it reserves the name.
-        const int fd = ::open(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0) {
+        UnixFd fd = openFile(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
             return false;
         }
-        const bool written = writeAll(fd, content);
-        if (::close(fd) != 0 || !written) {
-            ::unlink(infoFile.constData());
+        TemporaryName reserved(AT_FDCWD, infoFile.toStdString());
+        if (!writeAll(fd.get(), content.toStdString()) || !fd.close())
             return false;
-        }
-        if (renameNoReplace(path, files + '/' + name))
+        const QByteArray trashed = files + '/' + name;
+        if (renameNoReplace(AT_FDCWD, path.constData(), AT_FDCWD, trashed.constData())) {
+            reserved.keep();
             return true;
-        const int saved = errno;
-        ::unlink(infoFile.constData());
-        if (saved != EEXIST)
+        }
+        if (errno != EEXIST)
             return false;
     }
     return false;

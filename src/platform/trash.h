@@ -10,6 +10,6 @@ namespace platform {
 // ($topdir/.Trash/$uid or $topdir/.Trash-$uid). Works on the name's bytes, so
 // non-UTF-8 names keep them. False when no trash can take the file; the file
 // is then untouched.
-bool moveToDesktopTrash(const QByteArray& path);
+[[nodiscard]] bool moveToDesktopTrash(const QByteArray& path);
 
 } // namespace platform

@@ -54,10 +54,11 @@ public:
     virtual ~LoadTarget() = default;
     // Shows the game-directory dialog modally; confirming sets DukeVerz.
     virtual void chooseGameDirectory() = 0;
-    virtual std::optional<platform::RunTimeError> setDirectory(const QString& path) = 0;
+    [[nodiscard]] virtual std::optional<platform::RunTimeError>
+    setDirectory(const QString& path) = 0;
     virtual void setPlayerName(const QString& name) = 0;
     // false when `state` is no check-box state (0, 1, 2)
-    virtual bool setNetzwerk(int state) = 0;
+    [[nodiscard]] virtual bool setNetzwerk(int state) = 0;
     virtual void setAnzahlText(const QString& text) = 0;
 };
 

@@ -21,7 +21,7 @@ public:
     // Opens `path`. pathChanged is emitted only when the path really changes;
     // a path that does not exist or cannot be read gives the error and the
     // list stays where it was.
-    std::optional<platform::RunTimeError> setPath(const QString& path);
+    [[nodiscard]] std::optional<platform::RunTimeError> setPath(const QString& path);
     // Re-reads the open directory.
     void refresh();
     // The path of the highlighted entry (the open path when none is).

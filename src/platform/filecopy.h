@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/runtimeerror.h"
+
+#include <QString>
+
+#include <optional>
+
+// Copying and removing one file by its path, on the system's bytes of the
+// names (so a name that is not UTF-8 keeps them).
+namespace platform {
+
+struct CopyOutcome {
+    enum Result { Copied, Exists, Failed } result = Failed;
+    RunTimeError error; // set when Failed
+};
+
+// Copies the regular file `sourcePath` into `targetDir` as `name` (one bare
+// name). The copy is written to a temporary file in the target directory,
+// flushed to disk and only then given its name, never replacing an entry:
+// Exists when one of that exact name is there by then. On any failure nothing
+// is left behind in the target directory.
+[[nodiscard]] CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDir,
+                                            const QString& name);
+
+// Removes the file outright.
+[[nodiscard]] std::optional<RunTimeError> removeFile(const QString& path);
+
+} // namespace platform

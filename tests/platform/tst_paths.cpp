@@ -1,0 +1,85 @@
+#include "common/testgame.h"
+#include "platform/paths.h"
+
+#include <QTest>
+
+using platform::decodeName;
+
+class TestPaths : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void bareName_data();
+    void bareName();
+    void caseBlindLookup_data();
+    void caseBlindLookup();
+};
+
+void TestPaths::bareName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("bare");
+    QTest::newRow("plain") << "arena.map" << true;
+    QTest::newRow("dots inside") << "..arena.." << true;
+    QTest::newRow("non-UTF-8 bytes") << decodeName("karte-\xff.map") << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("separator") << "maps/arena.map" << false;
+    QTest::newRow("trailing separator") << "maps/" << false;
+    QTest::newRow("NUL") << QString(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"))
+                         << false;
+}
+
+void TestPaths::bareName()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, bare);
+    QCOMPARE(platform::isBareName(name), bare);
+}
+
+void TestPaths::caseBlindLookup_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<QString>("file"); // what findEntryNoCase gives for a regular file
+    QTest::newRow("exact only") << QStringList{"duke3d.cfg"} << "duke3d.cfg"
+                                << QStringList{"duke3d.cfg"} << "duke3d.cfg";
+    QTest::newRow("other case only")
+        << QStringList{"DUKE3D.CFG"} << "duke3d.cfg" << QStringList{"DUKE3D.CFG"} << "DUKE3D.CFG";
+    QTest::newRow("exact first, then sorted")
+        << QStringList{"duke3d.CFG", "Duke3d.cfg", "DUKE3D.CFG", "duke3d.cfg"} << "duke3d.cfg"
+        << QStringList{"duke3d.cfg", "DUKE3D.CFG", "Duke3d.cfg", "duke3d.CFG"} << "duke3d.cfg";
+    QTest::newRow("sorted without the exact one")
+        << QStringList{"duke3d.Cfg", "DUKE3D.cfg", "Duke3D.CFG"} << "duke3d.cfg"
+        << QStringList{"DUKE3D.cfg", "Duke3D.CFG", "duke3d.Cfg"} << "DUKE3D.cfg";
+    QTest::newRow("a directory is passed over for a file")
+        << QStringList{"DUKE3D.CFG/", "Duke3d.cfg"} << "duke3d.cfg"
+        << QStringList{"DUKE3D.CFG", "Duke3d.cfg"} << "Duke3d.cfg";
+    QTest::newRow("none") << QStringList{"other.cfg"} << "duke3d.cfg" << QStringList{} << "";
+    QTest::newRow("no bare name") << QStringList{"sub/duke3d.cfg"} << "sub/duke3d.cfg"
+                                  << QStringList{} << "";
+}
+
+// Several spellings of one name: the same one is chosen every time, whatever
+// order the directory lists them in.
+void TestPaths::caseBlindLookup()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, asked);
+    QFETCH(QStringList, order);
+    QFETCH(QString, file);
+    TestGame game;
+    game.mkdir("game");
+    for (const QString& entry : present) {
+        if (entry.endsWith('/'))
+            game.mkdir("game/" + entry);
+        else
+            game.write("game/" + entry, "x");
+    }
+    QCOMPARE(platform::entriesNoCase(game.gameDir(), asked), order);
+    QCOMPARE(platform::findEntryNoCase(game.gameDir(), asked, platform::EntryKind::File), file);
+}
+
+QTEST_MAIN(TestPaths)
+#include "tst_paths.moc"
