@@ -109,8 +109,9 @@ void frmKopie::cmdMove_Click()
 
 void frmKopie::cmdDelete_Click()
 {
-    // Silent, as the old program was; the trash keeps the map for a change of mind.
-    maps::trashMap(sourcePath());
+    // Silent, as the old program was; the trash keeps the map for a change of
+    // mind, and a map that could not be removed either stays in the list.
+    (void)maps::trashMap(sourcePath());
     closeAfterMapLeft();
 }
 
