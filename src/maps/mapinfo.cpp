@@ -1,12 +1,11 @@
 #include "maps/mapinfo.h"
 
 #include "platform/paths.h"
-#include "platform/unixfd.h"
+#include "platform/posixio.h"
 
 #include <QFile>
 #include <QtEndian>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace maps {
@@ -180,11 +179,10 @@ std::optional<MapInfo> readMapInfo(QByteArrayView data)
 
 std::optional<MapInfo> readMapInfo(const QString& path)
 {
-    // O_NONBLOCK keeps a FIFO of that name from hanging the caller.
-    const platform::UnixFd fd(::open(platform::encodeName(path).constData(),
-                                     O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
-    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    const platform::UnixFd fd =
+        platform::openForReading(platform::encodeName(path).constData(), st);
+    if (!fd.valid() || !S_ISREG(st.st_mode))
         return std::nullopt;
     QFile file;
     if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,

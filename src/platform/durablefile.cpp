@@ -24,12 +24,9 @@ using Fd = UnixFd;
 
 bool readWholeFile(const char* path, FileBytes& out)
 {
-    // O_NONBLOCK: a FIFO under the file's name must not block the open.
-    const Fd fd = openFile(path, O_RDONLY | O_NONBLOCK);
-    if (fd.get() < 0)
-        return false;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    const Fd fd = openForReading(path, st);
+    if (!fd.valid() || !S_ISREG(st.st_mode))
         return false;
     if (static_cast<std::uintmax_t>(st.st_size) > MaxProfileFileSize) {
         errno = EFBIG;

@@ -54,14 +54,9 @@ CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDi
     if (!dir.valid())
         return failedErrno(errno, ErrnoContext::Directory);
 
-    // O_NONBLOCK keeps a FIFO of that name from hanging the window; it does
-    // nothing to a regular file.
-    const UnixFd source =
-        openFile(encodeName(sourcePath).constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
-    if (!source.valid())
-        return failedErrno(errno);
     struct stat st {};
-    if (::fstat(source.get(), &st) != 0)
+    const UnixFd source = openForReading(encodeName(sourcePath).constData(), st);
+    if (!source.valid())
         return failedErrno(errno);
     if (S_ISDIR(st.st_mode))
         return failedErrno(EISDIR);

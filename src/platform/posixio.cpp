@@ -54,6 +54,14 @@ UnixFd openDirectory(const char* path)
     return openFile(path, O_RDONLY | O_DIRECTORY);
 }
 
+UnixFd openForReading(const char* path, struct stat& st)
+{
+    UnixFd fd = openFile(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd.valid() && ::fstat(fd.get(), &st) != 0)
+        fd.reset();
+    return fd;
+}
+
 ssize_t readSome(int fd, char* buffer, std::size_t size)
 {
     return retryOnInterrupt([&] { return ::read(fd, buffer, size); });

@@ -78,6 +78,10 @@ private:
 [[nodiscard]] UnixFd openFileAt(int dirFd, const char* name, int flags, mode_t mode = 0);
 // The directory `path` opened for *at() calls and syncing.
 [[nodiscard]] UnixFd openDirectory(const char* path);
+// `path` opened for reading, its status in `st`. A FIFO under that name does
+// not block the open, and a terminal does not become ours. Not valid() when
+// either fails (errno tells why).
+[[nodiscard]] UnixFd openForReading(const char* path, struct stat& st);
 
 // Reads what is there, up to `size` bytes; 0 at the end, -1 on an error.
 [[nodiscard]] ssize_t readSome(int fd, char* buffer, std::size_t size);

@@ -145,7 +145,7 @@ void LadeEinstellungen(LoadTarget& target)
     // 5: the network switch, its numeric value rounded (half to even).
     const double state = std::nearbyint(numericValue(read(Netzwerk).text));
     if (state >= 0 && state <= 2)
-        (void)target.setNetzwerk(int(state));
+        (void)target.setNetzwerk(int(state)); // 0 to 2 are all states the switch takes
 
     // 6: the player count, written back in its shortest decimal form.
     const double count = numericValue(read(AnzahlSpieler).text);

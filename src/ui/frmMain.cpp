@@ -227,6 +227,7 @@ void frmMain::menDeleteDir_Click()
 {
     const dirs::RemovalResult result = dirs::VerzeichnisEntfernen(settings::DukeVerz, Dir1->path());
     if (result.kind == dirs::RemovalResult::Removed) {
+        // A game directory that cannot be opened leaves the list where it was.
         (void)Dir1->setPath(settings::DukeVerz);
         Dir1->refresh();
     }

@@ -231,6 +231,7 @@ void FileListBox::setPath(const QString& path)
 void FileListBox::refresh()
 {
     QStringList files;
+    // An unreadable directory simply shows no maps.
     (void)readEntries(m_path, Want::MapFiles, files);
     clear();
     addItems(files);
