@@ -255,32 +255,6 @@ QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind)
     return {};
 }
 
-std::optional<RunTimeError> listDirectory(const QString& dir, EntryKind kind, QStringList& names,
-                                          bool (*keep)(const QString& name))
-{
-    DirHandle d(encodeName(dir).constData());
-    if (!d.valid())
-        return fromErrno(errno, ErrnoContext::Directory);
-    names.clear();
-    while (const dirent* e = d.next()) {
-        const QString name = decodeName(QByteArray(e->d_name));
-        if (keep && !keep(name))
-            continue;
-        // The entry's own type where the file system tells it; links and
-        // unknown types are looked up.
-        bool wanted = kind == EntryKind::Any;
-        if (!wanted && e->d_type == DT_DIR)
-            wanted = kind == EntryKind::Directory;
-        else if (!wanted && e->d_type == DT_REG)
-            wanted = kind == EntryKind::File;
-        else if (!wanted)
-            wanted = statKind(encodeName(joinPath(dir, name)), kind);
-        if (wanted)
-            names.append(name);
-    }
-    return std::nullopt;
-}
-
 QString gameFilePath(const QString& gameDir, const QString& name)
 {
     QString dir = gameDir;

@@ -54,13 +54,6 @@ QStringList entriesNoCase(const QString& dir, const QString& name);
 enum class EntryKind { Any, File, Directory };
 QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind = EntryKind::File);
 
-// The names of the entries of `dir` of one kind (links followed), in the
-// directory's own order; `keep`, when given, picks by name before anything
-// else is looked at. The error when the directory cannot be read.
-[[nodiscard]] std::optional<RunTimeError>
-listDirectory(const QString& dir, EntryKind kind, QStringList& names,
-              bool (*keep)(const QString& name) = nullptr);
-
 // A file of the game directory: the existing spelling when one matches `name`
 // without regard to letter case (a DOS directory holds DUKE3D.CFG), otherwise
 // `name` as given. `gameDir` ends in a separator (DukeVerz).

@@ -62,6 +62,8 @@ public:
     // Opens `path`; not valid() when that fails (errno tells why).
     explicit DirHandle(const char* path);
     bool valid() const { return m_dir != nullptr; }
+    // The stream's descriptor, for *at() calls relative to the directory (when valid()).
+    int fd() const { return ::dirfd(m_dir.get()); }
     // The next entry's name, null at the end; "." and ".." are passed over.
     const dirent* next();
 

@@ -61,6 +61,7 @@ void frmMain::buildControls()
     File1 = new FileListBox(client);
     File1->setGeometry(ui::twipsRect(this, 2820, 0, 1455, 3570));
     File1->setPath(Dir1->path());
+    Dir1->setGathersMaps(true); // the map list takes its maps from Dir1's pass
 
     auto* frame = new NetzwerkFrame(client);
     frame->setGeometry(ui::twipsRect(this, 60, 2910, 2685, 1665));
@@ -126,7 +127,7 @@ void frmMain::connectReactions()
     connect(Drive1, &DriveListBox::driveChanged, this, &frmMain::Drive1_Change);
     connect(Dir1, &DirListBox::pathChanged, this, &frmMain::Dir1_Change);
     connect(File1, &FileListBox::listClicked, this, &frmMain::File1_Click);
-    connect(File1, &QListWidget::itemDoubleClicked, this, &frmMain::Startaktion);
+    connect(File1, &QAbstractItemView::doubleClicked, this, &frmMain::Startaktion);
     connect(cmdSpielStarten, &QPushButton::clicked, this, &frmMain::Startaktion);
     connect(cmdMapHandler, &QPushButton::clicked, this, &frmMain::menFileHandling_Click);
     connect(chkNetzwerk, &QCheckBox::stateChanged, this, [this] {
@@ -183,7 +184,7 @@ void frmMain::Drive1_Change(const QString& mountPoint)
 
 void frmMain::Dir1_Change(const QString& path)
 {
-    File1->setPath(path);
+    File1->setPath(path, Dir1->takeMaps());
     Drive1->showDriveOf(path);
     setMapHandlerEnabled(false);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/drives.h"
 #include "platform/paths.h"
+#include "ui/listmodels.h"
 #include "ui/maptooltip.h"
 #include "ui/windowhelpers.h"
 
@@ -12,40 +13,20 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
-constexpr int PathRole = Qt::UserRole;
-constexpr int DepthRole = Qt::UserRole + 1;
-
-enum class Want { Directories, MapFiles };
-
-bool isShownDirectory(const QString& name)
+bool isShownDirectory(QByteArrayView name)
 {
-    return !name.startsWith(QLatin1Char('.')); // hidden directories are not listed
+    return !name.startsWith('.'); // hidden directories are not listed
 }
 
-bool isMapName(const QString& name)
+bool isMapName(QByteArrayView name)
 {
-    return name.endsWith(QStringLiteral(".map"), Qt::CaseInsensitive);
-}
-
-// The sub-directories or map files of `dir`, sorted without regard to letter
-// case; the error when the directory cannot be read.
-std::optional<platform::RunTimeError> readEntries(const QString& dir, Want want, QStringList& out)
-{
-    const auto error =
-        want == Want::Directories
-            ? platform::listDirectory(dir, platform::EntryKind::Directory, out, isShownDirectory)
-            : platform::listDirectory(dir, platform::EntryKind::File, out, isMapName);
-    if (error)
-        return error;
-    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
-        const int c = a.compare(b, Qt::CaseInsensitive);
-        return c != 0 ? c < 0 : a < b;
-    });
-    return std::nullopt;
+    // ".map" in any letter case. Only ASCII letters fold to m, a and p, so
+    // the bytes tell it without decoding the name.
+    return name.size() >= 4 && name.last(4).compare(".map", Qt::CaseInsensitive) == 0;
 }
 
 // Draws each directory entry indented by its depth in the tree.
@@ -66,19 +47,26 @@ public:
     }
 
 private:
-    static int indent(const QModelIndex& index) { return index.data(DepthRole).toInt() * 8; }
+    static int indent(const QModelIndex& index)
+    {
+        return index.data(DirListModel::DepthRole).toInt() * 8;
+    }
 };
 
 } // namespace
 
 // --- DirListBox -------------------------------------------------------------
 
-DirListBox::DirListBox(QWidget* parent) : QListWidget(parent)
+DirListBox::DirListBox(QWidget* parent)
+    : QListView(parent),
+      m_model(new DirListModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
+                               style()->standardIcon(QStyle::SP_DirClosedIcon), this))
 {
+    setModel(m_model);
     setItemDelegate(new IndentDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
-    connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::openItem);
+    connect(this, &QAbstractItemView::doubleClicked, this, &DirListBox::openIndex);
     // The list starts where the process stands.
     (void)setPath(platform::currentDirectory());
 }
@@ -90,65 +78,56 @@ std::optional<platform::RunTimeError> DirListBox::setPath(const QString& path)
     QString clean = platform::cleanDirPath(path);
     if (!platform::isAbsolutePath(clean))
         clean = platform::cleanDirPath(platform::joinPath(platform::currentDirectory(), clean));
-    QStringList subdirs;
-    if (auto error = readEntries(clean, Want::Directories, subdirs))
-        return error;
     const bool changed = clean != m_path;
+    // One pass gives the sub-directories and, for the map list, the maps.
+    const bool gather = changed && m_gathersMaps;
+    platform::NameList subdirs, maps;
+    if (auto error = platform::readDirectory(
+            clean, {isShownDirectory, gather ? isMapName : nullptr}, &subdirs, &maps))
+        return error;
+    subdirs.sort();
     m_path = clean;
-    fill(subdirs);
+    m_model->show(m_path, std::move(subdirs));
+    selectionModel()->setCurrentIndex(m_model->index(m_model->openRow()),
+                                      QItemSelectionModel::ClearAndSelect);
     platform::rememberDirectory(m_path);
-    if (changed)
+    if (changed) {
+        if (gather)
+            m_maps = std::move(maps);
         Q_EMIT pathChanged(m_path);
+        m_maps.reset();
+    }
     return std::nullopt;
+}
+
+std::optional<platform::NameList> DirListBox::takeMaps()
+{
+    return std::exchange(m_maps, std::nullopt);
 }
 
 void DirListBox::refresh()
 {
-    QStringList subdirs;
-    if (!readEntries(m_path, Want::Directories, subdirs))
-        fill(subdirs);
+    platform::NameList subdirs;
+    if (platform::readDirectory(m_path, {isShownDirectory, nullptr}, &subdirs, nullptr))
+        return;
+    subdirs.sort();
+    m_model->show(m_path, std::move(subdirs));
+    selectionModel()->setCurrentIndex(m_model->index(m_model->openRow()),
+                                      QItemSelectionModel::ClearAndSelect);
 }
 
 QString DirListBox::highlightedPath() const
 {
-    const QListWidgetItem* item = currentItem();
-    return item ? item->data(PathRole).toString() : m_path;
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.data(DirListModel::PathRole).toString() : m_path;
 }
 
-void DirListBox::fill(const QStringList& subdirs)
+void DirListBox::openIndex(const QModelIndex& index)
 {
-    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
-    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    clear();
-    // The ancestors from the root down, the open directory last.
-    QStringList chain;
-    for (QString p = m_path;; p = platform::parentPath(p)) {
-        chain.prepend(p);
-        if (platform::isRootPath(p) || platform::parentPath(p) == p)
-            break;
-    }
-    int depth = 0;
-    for (const QString& p : std::as_const(chain)) {
-        const qsizetype cut = p.lastIndexOf(platform::separator());
-        auto* item = new QListWidgetItem(open, platform::isRootPath(p) ? p : p.mid(cut + 1), this);
-        item->setData(PathRole, p);
-        item->setData(DepthRole, depth++);
-    }
-    setCurrentRow(count() - 1);
-    for (const QString& name : subdirs) {
-        auto* item = new QListWidgetItem(closed, name, this);
-        item->setData(PathRole,
-                      platform::joinPath(platform::isRootPath(m_path) ? QString() : m_path, name));
-        item->setData(DepthRole, depth);
-    }
-}
-
-void DirListBox::openItem(QListWidgetItem* item)
-{
-    if (!item)
+    if (!index.isValid())
         return;
-    // Refill after the view has finished with the click that holds this item.
-    const QString path = item->data(PathRole).toString();
+    // Refill after the view has finished with the click on this row.
+    const QString path = index.data(DirListModel::PathRole).toString();
     QMetaObject::invokeMethod(
         this,
         [this, path] {
@@ -165,8 +144,9 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
     fillVolumes();
     connect(this, &QComboBox::activated, this, [this](int index) {
         const QString mountPoint = itemText(index);
-        QStringList probe;
-        if (auto error = readEntries(mountPoint, Want::Directories, probe)) {
+        platform::NameList probe;
+        if (auto error =
+                platform::readDirectory(mountPoint, {isShownDirectory, nullptr}, &probe, nullptr)) {
             // The volume cannot be read: say so, and leave everything as it was.
             setCurrentIndex(m_shown);
             ui::showMessage(this, error->message);
@@ -212,8 +192,9 @@ void DriveListBox::showDriveOf(const QString& path)
 
 // --- FileListBox ------------------------------------------------------------
 
-FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
+FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new NameListModel(this))
 {
+    setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     // The tooltip names the map whole (the list is narrow) and tells what is in it.
@@ -222,25 +203,32 @@ FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
     });
 }
 
-void FileListBox::setPath(const QString& path)
+void FileListBox::setPath(const QString& path, std::optional<platform::NameList> maps)
 {
     m_path = path;
-    refresh();
+    if (!maps) {
+        maps.emplace();
+        // An unreadable directory simply shows no maps.
+        (void)platform::readDirectory(m_path, {nullptr, isMapName}, nullptr, &*maps);
+    }
+    maps->sort();
+    m_model->setNames(std::move(*maps));
 }
 
 void FileListBox::refresh()
 {
-    QStringList files;
-    // An unreadable directory simply shows no maps.
-    (void)readEntries(m_path, Want::MapFiles, files);
-    clear();
-    addItems(files);
+    setPath(m_path);
+}
+
+int FileListBox::count() const
+{
+    return m_model->rowCount();
 }
 
 QString FileListBox::fileName() const
 {
-    const QList<QListWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QString() : m_model->names().at(selected.first().row());
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event)
@@ -251,12 +239,12 @@ void FileListBox::mousePressEvent(QMouseEvent* event)
         event->accept();
         return;
     }
-    QListWidget::mousePressEvent(event);
+    QListView::mousePressEvent(event);
 }
 
 void FileListBox::mouseReleaseEvent(QMouseEvent* event)
 {
-    QListWidget::mouseReleaseEvent(event);
+    QListView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
         Q_EMIT listClicked();
 }
@@ -309,7 +297,7 @@ void FileListBox::keyPressEvent(QKeyEvent* event)
         setCurrentIndex(model()->index(row, 0, rootIndex()));
         event->accept();
     } else {
-        QListWidget::keyPressEvent(event);
+        QListView::keyPressEvent(event);
     }
     // Every selection made by a key counts as a click into the list.
     const bool selected = selectionModel()->hasSelection();

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "platform/namelist.h"
 #include "platform/runtimeerror.h"
 
 #include <QComboBox>
-#include <QListWidget>
+#include <QListView>
 
 #include <optional>
+
+class DirListModel;
+class NameListModel;
 
 // The three list controls of the old toolkit that Qt has no ready counterpart for.
 
 // The open path's ancestors from the root down (open folders, indented by
 // depth), then its sub-directories (closed folders). Double-click or Enter-less
 // activation opens an entry; a single click or the arrow keys only highlight.
-class DirListBox : public QListWidget {
+class DirListBox : public QListView {
     Q_OBJECT
 public:
     explicit DirListBox(QWidget* parent = nullptr);
@@ -27,13 +31,22 @@ public:
     // The path of the highlighted entry (the open path when none is).
     QString highlightedPath() const;
 
+    // While on, a change of path also keeps the new directory's map files,
+    // read in the same pass, for the pathChanged handler to take.
+    void setGathersMaps(bool on) { m_gathersMaps = on; }
+    // The maps gathered for the change being announced (unsorted); nothing
+    // outside a pathChanged handler or when not gathering.
+    std::optional<platform::NameList> takeMaps();
+
 Q_SIGNALS:
     void pathChanged(const QString& path);
 
 private:
-    void fill(const QStringList& subdirs);
-    void openItem(QListWidgetItem* item);
+    void openIndex(const QModelIndex& index);
+    DirListModel* m_model;
     QString m_path;
+    bool m_gathersMaps = false;
+    std::optional<platform::NameList> m_maps;
 };
 
 // The machine's mounted, readable volumes, each shown by its mount point.
@@ -62,14 +75,18 @@ private:
 };
 
 // The regular files of its path matching *.map without regard to letter case.
-class FileListBox : public QListWidget {
+class FileListBox : public QListView {
     Q_OBJECT
 public:
     explicit FileListBox(QWidget* parent = nullptr);
 
     QString path() const { return m_path; }
-    void setPath(const QString& path);
+    // Shows the maps of `path`; `maps`, when given, are its map files already
+    // read (DirListBox::takeMaps), so the directory is not read again.
+    void setPath(const QString& path, std::optional<platform::NameList> maps = std::nullopt);
     void refresh();
+    // The number of maps listed.
+    int count() const;
     // The selected file's bare name; empty when none is selected.
     QString fileName() const;
 
@@ -83,5 +100,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    NameListModel* m_model;
     QString m_path;
 };

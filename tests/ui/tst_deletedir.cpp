@@ -1,4 +1,5 @@
 // Removing the open directory through the main window's menu item.
+#include "common/listrows.h"
 #include "common/testgame.h"
 #include "platform/paths.h"
 #include "settings/einstellungen.h"
@@ -18,11 +19,6 @@ const QString Outside = QStringLiteral("Nur im Duke-Verzeichnis !");
 const QString NotDuke = QStringLiteral("Wir wollen doch nicht Duke löschen... oder!");
 const QString HoldsFiles =
     QStringLiteral("Verzeichnis kann nicht gelöscht werden!\r\nWahrscheinlich enthät es Dateien.");
-
-bool listed(const QListWidget* list, const QString& text)
-{
-    return !list->findItems(text, Qt::MatchExactly).isEmpty();
-}
 
 } // namespace
 

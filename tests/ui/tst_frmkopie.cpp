@@ -1,5 +1,6 @@
 // The map handler as a user meets it: opened on a map, copying, moving and
 // deleting it, its keys and layout; and once the whole way from the main window.
+#include "common/listrows.h"
 #include "common/testgame.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
@@ -24,14 +25,6 @@ namespace {
 
 const QString ExistsText = QStringLiteral("Die Datei besteht bereits im angegebenen Verzeichnis!");
 
-QStringList texts(const QListWidget* list)
-{
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out.append(list->item(i)->text());
-    return out;
-}
-
 QStringList filesIn(const QString& dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -49,11 +42,10 @@ std::unique_ptr<frmMain> mainWindowOn(const TestGame& game, const QString& dir, 
         return nullptr;
     if (main->Dir1->setPath(game.path(dir)))
         return nullptr;
-    const QList<QListWidgetItem*> found = main->File1->findItems(map, Qt::MatchExactly);
-    if (found.isEmpty())
+    const QModelIndex found = itemNamed(main->File1, map);
+    if (!found.isValid())
         return nullptr;
-    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {},
-                      main->File1->visualItemRect(found.first()).center());
+    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {}, centreOf(main->File1, found));
     return main;
 }
 

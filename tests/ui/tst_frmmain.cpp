@@ -1,5 +1,6 @@
 // The main window as a user meets it: first start, the stored settings coming
 // back, the lists, the network panel and the game-directory dialog.
+#include "common/listrows.h"
 #include "common/testgame.h"
 #include "platform/paths.h"
 #include "platform/profiletext.h"
@@ -45,23 +46,9 @@ std::unique_ptr<frmMain> loadedMain()
     return main;
 }
 
-QStringList texts(const QListWidget* list)
+void clickItem(QAbstractItemView* list, const QModelIndex& item, bool twice = false)
 {
-    QStringList out;
-    for (int i = 0; i < list->count(); ++i)
-        out.append(list->item(i)->text());
-    return out;
-}
-
-QListWidgetItem* itemNamed(QListWidget* list, const QString& text)
-{
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-void clickItem(QListWidget* list, QListWidgetItem* item, bool twice = false)
-{
-    const QPoint at = list->visualItemRect(item).center();
+    const QPoint at = centreOf(list, item);
     if (twice) {
         // Qt Test's double click is the second click of a pair: click first.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -395,7 +382,7 @@ void tst_FrmMain::directoryListShowsTheTree()
     QCOMPARE(shown.first(), QStringLiteral("/"));
     QCOMPARE(shown.mid(1, parts.size()), parts);
     QCOMPARE(shown.mid(parts.size() + 1), (QStringList{"alpha", "Beta", "Zeta"}));
-    QCOMPARE(main->Dir1->currentItem()->text(), QStringLiteral("game"));
+    QCOMPARE(main->Dir1->currentIndex().data().toString(), QStringLiteral("game"));
 }
 
 void tst_FrmMain::directoryListOpensOnDoubleClickOnly()

@@ -1,4 +1,5 @@
 // The new-directory dialog as the user meets it through the main window's menu.
+#include "common/listrows.h"
 #include "common/testgame.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
@@ -30,11 +31,6 @@ std::unique_ptr<frmMain> mainAt(const QString& dir)
     if (auto error = main->Dir1->setPath(dir))
         qWarning("cannot open %s: %s", qPrintable(dir), qPrintable(error->message));
     return main;
-}
-
-bool listed(const QListWidget* list, const QString& text)
-{
-    return !list->findItems(text, Qt::MatchExactly).isEmpty();
 }
 
 bool openNewDir(frmMain& main, ModalDriver& driver, std::function<void(frmNewDir*)> inDialog)

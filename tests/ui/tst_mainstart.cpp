@@ -1,6 +1,7 @@
 // Starting the game from the main window: the start button, Enter wherever no
 // other button has the focus, a double click on a map; and what a user sees
 // when the start fails.
+#include "common/listrows.h"
 #include "common/testgame.h"
 #include "launch/fakeprogram.h"
 #include "platform/paths.h"
@@ -66,21 +67,10 @@ std::unique_ptr<frmMain> openMain()
     return main;
 }
 
-QListWidgetItem* itemNamed(QListWidget* list, const QString& text)
-{
-    const QList<QListWidgetItem*> found = list->findItems(text, Qt::MatchExactly);
-    return found.isEmpty() ? nullptr : found.first();
-}
-
-QPoint centreOf(QListWidget* list, QListWidgetItem* item)
-{
-    return list->visualItemRect(item).center();
-}
-
 void clickMap(frmMain& main, const QString& name)
 {
-    QListWidgetItem* item = itemNamed(main.File1, name);
-    QVERIFY2(item, qPrintable(name));
+    const QModelIndex item = itemNamed(main.File1, name);
+    QVERIFY2(item.isValid(), qPrintable(name));
     QTest::mouseClick(main.File1->viewport(), Qt::LeftButton, {}, centreOf(main.File1, item));
     QCOMPARE(main.File1->fileName(), name);
 }
@@ -196,8 +186,8 @@ void tst_MainStart::doubleClickOnAMapStartsIt()
     auto main = openMain();
     QCOMPARE(main->edAnzahl->text(), QStringLiteral("4"));
     QVERIFY(!main->Dir1->setPath(world.game.path(QStringLiteral("game/MAPS"))));
-    QListWidgetItem* arena = itemNamed(main->File1, QStringLiteral("ARENA.MAP"));
-    QVERIFY(arena);
+    const QModelIndex arena = itemNamed(main->File1, QStringLiteral("ARENA.MAP"));
+    QVERIFY(arena.isValid());
     const QPoint at = centreOf(main->File1, arena);
     // A double click is the second click of a pair: the first alone starts nothing.
     QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {}, at);
@@ -240,7 +230,7 @@ void tst_MainStart::failedStartShowsOneMessage()
     } else if (how == QStringLiteral("enter")) {
         QTest::keyClick(main->File1, Qt::Key_Return);
     } else {
-        QListWidgetItem* item = itemNamed(main->File1, QStringLiteral("E1L1.MAP"));
+        const QModelIndex item = itemNamed(main->File1, QStringLiteral("E1L1.MAP"));
         QTest::mouseDClick(main->File1->viewport(), Qt::LeftButton, {},
                            centreOf(main->File1, item));
     }

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/runtimeerror.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+// The names of a directory's entries, held compactly: the file system's bytes
+// of every name in one buffer, each name ended by a NUL (which no name holds),
+// plus where each begins. A directory of 100,000 maps costs about 1.7 MB so,
+// against about 7 MB as one QString each; the lists show only a screenful,
+// decoded as they are painted.
+class NameList {
+public:
+    qsizetype size() const { return qsizetype(m_starts.size()); }
+    bool isEmpty() const { return m_starts.empty(); }
+    // The name's bytes as the file system gives them.
+    QByteArrayView bytesAt(qsizetype i) const;
+    // The name as the windows show it (decodeName).
+    QString at(qsizetype i) const;
+    // The position of `name`, -1 when it is not in the list.
+    qsizetype indexOf(const QString& name) const;
+
+    void append(QByteArrayView name);
+    // Orders the names as QString::compare without regard to letter case does,
+    // names that differ only in case by their code units (exactly as a sort
+    // of the decoded names with that comparison would).
+    void sort();
+    void clear();
+    // Gives back what growing the buffers left unused.
+    void squeeze();
+
+private:
+    QByteArray m_bytes;
+    std::vector<quint32> m_starts;
+};
+
+// Which names one pass keeps: each test sees the bare name's bytes, before
+// anything else is looked at; a null test keeps none of that kind.
+struct EntryFilter {
+    bool (*directory)(QByteArrayView name) = nullptr;
+    bool (*file)(QByteArrayView name) = nullptr;
+};
+
+// One pass over `dir`: its sub-directories that `keep.directory` accepts into
+// `directories`, its regular files that `keep.file` accepts into `files`
+// (either list may be null when its test is). Links are followed. The
+// entry's own type is used where the file system gives one; only links and
+// entries of unknown type are looked up. The lists come back unsorted; the
+// error when the directory cannot be read, and the lists are then untouched.
+[[nodiscard]] std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter& keep,
+                                                        NameList* directories, NameList* files);
+
+} // namespace platform
