@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QToolTip>
 
 #include <memory>
 #include <sys/stat.h>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void directoryListOpensOnDoubleClickOnly();
     void directoryListRefusesAMissingPath();
     void mapListAndTheMapHandlerControls();
+    void longMapNamesShowWholeAsToolTip();
     void accessKeysAndLayout();
 };
 
@@ -480,4 +482,22 @@ void tst_FrmMain::accessKeysAndLayout()
 }
 
 QTEST_MAIN(tst_FrmMain)
+void tst_FrmMain::longMapNamesShowWholeAsToolTip()
+{
+    TestGame game;
+    game.setProfile(profileWith(game));
+    const QString name =
+        QStringLiteral("Ein sehr langer Name für eine Karte, breiter als die Liste.map");
+    game.write(QStringLiteral("game/") + name, "x");
+    auto main = loadedMain();
+    const QModelIndex row = itemNamed(main->File1, name);
+    QVERIFY(row.isValid());
+    // The name does not fit the list.
+    QVERIFY(main->File1->viewport()->width() < main->File1->fontMetrics().horizontalAdvance(name));
+    const QPoint at = centreOf(main->File1, row);
+    QHelpEvent help(QEvent::ToolTip, at, main->File1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(main->File1->viewport(), &help);
+    QTRY_COMPARE(QToolTip::text(), name);
+}
+
 #include "tst_frmmain.moc"
