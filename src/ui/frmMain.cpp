@@ -227,11 +227,10 @@ void frmMain::menVerzeichnis_Click()
 void frmMain::menDeleteDir_Click()
 {
     const dirs::RemovalResult result = dirs::VerzeichnisEntfernen(settings::DukeVerz, Dir1->path());
-    if (result.kind == dirs::RemovalResult::Removed) {
-        // A game directory that cannot be opened leaves the list where it was.
+    // Opening reads the directory anew, also when unchanged; a game directory
+    // that cannot be opened leaves the list where it was.
+    if (result.kind == dirs::RemovalResult::Removed)
         (void)Dir1->setPath(settings::DukeVerz);
-        Dir1->refresh();
-    }
     if (!result.message.isEmpty())
         ui::showMessage(this, result.message);
 }
