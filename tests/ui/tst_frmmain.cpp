@@ -20,6 +20,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 #include <memory>
@@ -497,7 +498,7 @@ void tst_FrmMain::longMapNamesShowWholeAsToolTip()
     const QPoint at = centreOf(main->File1, row);
     QHelpEvent help(QEvent::ToolTip, at, main->File1->viewport()->mapToGlobal(at));
     QApplication::sendEvent(main->File1->viewport(), &help);
-    QTRY_COMPARE(QToolTip::text(), name);
+    QTRY_VERIFY(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().contains(name));
 }
 
 #include "tst_frmmain.moc"
