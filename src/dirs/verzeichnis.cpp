@@ -19,6 +19,29 @@ bool liesBelow(const QString& path, const QString& dir)
     return platform::isRootPath(dir) || platform::isSeparator(path.at(dir.size()));
 }
 
+// The directory with every link resolved; as given when it cannot be resolved
+// (it is then missing, and nothing below it can be removed).
+QString resolvedDirectory(const QString& dir)
+{
+    const QString real = platform::resolvedPath(dir);
+    return real.isEmpty() ? dir : real;
+}
+
+// The entry itself is not followed (a link is no directory to remove), only
+// the directories above it.
+QString resolvedEntry(const QString& path)
+{
+    if (platform::isRootPath(path) || path == QStringLiteral("."))
+        return resolvedDirectory(path);
+    const QString parent = platform::parentPath(path);
+    const QString name = path.mid(path.lastIndexOf(platform::separator()) + 1);
+    if (name == QStringLiteral(".."))
+        return resolvedDirectory(path);
+    const QString realParent = resolvedDirectory(parent);
+    return platform::isRootPath(realParent) ? realParent + name
+                                            : platform::joinPath(realParent, name);
+}
+
 } // namespace
 
 QString neuerVerzeichnisPfad(const QString& parent, const QString& name)
@@ -41,8 +64,10 @@ RemovalResult VerzeichnisEntfernen(const QString& dukeVerz, const QString& path)
 {
     if (dukeVerz.isEmpty())
         return {RemovalResult::NotInGameDir, NurImDukeVerzeichnis};
-    const QString game = platform::cleanDirPath(dukeVerz);
-    const QString target = platform::cleanDirPath(path);
+    // Compared as the file system sees them: a link inside the game directory
+    // may lead anywhere, and a link may name the game directory itself.
+    const QString game = resolvedDirectory(platform::cleanDirPath(dukeVerz));
+    const QString target = resolvedEntry(platform::cleanDirPath(path));
     if (target.compare(game, platform::pathCaseSensitivity()) == 0)
         return {RemovalResult::IsGameDir, NichtDukeLoeschen};
     if (!liesBelow(target, game))

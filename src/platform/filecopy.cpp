@@ -69,7 +69,11 @@ CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDi
         return failedErrno(errno, ErrnoContext::Directory);
     TemporaryName temporary(dir.get(), target.name);
 
-    if (!copyContents(source.get(), target.fd.get()) || ::fsync(target.fd.get()) != 0 ||
+    // As a file manager copies: the same permission bits and modification time.
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    if (!copyContents(source.get(), target.fd.get()) ||
+        ::fchmod(target.fd.get(), st.st_mode & 0777) != 0 ||
+        ::futimens(target.fd.get(), times) != 0 || ::fsync(target.fd.get()) != 0 ||
         !target.fd.close())
         return failedErrno(errno);
 
@@ -87,6 +91,44 @@ CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDi
         return failedErrno(saved);
     }
     return {CopyOutcome::Copied, {}};
+}
+
+MoveOutcome moveFileNoReplace(const QString& sourcePath, const QString& targetDir,
+                              const QString& name)
+{
+    if (!isBareName(name))
+        return {MoveOutcome::Failed, makeError(err::BadFileName)};
+    const QByteArray source = encodeName(sourcePath);
+    struct stat st {};
+    if (::lstat(source.constData(), &st) != 0)
+        return {MoveOutcome::Failed, fromErrno(errno)};
+    // A link is copied as what it leads to, as before; only a file is renamed.
+    if (S_ISREG(st.st_mode)) {
+        const UnixFd dir = openDirectory(encodeName(targetDir).constData());
+        if (!dir.valid())
+            return {MoveOutcome::Failed, fromErrno(errno, ErrnoContext::Directory)};
+        const QByteArray finalName = encodeName(name);
+        if (renameNoReplace(AT_FDCWD, source.constData(), dir.get(), finalName.constData())) {
+            // The new name and the old name's going must both be on disk.
+            (void)syncDirectory(dir.get()); // the move is made; nothing to undo
+            const UnixFd from = openDirectory(encodeName(parentPath(sourcePath)).constData());
+            if (from.valid())
+                (void)syncDirectory(from.get()); // as above
+            return {MoveOutcome::Moved, {}};
+        }
+        if (errno == EEXIST)
+            return {MoveOutcome::Exists, {}};
+        // Another file system, or a name that may not be taken away: the copy
+        // gives its own answer, and a source that cannot go stays as well.
+    }
+    const CopyOutcome copy = copyFileNoReplace(sourcePath, targetDir, name);
+    if (copy.result != CopyOutcome::Copied)
+        return {copy.result == CopyOutcome::Exists ? MoveOutcome::Exists : MoveOutcome::Failed,
+                copy.error};
+    // The copy is on disk; a failed removal leaves the file in both places.
+    if (const std::optional<RunTimeError> error = removeFile(sourcePath))
+        return {MoveOutcome::Moved, *error, true};
+    return {MoveOutcome::Moved, {}};
 }
 
 std::optional<RunTimeError> removeFile(const QString& path)

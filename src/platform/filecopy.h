@@ -16,11 +16,25 @@ struct CopyOutcome {
 };
 
 // Copies the regular file `sourcePath` into `targetDir` as `name` (one bare
-// name). The copy is written to a temporary file in the target directory,
-// flushed to disk and only then given its name, never replacing an entry:
-// Exists when one of that exact name is there by then. On any failure nothing
-// is left behind in the target directory.
+// name), with the source's modification time and permission bits. The copy
+// is written to a temporary file in the target directory, flushed to disk and
+// only then given its name, never replacing an entry: Exists when one of that
+// exact name is there by then. On any failure nothing is left behind in the
+// target directory.
 [[nodiscard]] CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDir,
+                                            const QString& name);
+
+struct MoveOutcome {
+    enum Result { Moved, Exists, Failed } result = Failed;
+    RunTimeError error;      // Failed: why nothing moved; Moved: why the source stayed (sourceKept)
+    bool sourceKept = false; // moved by a copy whose source could not be removed
+};
+
+// Moves the file `sourcePath` into `targetDir` as `name`, never replacing an
+// entry. Within one file system a rename (at once, with the file's time,
+// mode and owner); across file systems a copy as above, then the source's
+// removal.
+[[nodiscard]] MoveOutcome moveFileNoReplace(const QString& sourcePath, const QString& targetDir,
                                             const QString& name);
 
 // Removes the file outright.

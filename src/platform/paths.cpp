@@ -279,6 +279,15 @@ std::optional<RunTimeError> setCurrentDirectory(const QString& path)
     return std::nullopt;
 }
 
+QString resolvedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const std::unique_ptr<char, decltype(&::free)> real(
+        ::realpath(encodeName(path).constData(), nullptr), &::free);
+    return real ? decodeName(QByteArray(real.get())) : QString();
+}
+
 Qt::CaseSensitivity pathCaseSensitivity()
 {
     return Qt::CaseSensitive;

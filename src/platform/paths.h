@@ -63,6 +63,10 @@ QString gameFilePath(const QString& gameDir, const QString& name);
 QString currentDirectory();
 [[nodiscard]] std::optional<RunTimeError> setCurrentDirectory(const QString& path);
 
+// `path` with every link, "." and ".." resolved, as the file system sees it;
+// empty when it cannot be resolved (a part is missing or unreadable).
+QString resolvedPath(const QString& path);
+
 // Letter case in paths as the file system counts it (exactly, here).
 Qt::CaseSensitivity pathCaseSensitivity();
 

@@ -1,7 +1,10 @@
 #include "platform/trash.h"
 
+#include "platform/durablefile.h"
+#include "platform/paths.h"
 #include "platform/posixio.h"
 
+#include <QByteArray>
 #include <QDateTime>
 
 #include <cerrno>
@@ -15,13 +18,18 @@ namespace platform {
 
 namespace {
 
+// The longest name a file system here takes, in bytes.
+constexpr qsizetype NameMax = 255;
+constexpr char InfoSuffix[] = ".trashinfo";
+constexpr qsizetype InfoSuffixSize = sizeof InfoSuffix - 1;
+
 bool makeDirectory(const QByteArray& path)
 {
     return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
 }
 
 // A per-user trash directory must be a real directory of ours, not a link
-// someone else planted.
+// or a directory someone else planted.
 bool ownDirectory(const QByteArray& path)
 {
     struct stat st {};
@@ -47,20 +55,42 @@ QByteArray fileSystemTop(QByteArray dir, dev_t device)
     return dir;
 }
 
+// The name the file is stored under on the `counter`-th try: its own name,
+// "-counter" appended after the first, cut (never inside a UTF-8 character)
+// so that the info file's name stays within a name's limit.
+QByteArray storedName(const QByteArray& base, int counter)
+{
+    const QByteArray tag = counter == 0 ? QByteArray() : '-' + QByteArray::number(counter);
+    qsizetype keep = NameMax - InfoSuffixSize - tag.size();
+    if (base.size() <= keep)
+        return base + tag;
+    while (keep > 0 && (static_cast<unsigned char>(base.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return base.left(keep) + tag;
+}
+
+void syncDirectoryAt(const QByteArray& path)
+{
+    const UnixFd dir = openDirectory(path.constData());
+    // The file is in the trash either way; a sync that fails only loses
+    // the guarantee for a crash in the next moments.
+    if (dir.valid())
+        (void)syncDirectory(dir.get());
+}
+
 // Moves `path` into the trash directory `trash`; the info file records it as
 // `infoPath` (absolute, or relative to the file system's top).
 bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray& infoPath,
               dev_t device)
 {
-    // Moving into a trash on another file system would be a copy, not a rename.
-    struct stat st {};
-    if (::stat(parentOf(trash).constData(), &st) != 0 || st.st_dev != device)
-        return false;
     const QByteArray files = trash + "/files";
     const QByteArray info = trash + "/info";
-    if (!makeDirectory(trash) || !makeDirectory(files) || !makeDirectory(info))
+    if (!makeDirectory(trash) || !ownDirectory(trash) || !makeDirectory(files) ||
+        !makeDirectory(info) || !ownDirectory(files) || !ownDirectory(info))
         return false;
-    if (::stat(files.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_dev != device)
+    // Moving into a trash on another file system would be a copy, not a rename.
+    struct stat st {};
+    if (::stat(files.constData(), &st) != 0 || st.st_dev != device)
         return false;
 
     const QByteArray content =
@@ -69,9 +99,11 @@ bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray&
         "\n";
     const QByteArray base = path.mid(path.lastIndexOf('/') + 1);
     for (int counter = 0; counter < 1000; ++counter) {
-        const QByteArray name = counter == 0 ? base : base + '-' + QByteArray::number(counter);
-        const QByteArray infoFile = info + '/' + name + ".trashinfo";
-        // The info file comes first, created exclusively: it reserves the name.
+        const QByteArray name = storedName(base, counter);
+        const QByteArray infoFile = info + '/' + name + InfoSuffix;
+        // The info file comes first, created exclusively: it reserves the
+        // name. It is on disk before the file moves, so a crash never leaves
+        // a trashed file that no trash view knows.
         UnixFd fd = openFile(infoFile.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (!fd.valid()) {
             if (errno == EEXIST)
@@ -79,11 +111,15 @@ bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray&
             return false;
         }
         TemporaryName reserved(AT_FDCWD, infoFile.toStdString());
-        if (!writeAll(fd.get(), content.toStdString()) || !fd.close())
+        if (!writeAll(fd.get(), {content.constData(), std::size_t(content.size())}) ||
+            ::fsync(fd.get()) != 0 || !fd.close())
             return false;
         const QByteArray trashed = files + '/' + name;
         if (renameNoReplace(AT_FDCWD, path.constData(), AT_FDCWD, trashed.constData())) {
             reserved.keep();
+            syncDirectoryAt(info);
+            syncDirectoryAt(files);
+            syncDirectoryAt(parentOf(path));
             return true;
         }
         if (errno != EEXIST)
@@ -92,42 +128,61 @@ bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray&
     return false;
 }
 
+// The home trash, its missing folders made for the user only.
+bool moveIntoHomeTrash(const QByteArray& absolute, dev_t device)
+{
+    const QByteArray home = qgetenv("HOME");
+    QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    if (!dataHome.startsWith('/') && home.startsWith('/'))
+        dataHome = home + "/.local/share";
+    if (!dataHome.startsWith('/'))
+        return false;
+    // Nothing is made for a trash on another file system than the file's:
+    // the nearest folder that exists tells where new ones would be.
+    QByteArray existing = dataHome + "/Trash";
+    struct stat st {};
+    while (::stat(existing.constData(), &st) != 0 && existing != "/")
+        existing = parentOf(existing);
+    if (st.st_dev != device)
+        return false;
+    return detail::makeDirectories(dataHome.toStdString()) &&
+           moveInto(dataHome + "/Trash", absolute, absolute, device);
+}
+
 } // namespace
 
-bool moveToDesktopTrash(const QByteArray& path)
+TrashOutcome moveToDesktopTrash(const QString& pathText)
 {
+    const QByteArray path = encodeName(pathText);
     const qsizetype cut = path.lastIndexOf('/');
     const QByteArray base = path.mid(cut + 1);
-    if (base.isEmpty() || base == "." || base == "..")
-        return false;
+    if (!isBareName(decodeName(base)))
+        return {TrashOutcome::Failed, makeError(err::BadFileName)};
     // The directory with links resolved, so that the file system's top is
     // found and the info file names the real place.
     const QByteArray dir = cut < 0 ? QByteArray(".") : cut == 0 ? QByteArray("/") : path.left(cut);
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.constData(), nullptr),
                                                            &std::free);
     if (!real)
-        return false;
+        return {TrashOutcome::Failed, fromErrno(errno)};
     const QByteArray realDir(real.get());
     const QByteArray absolute = (realDir == "/" ? QByteArray() : realDir) + '/' + base;
     struct stat file {};
     if (::lstat(absolute.constData(), &file) != 0)
-        return false;
+        return {TrashOutcome::Failed, fromErrno(errno)};
+    // A file its directory will not let go can neither be trashed nor removed.
+    if (::access(realDir.constData(), W_OK | X_OK) != 0)
+        return {TrashOutcome::Failed, fromErrno(errno, ErrnoContext::Directory)};
 
-    const QByteArray home = qgetenv("HOME");
-    QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-    if (!dataHome.startsWith('/') && home.startsWith('/'))
-        dataHome = home + "/.local/share";
-    if (dataHome.startsWith('/')) {
-        makeDirectory(dataHome);
-        if (moveInto(dataHome + "/Trash", absolute, absolute, file.st_dev))
-            return true;
-    }
+    if (moveIntoHomeTrash(absolute, file.st_dev))
+        return {TrashOutcome::Trashed, {}};
 
     // The home file system has no trash but the home trash.
+    const QByteArray home = qgetenv("HOME");
     struct stat homeStat {};
     if (home.startsWith('/') && ::stat(home.constData(), &homeStat) == 0 &&
         homeStat.st_dev == file.st_dev)
-        return false;
+        return {TrashOutcome::NoTrash, {}};
 
     const QByteArray top = fileSystemTop(realDir, file.st_dev);
     const QByteArray topPrefix = top == "/" ? QByteArray() : top;
@@ -137,15 +192,12 @@ bool moveToDesktopTrash(const QByteArray& path)
     const QByteArray shared = topPrefix + "/.Trash";
     struct stat sharedStat {};
     if (::lstat(shared.constData(), &sharedStat) == 0 && S_ISDIR(sharedStat.st_mode) &&
-        (sharedStat.st_mode & S_ISVTX)) {
-        const QByteArray trash = shared + '/' + uid;
-        if (makeDirectory(trash) && ownDirectory(trash) &&
-            moveInto(trash, absolute, relative, file.st_dev))
-            return true;
-    }
-    const QByteArray trash = topPrefix + "/.Trash-" + uid;
-    return makeDirectory(trash) && ownDirectory(trash) &&
-           moveInto(trash, absolute, relative, file.st_dev);
+        (sharedStat.st_mode & S_ISVTX) &&
+        moveInto(shared + '/' + uid, absolute, relative, file.st_dev))
+        return {TrashOutcome::Trashed, {}};
+    if (moveInto(topPrefix + "/.Trash-" + uid, absolute, relative, file.st_dev))
+        return {TrashOutcome::Trashed, {}};
+    return {TrashOutcome::NoTrash, {}};
 }
 
 } // namespace platform

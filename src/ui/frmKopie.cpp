@@ -10,7 +10,9 @@
 
 namespace {
 const QString ExistsText = QStringLiteral("Die Datei besteht bereits im angegebenen Verzeichnis!");
-}
+const QString NoTrashText =
+    QStringLiteral("Die Karte kann nicht in den Papierkorb verschoben werden. Endgültig löschen?");
+} // namespace
 
 frmKopie::frmKopie(const QString& sourceDir, const QString& dukeVerz, QWidget* parent)
     : MarvoltDialog(parent, QStringLiteral("MAP - HANDLER"), "mapbox", 3450, 2595),
@@ -99,19 +101,37 @@ void frmKopie::cmdCopy_Click()
 
 void frmKopie::cmdMove_Click()
 {
-    if (KopiereFile() != maps::CopyOutcome::Copied)
+    const maps::MoveOutcome outcome = maps::moveMap(Datei, m_sourceDir, Dir1->path());
+    switch (outcome.result) {
+    case maps::MoveOutcome::Exists:
+        ui::showMessage(this, ExistsText);
         return;
-    // The copy is on disk; a failed removal leaves the map in both places.
-    if (const auto error = maps::removeMap(sourcePath()))
-        ui::showMessage(this, error->message);
+    case maps::MoveOutcome::Failed:
+        ui::showMessage(this, outcome.error.message);
+        return;
+    case maps::MoveOutcome::Moved:
+        break;
+    }
+    // Copied across file systems, but the source could not go: the map is in both places.
+    if (outcome.sourceKept)
+        ui::showMessage(this, outcome.error.message);
     closeAfterMapLeft();
 }
 
 void frmKopie::cmdDelete_Click()
 {
-    // Silent, as the old program was; the trash keeps the map for a change of
-    // mind, and a map that could not be removed either stays in the list.
-    (void)maps::trashMap(sourcePath());
+    // Silent, as the old program was, while the trash keeps the map for a
+    // change of mind; a map that cannot go at all stays in the list. A map is
+    // removed for good only when the user says so.
+    const maps::TrashOutcome outcome = maps::trashMap(sourcePath());
+    if (outcome.result == maps::TrashOutcome::NoTrash) {
+        if (!ui::askYesNo(this, NoTrashText))
+            return;
+        if (const auto error = maps::removeMap(sourcePath())) {
+            ui::showMessage(this, error->message);
+            return;
+        }
+    }
     closeAfterMapLeft();
 }
 

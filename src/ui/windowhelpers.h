@@ -30,6 +30,9 @@ void centreOver(QWidget* dialog, const QWidget* mainWindow);
 
 // A modal box captioned "Marvolt" with the one text and an OK button only.
 void showMessage(QWidget* parent, const QString& text);
+// A modal question captioned "Marvolt" with the buttons Ja and Nein; Nein is
+// the default and Esc's answer. True for Ja.
+[[nodiscard]] bool askYesNo(QWidget* parent, const QString& text);
 
 // The window icons, drawn in resources/icons.
 QString iconPath(const char* name); // ":/resources/icons/<name>.svg"

@@ -68,6 +68,8 @@ private Q_SLOTS:
     void remove_data();
     void remove();
     void removeWithoutPermission();
+    void removeThroughLinks_data();
+    void removeThroughLinks();
 };
 
 void tst_Verzeichnis::create_data()
@@ -298,6 +300,49 @@ void tst_Verzeichnis::removeWithoutPermission()
         QCOMPARE(result.message, HoldsFiles);
         QVERIFY(platform::isDirectory(game.path(QStringLiteral("game/locked/maps"))));
     }));
+}
+
+void tst_Verzeichnis::removeThroughLinks_data()
+{
+    QTest::addColumn<QString>("dukeVerz"); // relative to the test's root
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<RemovalResult::Kind>("kind");
+    QTest::addColumn<QString>("gone"); // empty: nothing removed
+    // game/out -> ../outside, gamelink -> game
+    QTest::newRow("a link inside leading out")
+        << "game/"
+        << "game/out/keepme" << RemovalResult::NotInGameDir << "";
+    QTest::newRow("game directory named through a link")
+        << "gamelink/"
+        << "game/maps" << RemovalResult::Removed << "game/maps";
+    QTest::newRow("game directory itself through a link")
+        << "gamelink/"
+        << "game" << RemovalResult::IsGameDir << "";
+}
+
+// "Inside the game directory" is decided on the real places, not on the
+// text of the paths.
+void tst_Verzeichnis::removeThroughLinks()
+{
+    QFETCH(QString, dukeVerz);
+    QFETCH(QString, path);
+    QFETCH(RemovalResult::Kind, kind);
+    QFETCH(QString, gone);
+    TestGame game;
+    makeDirs(game.path("game/maps"));
+    makeDirs(game.path("outside/keepme"));
+    QVERIFY(::symlink("../outside", platform::encodeName(game.path("game/out")).constData()) == 0);
+    QVERIFY(::symlink("game", platform::encodeName(game.path("gamelink")).constData()) == 0);
+
+    const RemovalResult result = dirs::VerzeichnisEntfernen(game.path(dukeVerz), game.path(path));
+
+    QCOMPARE(result.kind, kind);
+    for (const QString& p : {"game", "game/maps", "outside/keepme", "game/out"}) {
+        if (p == gone)
+            QVERIFY2(!exists(game.path(p)), qPrintable(p));
+        else
+            QVERIFY2(exists(game.path(p)), qPrintable(p));
+    }
 }
 
 QTEST_MAIN(tst_Verzeichnis)

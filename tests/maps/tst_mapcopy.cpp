@@ -1,5 +1,6 @@
 #include "common/testgame.h"
 #include "common/tmpfsmount.h"
+#include "common/unprivileged.h"
 #include "maps/mapcopy.h"
 #include "platform/paths.h"
 
@@ -7,10 +8,15 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using maps::CopyOutcome;
@@ -97,8 +103,18 @@ private Q_SLOTS:
     void trashAndBack_data();
     void trashAndBack();
     void trashOnOtherFileSystem();
-    void removedWhereNoTrash_data();
-    void removedWhereNoTrash();
+    void keptWhereNoTrash_data();
+    void keptWhereNoTrash();
+    void copyKeepsTimeAndMode();
+    void moveOnOneFileSystemIsARename();
+    void moveAcrossFileSystems();
+    void moveRefusesExistingName();
+    void nameAppearingDuringCopyIsKept();
+    void trashCreatesMissingFolders();
+    void trashLongNames_data();
+    void trashLongNames();
+    void trashAsAnotherUser_data();
+    void trashAsAnotherUser();
 };
 
 void TestMapCopy::copiesByteForByte_data()
@@ -133,9 +149,7 @@ void TestMapCopy::copiesByteForByte()
     QVERIFY(game.read(QStringLiteral("game/maps/arena.map")) == bytes);
     struct stat st {};
     QVERIFY(::stat(encodeName(game.path("game/target/arena.map")).constData(), &st) == 0);
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    QCOMPARE(st.st_mode & 0777, 0640 & ~mask);
+    QCOMPARE(st.st_mode & 0777, mode_t(0640));
 }
 
 void TestMapCopy::refusesExistingName_data()
@@ -328,8 +342,8 @@ void TestMapCopy::trashAndBack()
     QVERIFY(writeNative(first, firstBytes));
     QVERIFY(writeNative(second, secondBytes));
 
-    QCOMPARE(maps::trashMap(first), std::nullopt);
-    QCOMPARE(maps::trashMap(second), std::nullopt);
+    QCOMPARE(maps::trashMap(first).result, maps::TrashOutcome::Trashed);
+    QCOMPARE(maps::trashMap(second).result, maps::TrashOutcome::Trashed);
     QVERIFY(!existsNative(first));
     QVERIFY(!existsNative(second));
 
@@ -367,7 +381,7 @@ void TestMapCopy::trashOnOtherFileSystem()
               "machine that allows mounts)");
     game.write("stick/maps/arena.map", "map on the stick");
 
-    QCOMPARE(maps::trashMap(game.path("stick/maps/arena.map")), std::nullopt);
+    QCOMPARE(maps::trashMap(game.path("stick/maps/arena.map")).result, maps::TrashOutcome::Trashed);
 
     QVERIFY(!existsNative(game.path("stick/maps/arena.map")));
     const QString trash = game.path("stick/.Trash-" + QString::number(::getuid()));
@@ -380,15 +394,16 @@ void TestMapCopy::trashOnOtherFileSystem()
     QCOMPARE(game.read("stick/maps/arena.map"), QByteArray("map on the stick"));
 }
 
-void TestMapCopy::removedWhereNoTrash_data()
+void TestMapCopy::keptWhereNoTrash_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::newRow("plain name") << "arena.map";
     QTest::newRow("non-UTF-8 bytes") << nonUtf8Name;
 }
 
-// With nowhere to put a trash (the data directory is a file), delete removes.
-void TestMapCopy::removedWhereNoTrash()
+// With nowhere to put a trash (the data directory is a file), the map stays
+// where it is: only the user may decide to remove it for good.
+void TestMapCopy::keptWhereNoTrash()
 {
     QFETCH(QString, fileName);
     TestGame game;
@@ -399,11 +414,273 @@ void TestMapCopy::removedWhereNoTrash()
     const QString path = platform::joinPath(game.path("game/maps"), fileName);
     QVERIFY(writeNative(path, "bytes"));
 
-    const auto error = maps::trashMap(path);
+    const maps::TrashOutcome outcome = maps::trashMap(path);
     qputenv("XDG_DATA_HOME", oldData);
 
-    QCOMPARE(error, std::nullopt);
-    QVERIFY(!existsNative(path));
+    QCOMPARE(outcome.result, maps::TrashOutcome::NoTrash);
+    QCOMPARE(readNative(path), QByteArray("bytes"));
+}
+
+namespace {
+
+const timespec OldTime{1'000'000'000, 123'456'789}; // 2001-09-09
+
+void setTimeAndMode(const QString& path, mode_t mode)
+{
+    const timespec times[2] = {OldTime, OldTime};
+    QVERIFY(::utimensat(AT_FDCWD, encodeName(path).constData(), times, 0) == 0);
+    QVERIFY(::chmod(encodeName(path).constData(), mode) == 0);
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st {};
+    ::stat(encodeName(path).constData(), &st);
+    return st;
+}
+
+} // namespace
+
+// A copy is the same file to look at: bytes, modification time and mode,
+// whatever the umask says.
+void TestMapCopy::copyKeepsTimeAndMode()
+{
+    TestGame game;
+    game.write("game/maps/arena.map", "map bytes");
+    game.mkdir("game/target");
+    setTimeAndMode(game.path("game/maps/arena.map"), 0664);
+    const mode_t mask = ::umask(0077);
+
+    const CopyOutcome outcome =
+        maps::copyMap("arena.map", game.path("game/maps"), game.path("game/target"));
+    ::umask(mask);
+
+    QCOMPARE(outcome.result, CopyOutcome::Copied);
+    const struct stat st = statOf(game.path("game/target/arena.map"));
+    QCOMPARE(st.st_mode & 07777, mode_t(0664));
+    QCOMPARE(st.st_mtim.tv_sec, OldTime.tv_sec);
+    QCOMPARE(st.st_mtim.tv_nsec, OldTime.tv_nsec);
+}
+
+// Within one file system the map itself moves: the same file (inode), time
+// and mode, and nothing is left at the old place.
+void TestMapCopy::moveOnOneFileSystemIsARename()
+{
+    TestGame game;
+    game.write("game/maps/arena.map", "map bytes");
+    game.mkdir("game/target");
+    setTimeAndMode(game.path("game/maps/arena.map"), 0600);
+    const ino_t inode = statOf(game.path("game/maps/arena.map")).st_ino;
+
+    const maps::MoveOutcome outcome =
+        maps::moveMap("arena.map", game.path("game/maps"), game.path("game/target"));
+
+    QCOMPARE(outcome.result, maps::MoveOutcome::Moved);
+    QVERIFY(!outcome.sourceKept);
+    QCOMPARE(entries(game.path("game/maps")), QStringList());
+    const struct stat st = statOf(game.path("game/target/arena.map"));
+    QCOMPARE(st.st_ino, inode);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    QCOMPARE(st.st_mtim.tv_sec, OldTime.tv_sec);
+    QCOMPARE(game.read("game/target/arena.map"), QByteArray("map bytes"));
+}
+
+void TestMapCopy::moveAcrossFileSystems()
+{
+    TestGame game;
+    game.mkdir("stick");
+    TmpfsMount stick(game.path("stick"), QStringLiteral("size=1m"));
+    if (!stick.mounted())
+        QSKIP("no tmpfs could be mounted to stand for another file system (needs root and a "
+              "machine that allows mounts)");
+    game.write("game/maps/arena.map", "map bytes");
+    setTimeAndMode(game.path("game/maps/arena.map"), 0640);
+
+    const maps::MoveOutcome outcome =
+        maps::moveMap("arena.map", game.path("game/maps"), game.path("stick"));
+
+    QCOMPARE(outcome.result, maps::MoveOutcome::Moved);
+    QVERIFY(!outcome.sourceKept);
+    QCOMPARE(entries(game.path("game/maps")), QStringList());
+    QCOMPARE(entries(game.path("stick")), QStringList{"arena.map"});
+    const struct stat st = statOf(game.path("stick/arena.map"));
+    QCOMPARE(st.st_mode & 07777, mode_t(0640));
+    QCOMPARE(st.st_mtim.tv_sec, OldTime.tv_sec);
+    QCOMPARE(game.read("stick/arena.map"), QByteArray("map bytes"));
+}
+
+// A name taken in any letter case stops the move; both files stay as they were.
+void TestMapCopy::moveRefusesExistingName()
+{
+    TestGame game;
+    game.write("game/maps/arena.map", "new map");
+    game.write("game/target/ARENA.MAP", "old map");
+
+    const maps::MoveOutcome outcome =
+        maps::moveMap("arena.map", game.path("game/maps"), game.path("game/target"));
+
+    QCOMPARE(outcome.result, maps::MoveOutcome::Exists);
+    QCOMPARE(game.read("game/maps/arena.map"), QByteArray("new map"));
+    QCOMPARE(entries(game.path("game/target")), QStringList{"ARENA.MAP"});
+    QCOMPARE(game.read("game/target/ARENA.MAP"), QByteArray("old map"));
+}
+
+// Another program puts a file under the map's name while a large copy is
+// still being written: the copy must not replace it, and leaves nothing behind.
+// The copy runs in a child, stopped while the name is planted, so that the
+// plant always falls between the start of the copy and its end.
+void TestMapCopy::nameAppearingDuringCopyIsKept()
+{
+    TestGame game;
+    game.mkdir("game/target");
+    game.write("game/maps/big.map", QByteArray(32 * 1024 * 1024, 'm'));
+    const QString sourceDir = game.path("game/maps");
+    const QString targetDir = game.path("game/target");
+    const QByteArray temporary = encodeName(targetDir + "/.big.map.marvolt-tmp");
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const CopyOutcome outcome = maps::copyMap("big.map", sourceDir, targetDir);
+        ::_exit(outcome.result == CopyOutcome::Exists ? 0 : 1 + int(outcome.result));
+    }
+    QVERIFY(child > 0);
+    // Wait for the copy to have begun, then hold it still.
+    struct stat st {};
+    while (::lstat(temporary.constData(), &st) != 0) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            QFAIL("the copy ended before its temporary file was seen");
+    }
+    QVERIFY(::kill(child, SIGSTOP) == 0);
+    game.write("game/target/big.map", "planted");
+    QVERIFY(::kill(child, SIGCONT) == 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0); // Exists
+    QCOMPARE(game.read("game/target/big.map"), QByteArray("planted"));
+    QCOMPARE(entries(targetDir), QStringList{"big.map"});
+}
+
+// A new account has no ~/.local yet: the trash makes its whole path.
+void TestMapCopy::trashCreatesMissingFolders()
+{
+    TestGame game;
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    const QByteArray oldHome = qgetenv("HOME");
+    qunsetenv("XDG_DATA_HOME");
+    qputenv("HOME", encodeName(game.path("newhome")));
+    game.mkdir("newhome");
+    game.write("game/maps/arena.map", "map bytes");
+
+    const maps::TrashOutcome outcome = maps::trashMap(game.path("game/maps/arena.map"));
+    qputenv("XDG_DATA_HOME", oldData);
+    qputenv("HOME", oldHome);
+
+    QCOMPARE(outcome.result, maps::TrashOutcome::Trashed);
+    QCOMPARE(game.read("newhome/.local/share/Trash/files/arena.map"), QByteArray("map bytes"));
+    QVERIFY(existsNative(game.path("newhome/.local/share/Trash/info/arena.map.trashinfo")));
+}
+
+void TestMapCopy::trashLongNames_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("copies"); // maps of that name trashed one after the other
+    QTest::newRow("245 bytes") << QString(241, 'a') + ".map" << 2;
+    QTest::newRow("246 bytes") << QString(242, 'b') + ".map" << 2;
+    QTest::newRow("255 bytes") << QString(251, 'c') + ".map" << 3;
+    // 2-byte letters: the cut must not split one.
+    QTest::newRow("255 bytes of umlauts") << QString(125, u'ä') + "x.map" << 2;
+}
+
+// Names near the limit are stored shortened where the info file's name would
+// pass it; every map can still be put back under its own name.
+void TestMapCopy::trashLongNames()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, copies);
+    TestGame game;
+    QByteArrayList contents;
+    for (int i = 0; i < copies; ++i) {
+        const QString dir = "game/d" + QString::number(i);
+        game.mkdir(dir);
+        const QString path = platform::joinPath(game.path(dir), fileName);
+        contents.append("map " + QByteArray::number(i));
+        QVERIFY(writeNative(path, contents.last()));
+        QCOMPARE(maps::trashMap(path).result, maps::TrashOutcome::Trashed);
+        QVERIFY(!existsNative(path));
+    }
+
+    const QString trash = game.path("data/Trash");
+    const QStringList stored = entries(trash + "/files");
+    QCOMPARE(stored.size(), copies);
+    QByteArrayList restored;
+    for (const QString& name : stored) {
+        const QByteArray infoName = encodeName(name) + ".trashinfo";
+        QVERIFY(infoName.size() <= 255);
+        QVERIFY(platform::decodeName(encodeName(name)) == name); // whole UTF-8 letters
+        const QByteArray info = readNative(trash + "/info/" + decodeName(infoName));
+        const qsizetype at = info.indexOf("\nPath=") + 6;
+        const QByteArray original =
+            QByteArray::fromPercentEncoding(info.mid(at, info.indexOf('\n', at) - at));
+        QVERIFY(original.endsWith('/' + encodeName(fileName)));
+        QVERIFY(::rename(encodeName(trash + "/files/" + name).constData(), original.constData()) ==
+                0);
+        restored.append(readNative(decodeName(original)));
+    }
+    std::sort(restored.begin(), restored.end());
+    QCOMPARE(restored, contents);
+}
+
+void TestMapCopy::trashAsAnotherUser_data()
+{
+    QTest::addColumn<QString>("topMode");     // the stick's top directory, octal
+    QTest::addColumn<bool>("plantedByOther"); // .Trash-<uid> made first by another user
+    QTest::addColumn<bool>("trashed");
+    QTest::newRow("shared stick") << "1777" << false << true;
+    QTest::newRow("top not writable") << "0755" << false << false;
+    QTest::newRow("another user's .Trash-<uid>") << "1777" << true << false;
+}
+
+// The map lies on a stick that belongs to the user 65534, who deletes it. The
+// stick's trash must be a directory of that user's own; where none can be
+// had, nothing is removed and the caller learns that no trash took it.
+void TestMapCopy::trashAsAnotherUser()
+{
+    QFETCH(QString, topMode);
+    QFETCH(bool, plantedByOther);
+    QFETCH(bool, trashed);
+    if (::geteuid() != 0)
+        QSKIP("making another user's files needs root");
+    TestGame game;
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const QString userTrash = "stick/.Trash-" + QString::number(uid);
+    game.mkdir("stick");
+    QVERIFY(::chmod(encodeName(game.root()).constData(), 0755) == 0);
+    TmpfsMount stick(game.path("stick"), "size=1m,mode=" + topMode);
+    if (!stick.mounted())
+        QSKIP("no tmpfs could be mounted here (needs a machine that allows mounts)");
+    game.mkdir("stick/maps");
+    game.write("stick/maps/arena.map", "map on the stick");
+    for (const char* p : {"stick/maps", "stick/maps/arena.map"})
+        QVERIFY(::chown(encodeName(game.path(p)).constData(), uid, gid) == 0);
+    if (plantedByOther)
+        game.mkdir(userTrash);
+    const QString path = game.path("stick/maps/arena.map");
+
+    QVERIFY(asUnprivilegedUser([&] {
+        QCOMPARE(maps::trashMap(path).result,
+                 trashed ? maps::TrashOutcome::Trashed : maps::TrashOutcome::NoTrash);
+    }));
+
+    QCOMPARE(existsNative(path), !trashed);
+    if (trashed)
+        QCOMPARE(game.read(userTrash + "/files/arena.map"), QByteArray("map on the stick"));
+    else if (plantedByOther)
+        QCOMPARE(entries(game.path(userTrash)), QStringList());
 }
 
 QTEST_MAIN(TestMapCopy)

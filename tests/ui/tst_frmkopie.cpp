@@ -13,9 +13,11 @@
 #include <QAction>
 #include <QDir>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -121,6 +123,8 @@ private Q_SLOTS:
     void moveWhoseRemovalFails();
     void deleteButton_data();
     void deleteButton();
+    void deleteWithoutTrash_data();
+    void deleteWithoutTrash();
 };
 
 void tst_FrmKopie::layoutAndStart_data()
@@ -380,6 +384,58 @@ void tst_FrmKopie::deleteButton()
         QCOMPARE(filesIn(game.path("game/maps")), QStringList{"arena.map"});
         QCOMPARE(game.read("game/maps/arena.map"), QByteArray("map bytes"));
     }
+}
+
+void tst_FrmKopie::deleteWithoutTrash_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("Nein keeps the map") << "&Nein" << false;
+    QTest::newRow("Ja removes it") << "&Ja" << true;
+}
+
+// No trash can take the map (the data directory is a file): a map is never
+// removed for good without the user's say.
+void tst_FrmKopie::deleteWithoutTrash()
+{
+    QFETCH(QString, answer);
+    QFETCH(bool, removed);
+    TestGame game;
+    game.write("blocked", "a file where the data directory should be");
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", game.path("blocked").toUtf8());
+    game.write("game/maps/arena.map", "map bytes");
+    auto dialog = handlerFor(game, "game/maps", "arena.map");
+    QVERIFY(dialog);
+    QStringList asked, buttons;
+    QTimer answering;
+    answering.setInterval(10);
+    connect(&answering, &QTimer::timeout, &answering, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        asked.append(box->text());
+        buttons.clear();
+        for (QAbstractButton* button : box->buttons())
+            buttons.append(button->text());
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer)
+                button->click();
+        if (box->isVisible())
+            box->reject();
+    });
+    answering.start();
+
+    dialog->cmdDelete->click();
+    qputenv("XDG_DATA_HOME", oldData);
+
+    QCOMPARE(asked, QStringList{"Die Karte kann nicht in den Papierkorb verschoben werden. "
+                                "Endgültig löschen?"});
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"&Ja", "&Nein"}));
+    QCOMPARE(dialog->isVisible(), !removed);
+    QCOMPARE(dialog->mapGone(), removed);
+    QCOMPARE(filesIn(game.path("game/maps")), removed ? QStringList() : QStringList{"arena.map"});
 }
 
 QTEST_MAIN(tst_FrmKopie)
