@@ -257,8 +257,11 @@ Edit removal(const Layout& l, std::size_t begin, std::size_t end)
     if (end == c.size() && c.size() > l.begin && !isLineBreak(c.back()) && begin > l.begin) {
         const std::size_t ending =
             (c[begin - 1] == '\n' && begin - 1 > l.begin && c[begin - 2] == '\r') ? 2 : 1;
-        // Not when the line before is blank: without its ending it would be no line at all.
-        if (begin - ending > l.begin && !isLineBreak(c[begin - ending - 1]))
+        // Not when the line before is blank: without its ending it would be no
+        // line at all; nor when it ends in 0x1A, which as the file's last byte
+        // would read as the DOS end mark instead of the line's own.
+        if (begin - ending > l.begin && !isLineBreak(c[begin - ending - 1]) &&
+            c[begin - ending - 1] != '\x1A')
             begin -= ending;
     } else if (begin > l.begin && c[begin - 1] == '\r' && end < c.size() && c[end] == '\n') {
         // The lone CR before and the LF after would join into one line ending

@@ -499,6 +499,12 @@ void TestProfile::remove_data()
         << QByteArray("[S]\rK=1\n\nB=2\r") << false << QByteArray("[S]\r\n\nB=2\r");
     QTest::newRow("key after a blank CR line, before a blank LF line")
         << QByteArray("[S]\r\rK=1\n\nB=2") << false << QByteArray("[S]\r\r\n\nB=2");
+    // Without its ending, the line before would end the file in 0x1A, which
+    // reads as the DOS end mark and no longer as that line's last byte.
+    QTest::newRow("last section, the line before ending in 0x1A")
+        << QByteArray("[R]\r\nX=1\x1A\r\n[S]") << true << QByteArray("[R]\r\nX=1\x1A\r\n");
+    QTest::newRow("last key, no final newline, the line before ending in 0x1A")
+        << QByteArray("[S]\r\nA=1\x1A\nK=2") << false << QByteArray("[S]\r\nA=1\x1A\n");
 }
 
 // A null value removes the key, a null key the section.

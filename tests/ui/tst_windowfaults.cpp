@@ -1,0 +1,299 @@
+// Faults met through the real windows: a settings file of random bytes, the
+// shown directory vanishing or turning unreadable, a map deleted between the
+// listing and the copy. Each time the defaults or a clear message, nothing
+// lost, and the windows go on working.
+#include "common/listrows.h"
+#include "common/testgame.h"
+#include "common/unprivileged.h"
+#include "platform/paths.h"
+#include "platform/runtimeerror.h"
+#include "ui/frmKopie.h"
+#include "ui/frmMain.h"
+#include "ui/listboxes.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum Fill { AnyBytes, IniLikeBytes };
+
+// `size` bytes from a fixed seed: any byte at all, or bytes drawn from what
+// a settings file is made of, so that sections, keys and line endings of
+// every kind stand in odd places.
+QByteArray randomBytes(qsizetype size, quint32 seed, Fill fill)
+{
+    static const char iniAlphabet[] = "[]=;\r\n\x1A\t K aM\"";
+    QRandomGenerator generator(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char& c : bytes)
+        c = fill == AnyBytes ? char(generator.bounded(256))
+                             : iniAlphabet[generator.bounded(int(sizeof iniAlphabet - 1))];
+    return bytes;
+}
+
+// What a file read as a settings file holds before its DOS end mark.
+QByteArray withoutEndMark(QByteArray bytes)
+{
+    if (bytes.endsWith('\x1A'))
+        bytes.chop(1);
+    return bytes;
+}
+
+struct Shown {
+    QString name, anzahl;
+    Qt::CheckState netzwerk;
+    bool operator==(const Shown&) const = default;
+};
+
+// The main window loaded as at a start. Where the settings name no game
+// directory, the question for it is answered with Abbruch.
+std::unique_ptr<frmMain> started(ModalDriver& driver, bool asked = false)
+{
+    if (asked)
+        driver.then([](QWidget* dialog) { dialog->close(); });
+    auto main = std::make_unique<frmMain>();
+    main->Form_Load();
+    main->show();
+    return main;
+}
+
+Shown shownBy(const frmMain& main)
+{
+    return {main.edName->text(), main.edAnzahl->text(), main.chkNetzwerk->checkState()};
+}
+
+QByteArray profileWith(const TestGame& game)
+{
+    return "[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n";
+}
+
+// The main window showing `dir` (relative to the test's root) with `map` selected.
+std::unique_ptr<frmMain> showing(const TestGame& game, ModalDriver& driver, const QString& dir,
+                                 const QString& map)
+{
+    game.setProfile(profileWith(game));
+    auto main = started(driver);
+    if (!QTest::qWaitForWindowExposed(main.get()) || main->Dir1->setPath(game.path(dir)))
+        return nullptr;
+    const QModelIndex found = itemNamed(main->File1, map);
+    if (!found.isValid())
+        return nullptr;
+    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {}, centreOf(main->File1, found));
+    return main;
+}
+
+// Double-clicks the directory list's row for `path`.
+bool openInList(DirListBox* list, const QString& path)
+{
+    const QAbstractItemModel* model = list->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(Qt::UserRole).toString() != path)
+            continue;
+        const QPoint at = centreOf(list, index);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents(); // the list opens the entry once the click is done
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class tst_WindowFaults : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void ownProfileOfRandomBytes_data();
+    void ownProfileOfRandomBytes();
+    void gameConfigurationOfRandomBytes_data();
+    void gameConfigurationOfRandomBytes();
+    void shownDirectoryGoes_data();
+    void shownDirectoryGoes();
+    void mapDeletedBeforeTheCopy();
+};
+
+void tst_WindowFaults::ownProfileOfRandomBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    for (quint32 seed = 1; seed <= 3; ++seed) {
+        QTest::addRow("any bytes, seed %u", seed) << randomBytes(8192, seed, AnyBytes);
+        QTest::addRow("settings-like bytes, seed %u", seed)
+            << randomBytes(8192, seed, IniLikeBytes);
+    }
+}
+
+// Marvolt's own settings file holds random bytes: the program starts as with
+// no settings at all (asks for the game directory, shows the defaults); the
+// settings it stores, at the start and later, go after the bytes, none of
+// which is lost, and read back.
+void tst_WindowFaults::ownProfileOfRandomBytes()
+{
+    QFETCH(QByteArray, bytes);
+    Shown defaults;
+    {
+        TestGame fresh;
+        ModalDriver driver;
+        defaults = shownBy(*started(driver, true));
+    }
+    TestGame game;
+    game.setProfile(bytes);
+    ModalDriver driver;
+    auto main = started(driver, true);
+
+    QCOMPARE(driver.dialogsSeen(), 1);
+    QCOMPARE(driver.messages(), QStringList());
+    QCOMPARE(shownBy(*main), defaults);
+    QVERIFY(game.profile().startsWith(withoutEndMark(bytes)));
+
+    main->chkNetzwerk->click();
+    const Qt::CheckState chosen = main->chkNetzwerk->checkState();
+    QVERIFY(chosen != defaults.netzwerk);
+    QCOMPARE(driver.messages(), QStringList());
+    QVERIFY(game.profile().startsWith(withoutEndMark(bytes)));
+    ModalDriver again;
+    QCOMPARE(started(again, true)->chkNetzwerk->checkState(), chosen);
+}
+
+void tst_WindowFaults::gameConfigurationOfRandomBytes_data()
+{
+    ownProfileOfRandomBytes_data();
+}
+
+// The game's configuration holds random bytes: no message, the default name,
+// the file untouched; a name typed is stored and read back, every byte kept.
+void tst_WindowFaults::gameConfigurationOfRandomBytes()
+{
+    QFETCH(QByteArray, bytes);
+    TestGame game;
+    game.setProfile(profileWith(game));
+    Shown defaults;
+    {
+        ModalDriver driver;
+        defaults = shownBy(*started(driver));
+    }
+    game.write("game/Duke3d.cfg", bytes);
+    ModalDriver driver;
+    auto main = started(driver);
+
+    QCOMPARE(driver.dialogsSeen(), 0);
+    QCOMPARE(shownBy(*main), defaults);
+    QVERIFY(game.read("game/Duke3d.cfg") == bytes);
+
+    main->edName->setFocus();
+    QTest::keyClicks(main->edName, QStringLiteral("Duke"));
+    QCOMPARE(driver.messages(), QStringList());
+    QVERIFY(game.read("game/Duke3d.cfg").startsWith(withoutEndMark(bytes)));
+    ModalDriver again;
+    QCOMPARE(started(again)->edName->text(), defaults.name + QStringLiteral("Duke"));
+}
+
+void tst_WindowFaults::shownDirectoryGoes_data()
+{
+    QTest::addColumn<bool>("removed"); // else turned unreadable
+    QTest::newRow("removed") << true;
+    QTest::newRow("unreadable") << false;
+}
+
+// The directory the lists show is removed or closed to the user while shown:
+// opening it again says why in German and leaves the lists as they were; the
+// map handler's copy of a listed map says why; the parent opens as usual.
+void tst_WindowFaults::shownDirectoryGoes()
+{
+    QFETCH(bool, removed);
+    QVERIFY(asUnprivilegedUser([removed] {
+        TestGame game;
+        game.write("game/maps/arena.map", "map bytes");
+        game.mkdir("game/target");
+        ModalDriver driver;
+        auto main = showing(game, driver, "game/maps", "arena.map");
+        QVERIFY(main);
+        const QByteArray maps = platform::encodeName(game.path("game/maps"));
+        if (removed) {
+            QVERIFY(::unlink(platform::encodeName(game.path("game/maps/arena.map")).constData()) ==
+                    0);
+            QVERIFY(::rmdir(maps.constData()) == 0);
+        } else {
+            QVERIFY(::chmod(maps.constData(), 0) == 0);
+        }
+        const int expected =
+            removed ? platform::err::PathNotFound : platform::err::PermissionDenied;
+
+        QVERIFY(openInList(main->Dir1, game.path("game/maps")));
+        QTRY_COMPARE(driver.messages(), QStringList{platform::makeError(expected).message});
+        QCOMPARE(main->Dir1->path(), game.path("game/maps"));
+        QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+
+        driver.then([&](QWidget* w) {
+            auto* dialog = qobject_cast<frmKopie*>(w);
+            QVERIFY(dialog);
+            QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
+            dialog->cmdCopy->click();
+            QVERIFY(dialog->isVisible()); // the copy failed: the handler stays for another choice
+            dialog->cmdCancel->click();
+        });
+        main->cmdMapHandler->click();
+        QCOMPARE(driver.dialogsSeen(), 1);
+        QCOMPARE(driver.messages().size(), 2);
+        QCOMPARE(driver.messages().last(),
+                 platform::makeError(removed ? platform::err::FileNotFound : expected).message);
+        QVERIFY(!QFile::exists(game.path("game/target/arena.map")));
+
+        QVERIFY(openInList(main->Dir1, game.path("game")));
+        QTRY_COMPARE(main->Dir1->path(), game.path("game"));
+        QCOMPARE(driver.messages().size(), 2);
+        if (!removed)
+            ::chmod(maps.constData(), 0755);
+    }));
+}
+
+// A map deleted by another program after the list was read: the copy and the
+// move say the file is not found and keep the handler open; delete finds
+// nothing to do and closes it, and the list no longer shows the map.
+void tst_WindowFaults::mapDeletedBeforeTheCopy()
+{
+    TestGame game;
+    game.write("game/maps/arena.map", "map bytes");
+    game.write("game/maps/other.map", "other");
+    game.mkdir("game/target");
+    ModalDriver driver;
+    auto main = showing(game, driver, "game/maps", "arena.map");
+    QVERIFY(main);
+    QVERIFY(main->cmdMapHandler->isEnabled());
+    QVERIFY(QFile::remove(game.path("game/maps/arena.map")));
+    bool closedByDelete = false;
+    driver.then([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmKopie*>(w);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
+        dialog->cmdCopy->click();
+        QVERIFY(dialog->isVisible());
+        dialog->cmdMove->click();
+        QVERIFY(dialog->isVisible());
+        dialog->cmdDelete->click();
+        closedByDelete = !dialog->isVisible();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+
+    main->cmdMapHandler->click();
+
+    const QString notFound = platform::makeError(platform::err::FileNotFound).message;
+    QCOMPARE(driver.messages(), (QStringList{notFound, notFound}));
+    QVERIFY(closedByDelete);
+    QCOMPARE(texts(main->File1), QStringList{"other.map"});
+    QVERIFY(!main->cmdMapHandler->isEnabled());
+    QCOMPARE(QDir(game.path("game/target")).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(game.read("game/maps/other.map"), QByteArray("other"));
+}
+
+QTEST_MAIN(tst_WindowFaults)
+#include "tst_windowfaults.moc"
