@@ -24,6 +24,8 @@ MARVOLT_PACKAGE_PACKAGES=(
 MARVOLT_TEST_PACKAGES=(
   desktop-file-utils # desktop-file-validate on the installed entry
   appstream          # appstreamcli validate on the installed metainfo
+  dosbox             # the real DOSBox, run headless with a DOS program of the tests
+  nasm               # assembles that DOS program
   # The end-to-end tests: a virtual X server, key presses, window properties
   # and a small window manager that draws frames.
   xvfb

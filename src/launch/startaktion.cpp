@@ -1,5 +1,6 @@
 #include "launch/startaktion.h"
 
+#include "launch/dosboxstart.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/profiletext.h"
@@ -66,9 +67,14 @@ std::optional<QString> Startaktion(const StartRequest& request)
     const Command command = commandFor(request);
     // Outside the game directory only PATH is searched: the directory we are
     // in (the start folder, an earlier game directory) holds no program of this game.
-    step(platform::startProgram(command.program, command.arguments, platform::currentDirectory(),
-                                inGameDir ? platform::Search::WorkingDirThenPath
-                                          : platform::Search::PathOnly));
+    const StartPlan plan = inGameDir ? planStart(request) : StartPlan{};
+    if (plan.route == Route::Direct)
+        step(platform::startProgram(command.program, command.arguments,
+                                    platform::currentDirectory(),
+                                    inGameDir ? platform::Search::WorkingDirThenPath
+                                              : platform::Search::PathOnly));
+    else
+        step(startThroughDosBox(request, plan));
 
     if (!remembered)
         return std::nullopt;

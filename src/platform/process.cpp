@@ -175,6 +175,7 @@ struct ExecPlan {
     const char* workingDir;
     int devNull;
     int reportFd;
+    int inheritFd; // -1: none
     int maxFd;
 };
 
@@ -207,10 +208,16 @@ struct ExecPlan {
         if (flags < 0 || (flags & FD_CLOEXEC) != 0)
             ::dup2(plan.devNull, fd);
     }
-    // No descriptor of ours beyond that. The report pipe is close-on-exec and
-    // so goes with a successful exec.
-    closeRange(3, unsigned(plan.reportFd) - 1, plan.maxFd);
-    closeRange(unsigned(plan.reportFd) + 1, ~0U, plan.maxFd);
+    // No descriptor of ours beyond that and the one handed on. The report
+    // pipe is close-on-exec and so goes with a successful exec.
+    const unsigned report = unsigned(plan.reportFd);
+    const unsigned inherit = plan.inheritFd > 2 ? unsigned(plan.inheritFd) : report;
+    const unsigned low = std::min(report, inherit), high = std::max(report, inherit);
+    closeRange(3, low - 1, plan.maxFd);
+    closeRange(low + 1, high - 1, plan.maxFd);
+    closeRange(high + 1, ~0U, plan.maxFd);
+    if (plan.inheritFd > 2)
+        ::fcntl(plan.inheritFd, F_SETFD, 0);
 
     ::execve(plan.program, plan.argv, environ);
     reportAndExit(plan.reportFd, StageExec, errno);
@@ -265,7 +272,15 @@ std::optional<RunTimeError> startProgram(const QString& name, const QStringList&
     const ProgramLookup found = findProgram(name, workingDir, search);
     if (found.error)
         return found.error;
-    const QByteArray program = encodeName(found.path);
+    return startProgramFile(found.path, arguments, workingDir);
+}
+
+std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,
+                                             const QString& workingDir, int inheritFd)
+{
+    if (workingDir.isEmpty() || !isDirectory(workingDir))
+        return makeError(err::WorkingDirMissing);
+    const QByteArray program = encodeName(path);
 
     // Everything the child uses is made here, before the fork.
     std::vector<QByteArray> argBytes;
@@ -295,10 +310,13 @@ std::optional<RunTimeError> startProgram(const QString& name, const QStringList&
         return fromErrno(errno);
 
     const long openMax = ::sysconf(_SC_OPEN_MAX);
-    const ExecPlan plan{
-        program.constData(),  argv.data(),
-        dirBytes.constData(), devNull.get(),
-        writeEnd.get(),       openMax > 0 && openMax < 65536 ? int(openMax) - 1 : 65535};
+    const ExecPlan plan{program.constData(),
+                        argv.data(),
+                        dirBytes.constData(),
+                        devNull.get(),
+                        writeEnd.get(),
+                        inheritFd,
+                        openMax > 0 && openMax < 65536 ? int(openMax) - 1 : 65535};
 
     // No signal handler of ours may run in the child before it has reset them.
     sigset_t all, old;
@@ -323,6 +341,26 @@ std::optional<RunTimeError> startProgram(const QString& name, const QStringList&
     if (got == ssize_t(sizeof report))
         return errorFor(report);
     return std::nullopt;
+}
+
+bool isDosProgram(const QString& path)
+{
+    Fd fd(::open(encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    unsigned char head[64] = {};
+    if (fd.get() < 0 || ::pread(fd.get(), head, sizeof head, 0) < 2 || head[0] != 'M' ||
+        head[1] != 'Z')
+        return false;
+    // A new-style header is only announced when the relocation table starts
+    // at 0x40 or later; its offset then stands at 0x3C.
+    const unsigned relocations = head[0x18] | head[0x19] << 8;
+    if (relocations < 0x40)
+        return true;
+    const off_t next =
+        off_t(head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 | unsigned(head[0x3F]) << 24);
+    char sig[2] = {};
+    if (::pread(fd.get(), sig, sizeof sig, next) != 2)
+        return true;
+    return !((sig[0] == 'P' && sig[1] == 'E') || (sig[0] == 'N' && sig[1] == 'E'));
 }
 
 } // namespace platform

@@ -32,6 +32,10 @@ enum class Search { WorkingDirThenPath, PathOnly };
 [[nodiscard]] ProgramLookup findProgram(const QString& name, const QString& workingDir,
                                         Search search = Search::WorkingDirThenPath);
 
+// True when the regular file at `path` is a DOS program: it starts with "MZ"
+// and is not a Windows program (no "PE" or "NE" header behind the DOS stub).
+bool isDosProgram(const QString& path);
+
 // Starts the program `name` (looked up with findProgram, `search` as there) with `arguments`,
 // each handed to it as one argument exactly as given (no shell between), in
 // `workingDir`. The program runs in a session of its own, with standard input
@@ -45,5 +49,13 @@ enum class Search { WorkingDirThenPath, PathOnly };
 [[nodiscard]] std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
                                          const QString& workingDir,
                                          Search search = Search::WorkingDirThenPath);
+
+// Starts the program at `path` (as found by findProgram) the same way. When
+// `inheritFd` is a descriptor above 2, the program gets it too, as the one descriptor
+// of ours beyond the standard three: a lock held on it lasts as long as the program.
+[[nodiscard]] std::optional<RunTimeError> startProgramFile(const QString& path,
+                                                           const QStringList& arguments,
+                                                           const QString& workingDir,
+                                                           int inheritFd = -1);
 
 } // namespace platform

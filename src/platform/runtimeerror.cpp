@@ -35,6 +35,9 @@ RunTimeError makeError(int code)
         return {code, QStringLiteral("Arbeitsverzeichnis nicht vorhanden")};
     case err::NoGameDirectory:
         return {code, QStringLiteral("Kein Duke-Verzeichnis gewählt")};
+    case err::NeedsDosBox:
+        return {code, QStringLiteral("Das Programm ist ein DOS-Programm; zum Starten wird DOSBox "
+                                     "gebraucht (Paket dosbox)")};
     default:
         return {code, QStringLiteral("Unbekannter Fehler %1").arg(code)};
     }

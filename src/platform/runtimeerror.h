@@ -31,6 +31,7 @@ inline constexpr int NotExecutable = 1002;
 inline constexpr int NotAProgram = 1003;
 inline constexpr int WorkingDirMissing = 1004;
 inline constexpr int NoGameDirectory = 1005;
+inline constexpr int NeedsDosBox = 1006;
 } // namespace err
 
 // The error with our text for one of the numbers above.

@@ -14,9 +14,12 @@
 TestGame::TestGame()
     : m_oldConfig(qgetenv("XDG_CONFIG_HOME")), m_oldData(qgetenv("XDG_DATA_HOME")),
       m_oldHome(qgetenv("HOME")), m_oldCwd(QDir::currentPath().toLocal8Bit()),
+      m_oldRuntime(qgetenv("XDG_RUNTIME_DIR")), m_oldCache(qgetenv("XDG_CACHE_HOME")),
       m_hadConfig(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")),
       m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME")),
-      m_hadHome(qEnvironmentVariableIsSet("HOME"))
+      m_hadHome(qEnvironmentVariableIsSet("HOME")),
+      m_hadRuntime(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")),
+      m_hadCache(qEnvironmentVariableIsSet("XDG_CACHE_HOME"))
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("game"));
     QDir(m_dir.path()).mkpath(QStringLiteral("data"));
@@ -24,6 +27,9 @@ TestGame::TestGame()
     qputenv("HOME", QFile::encodeName(path(QStringLiteral("home"))));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path(QStringLiteral("config"))));
     qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral("data"))));
+    QDir(m_dir.path()).mkpath(QStringLiteral("runtime"));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path(QStringLiteral("runtime"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(path(QStringLiteral("cache"))));
     settings::DukeVerz.clear();
 }
 
@@ -42,6 +48,14 @@ TestGame::~TestGame()
         qputenv("HOME", m_oldHome);
     else
         qunsetenv("HOME");
+    if (m_hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", m_oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    if (m_hadCache)
+        qputenv("XDG_CACHE_HOME", m_oldCache);
+    else
+        qunsetenv("XDG_CACHE_HOME");
     settings::DukeVerz.clear();
     // Tests leave read-only directories and names that are not UTF-8 (which
     // Qt's own removal cannot name): let the system's tools clear them.

@@ -13,7 +13,8 @@
 
 // One test's own world: a temporary directory holding the game directory
 // ("game"), the profile location (XDG_CONFIG_HOME), the data location with
-// the trash (XDG_DATA_HOME) and HOME. The user's own files are never touched. The
+// the trash (XDG_DATA_HOME), the runtime and cache folders (XDG_RUNTIME_DIR,
+// XDG_CACHE_HOME) and HOME. The user's own files are never touched. The
 // current directory and settings::DukeVerz are put back afterwards.
 class TestGame {
 public:
@@ -39,8 +40,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_oldConfig, m_oldData, m_oldHome, m_oldCwd;
-    bool m_hadConfig, m_hadData, m_hadHome;
+    QByteArray m_oldConfig, m_oldData, m_oldHome, m_oldCwd, m_oldRuntime, m_oldCache;
+    bool m_hadConfig, m_hadData, m_hadHome, m_hadRuntime, m_hadCache;
 };
 
 // Presses the buttons of modal windows while a test's call blocks in exec():

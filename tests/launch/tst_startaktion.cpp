@@ -377,7 +377,8 @@ void TestStartaktion::failedStart_data()
     QTest::newRow("program missing") << QByteArray() << false << err::ProgramNotFound;
     QTest::newRow("not executable")
         << QByteArray("#!/bin/sh\ntouch started\n") << false << err::NotExecutable;
-    QTest::newRow("DOS program") << QByteArray("MZP\x00\x02\x00", 6) << true << err::NotAProgram;
+    QTest::newRow("DOS program, no DOSBox")
+        << QByteArray("MZP\x00\x02\x00", 6) << true << err::NeedsDosBox;
 }
 
 void TestStartaktion::failedStart()

@@ -1,0 +1,209 @@
+#include "platform/startfolder.h"
+
+#include "platform/paths.h"
+
+#include <QStringList>
+
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+const QString FolderPrefix = QStringLiteral("start-");
+constexpr int MaxDepth = 8; // our folders are two levels deep
+
+// Where start folders are made, in the order they are tried.
+QStringList bases()
+{
+    QStringList list;
+    const QString runtime = decodeName(qgetenv("XDG_RUNTIME_DIR"));
+    if (isAbsolutePath(runtime))
+        list.append(joinPath(cleanDirPath(runtime), QStringLiteral("marvolt")));
+    QString cache = decodeName(qgetenv("XDG_CACHE_HOME"));
+    if (!isAbsolutePath(cache)) {
+        const QString home = decodeName(qgetenv("HOME"));
+        cache = isAbsolutePath(home) ? joinPath(cleanDirPath(home), QStringLiteral(".cache"))
+                                     : QString();
+    }
+    if (!cache.isEmpty())
+        list.append(joinPath(cleanDirPath(cache), QStringLiteral("marvolt")));
+    return list;
+}
+
+// Creates `path` and its missing parents, each for us alone.
+bool makeDirectories(const QByteArray& path, int depth = 0)
+{
+    if (::mkdir(path.constData(), 0700) == 0 || errno == EEXIST)
+        return true;
+    if (errno != ENOENT || depth > MaxDepth)
+        return false;
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash <= 0 || !makeDirectories(path.left(slash), depth + 1))
+        return false;
+    return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
+}
+
+// Opens a base directory into `fd`, when it is a real directory (no link) of ours.
+bool openBase(const QByteArray& path, UnixFd& fd)
+{
+    fd.reset(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st {};
+    if (fd.valid() && (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid())) {
+        errno = EACCES;
+        fd.reset();
+    }
+    return fd.valid();
+}
+
+UnixFd openSubdirectory(int dirFd, const char* name)
+{
+    return UnixFd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+std::vector<std::string> entryNames(int dirFd)
+{
+    std::vector<std::string> names;
+    const int own = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 3);
+    if (own < 0)
+        return names;
+    DIR* dir = ::fdopendir(own);
+    if (!dir) {
+        ::close(own);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+// Empties the directory: links are removed, never followed.
+void removeContents(int dirFd, int depth = 0)
+{
+    for (const std::string& name : entryNames(dirFd)) {
+        if (::unlinkat(dirFd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM))
+            continue;
+        if (depth < MaxDepth) {
+            const UnixFd sub = openSubdirectory(dirFd, name.c_str());
+            if (sub.valid())
+                removeContents(sub.get(), depth + 1);
+        }
+        ::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
+bool tryLock(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+} // namespace
+
+StartFolder::~StartFolder()
+{
+    if (!m_dir.valid() || m_handedOver)
+        return;
+    removeContents(m_dir.get());
+    ::rmdir(encodeName(m_path).constData());
+}
+
+std::optional<RunTimeError> StartFolder::create(bool (*acceptable)(const QString& path))
+{
+    std::optional<RunTimeError> error = makeError(err::PathNotFound);
+    for (const QString& base : bases()) {
+        if (!acceptable(base))
+            continue;
+        const QByteArray baseBytes = encodeName(base);
+        UnixFd baseFd;
+        if (!makeDirectories(baseBytes) || !openBase(baseBytes, baseFd)) {
+            error = fromErrno(errno, ErrnoContext::Directory);
+            continue;
+        }
+        QByteArray name = encodeName(joinPath(base, FolderPrefix + QStringLiteral("XXXXXX")));
+        if (!::mkdtemp(name.data())) {
+            error = fromErrno(errno, ErrnoContext::Directory);
+            continue;
+        }
+        m_dir.reset(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // A removal running at this moment may have taken the new, unlocked
+        // folder away: then the folder has no links left.
+        struct stat st {};
+        if (!m_dir.valid() || !tryLock(m_dir.get()) || ::fstat(m_dir.get(), &st) != 0 ||
+            st.st_nlink == 0) {
+            error = makeError(err::PathFileAccess);
+            m_dir.reset();
+            ::rmdir(name.constData());
+            continue;
+        }
+        m_path = decodeName(name);
+        return std::nullopt;
+    }
+    return error;
+}
+
+std::optional<RunTimeError> StartFolder::addLink(const QString& name, const QString& target)
+{
+    if (::symlinkat(encodeName(target).constData(), m_dir.get(), encodeName(name).constData()) != 0)
+        return fromErrno(errno);
+    return std::nullopt;
+}
+
+std::optional<RunTimeError> StartFolder::addDirectory(const QString& name)
+{
+    if (::mkdirat(m_dir.get(), encodeName(name).constData(), 0700) != 0)
+        return fromErrno(errno, ErrnoContext::Directory);
+    return std::nullopt;
+}
+
+std::optional<RunTimeError> StartFolder::addFile(const QString& name, const QByteArray& bytes)
+{
+    UnixFd fd(::openat(m_dir.get(), encodeName(name).constData(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.valid())
+        return fromErrno(errno);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return fromErrno(errno);
+        done += n;
+    }
+    if (!fd.close())
+        return fromErrno(errno);
+    return std::nullopt;
+}
+
+void removeEndedStartFolders()
+{
+    for (const QString& base : bases()) {
+        UnixFd baseFd;
+        if (!openBase(encodeName(base), baseFd))
+            continue;
+        for (const std::string& name : entryNames(baseFd.get())) {
+            if (!decodeName(QByteArray::fromStdString(name)).startsWith(FolderPrefix))
+                continue;
+            const UnixFd folder = openSubdirectory(baseFd.get(), name.c_str());
+            if (!folder.valid() || !tryLock(folder.get()))
+                continue; // not a folder of ours, or its program still runs
+            removeContents(folder.get());
+            ::unlinkat(baseFd.get(), name.c_str(), AT_REMOVEDIR);
+        }
+    }
+}
+
+} // namespace platform
