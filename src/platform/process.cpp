@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -345,7 +346,7 @@ std::optional<RunTimeError> startProgramFile(const QString& path, const QStringL
 
 bool isDosProgram(const QString& path)
 {
-    Fd fd(::open(encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    const Fd fd = openFile(encodeName(path).constData(), O_RDONLY);
     unsigned char head[64] = {};
     if (fd.get() < 0 || ::pread(fd.get(), head, sizeof head, 0) < 2 || head[0] != 'M' ||
         head[1] != 'Z')

@@ -1,6 +1,7 @@
 #include "platform/startfolder.h"
 
 #include "platform/paths.h"
+#include "platform/posixio.h"
 
 #include <QStringList>
 
@@ -52,23 +53,22 @@ bool makeDirectories(const QByteArray& path, int depth = 0)
     return ::mkdir(path.constData(), 0700) == 0 || errno == EEXIST;
 }
 
-// Opens a base directory into `fd`, when it is a real directory (no link) of ours.
-bool openBase(const QByteArray& path, UnixFd& fd)
+constexpr int DirectoryNoLink = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+
+// A base directory opened, when it is a real directory (no link) of ours.
+UnixFd openBase(const QByteArray& path)
 {
-    fd.reset(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UnixFd fd = openFile(path.constData(), DirectoryNoLink);
     struct stat st {};
     if (fd.valid() && (::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid())) {
         errno = EACCES;
         fd.reset();
     }
-    return fd.valid();
+    return fd;
 }
 
-UnixFd openSubdirectory(int dirFd, const char* name)
-{
-    return UnixFd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
+// The names in the directory open at `dirFd` (read through a descriptor of
+// its own, so a link put in the folder's place later is never listed).
 std::vector<std::string> entryNames(int dirFd)
 {
     std::vector<std::string> names;
@@ -97,7 +97,7 @@ void removeContents(int dirFd, int depth = 0)
         if (::unlinkat(dirFd, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM))
             continue;
         if (depth < MaxDepth) {
-            const UnixFd sub = openSubdirectory(dirFd, name.c_str());
+            const UnixFd sub = openFileAt(dirFd, name.c_str(), DirectoryNoLink);
             if (sub.valid())
                 removeContents(sub.get(), depth + 1);
         }
@@ -127,8 +127,7 @@ std::optional<RunTimeError> StartFolder::create(bool (*acceptable)(const QString
         if (!acceptable(base))
             continue;
         const QByteArray baseBytes = encodeName(base);
-        UnixFd baseFd;
-        if (!makeDirectories(baseBytes) || !openBase(baseBytes, baseFd)) {
+        if (!makeDirectories(baseBytes) || !openBase(baseBytes).valid()) {
             error = fromErrno(errno, ErrnoContext::Directory);
             continue;
         }
@@ -137,7 +136,7 @@ std::optional<RunTimeError> StartFolder::create(bool (*acceptable)(const QString
             error = fromErrno(errno, ErrnoContext::Directory);
             continue;
         }
-        m_dir.reset(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        m_dir = openFile(name.constData(), DirectoryNoLink);
         // A removal running at this moment may have taken the new, unlocked
         // folder away: then the folder has no links left.
         struct stat st {};
@@ -170,19 +169,12 @@ std::optional<RunTimeError> StartFolder::addDirectory(const QString& name)
 
 std::optional<RunTimeError> StartFolder::addFile(const QString& name, const QByteArray& bytes)
 {
-    UnixFd fd(::openat(m_dir.get(), encodeName(name).constData(),
-                       O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    UnixFd fd =
+        openFileAt(m_dir.get(), encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!fd.valid())
         return fromErrno(errno);
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd.get(), bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fromErrno(errno);
-        done += n;
-    }
+    if (!writeAll(fd.get(), {bytes.constData(), size_t(bytes.size())}))
+        return fromErrno(errno);
     if (!fd.close())
         return fromErrno(errno);
     return std::nullopt;
@@ -191,13 +183,13 @@ std::optional<RunTimeError> StartFolder::addFile(const QString& name, const QByt
 void removeEndedStartFolders()
 {
     for (const QString& base : bases()) {
-        UnixFd baseFd;
-        if (!openBase(encodeName(base), baseFd))
+        const UnixFd baseFd = openBase(encodeName(base));
+        if (!baseFd.valid())
             continue;
         for (const std::string& name : entryNames(baseFd.get())) {
             if (!decodeName(QByteArray::fromStdString(name)).startsWith(FolderPrefix))
                 continue;
-            const UnixFd folder = openSubdirectory(baseFd.get(), name.c_str());
+            const UnixFd folder = openFileAt(baseFd.get(), name.c_str(), DirectoryNoLink);
             if (!folder.valid() || !tryLock(folder.get()))
                 continue; // not a folder of ours, or its program still runs
             removeContents(folder.get());

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/posixio.h"
 #include "platform/runtimeerror.h"
-#include "platform/unixfd.h"
 
 #include <QByteArray>
 #include <QString>
