@@ -5,15 +5,11 @@
 #include "platform/process.h"
 #include "platform/profiletext.h"
 #include "platform/runtimeerror.h"
+#include "settings/storedkeys.h"
 
 #include <utility>
 
 namespace launch {
-
-namespace {
-const QString CommitFile = QStringLiteral("Commit.dat");
-const QString CommitSection = QStringLiteral("Commit");
-} // namespace
 
 Command commandFor(const StartRequest& request)
 {
@@ -49,11 +45,13 @@ std::optional<QString> Startaktion(const StartRequest& request)
         // A failed write is not reported, and the launcher starts with what
         // it had; but a file that is no place to write (a link out of the
         // game directory or to nothing, a file far too large) is named.
-        const QString file = platform::gameFilePath(request.dukeVerz, CommitFile);
+        const QString file =
+            platform::gameFilePath(request.dukeVerz, QLatin1String(settings::CommitFile));
         for (const auto& [key, value] :
-             {std::pair{QStringLiteral("NUMPLAYERS"), request.anzahlText},
-              std::pair{QStringLiteral("COMMTYPE"), QStringLiteral("3")}}) {
-            if (platform::writePrivateProfile(CommitSection, key, value, file))
+             {std::pair{settings::NumPlayers, request.anzahlText},
+              std::pair{settings::CommType, QStringLiteral("3")}}) { // 3: a network game
+            if (platform::writePrivateProfile(QLatin1String(key.section), QLatin1String(key.key),
+                                              value, file))
                 continue;
             const platform::ProfileWriteError why = platform::lastProfileWriteError();
             if (why == platform::ProfileWriteError::LinkOutside ||

@@ -12,7 +12,7 @@ namespace launch {
 
 // What the main window hands over for one start.
 struct StartRequest {
-    QString dukeVerz;   // settings::DukeVerz (ends in a separator, or empty)
+    QString dukeVerz;   // the game directory (ends in a separator, or empty)
     int netzwerk = 0;   // state of chkNetzwerk (0, 1, 2); anything but 0 is on
     QString anzahlText; // text of edAnzahl
     QString dirPath;    // path of the directory list Dir1

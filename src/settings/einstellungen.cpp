@@ -12,8 +12,6 @@
 
 namespace settings {
 
-QString DukeVerz;
-
 double numericValue(const QString& text)
 {
     qsizetype i = 0;
@@ -56,11 +54,11 @@ double numericValue(const QString& text)
     return std::strtod(number.constData(), nullptr);
 }
 
-QString gameFile(const char* name)
+QString gameFile(const QString& dukeVerz, const char* name)
 {
-    if (DukeVerz.isEmpty())
+    if (dukeVerz.isEmpty())
         return {};
-    return platform::gameFilePath(DukeVerz, QLatin1String(name));
+    return platform::gameFilePath(dukeVerz, QLatin1String(name));
 }
 
 namespace {
@@ -106,9 +104,9 @@ WriteReport writeAnzahlSpieler(const QString& digits)
     return write(AnzahlSpieler, digits);
 }
 
-WriteReport writePlayerName(const QString& name)
+WriteReport writePlayerName(const QString& dukeVerz, const QString& name)
 {
-    const QString file = gameFile(GameConfigFile);
+    const QString file = gameFile(dukeVerz, GameConfigFile);
     if (file.isEmpty())
         return std::nullopt; // no game directory: nothing to write into
     return report(platform::writePrivateProfile(QLatin1String(PlayerName.section),
@@ -124,16 +122,15 @@ void LadeEinstellungen(LoadTarget& target)
     // or relative one does not.
     const platform::ProfileText dir = platform::readProfilePath(
         QLatin1String(DukeDir.section), QLatin1String(DukeDir.key), DukeDir.bufferSize);
-    if (platform::isAbsolutePath(dir.text))
-        DukeVerz = dir.text;
-    else
-        target.chooseGameDirectory();
+    const QString dukeVerz =
+        platform::isAbsolutePath(dir.text) ? dir.text : target.chooseGameDirectory();
+    target.setDukeVerz(dukeVerz);
 
     // 3: the directory list goes there; a failure leaves it where it was.
-    (void)target.setDirectory(DukeVerz);
+    (void)target.setDirectory(dukeVerz);
 
     // 4: the player's name from the game's configuration.
-    const QString config = gameFile(GameConfigFile);
+    const QString config = gameFile(dukeVerz, GameConfigFile);
     QString name = QLatin1String(PlayerName.defaultText);
     if (!config.isEmpty())
         name = platform::readPrivateProfile(

@@ -15,7 +15,6 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -63,15 +62,8 @@ void frmMain::buildControls()
     File1->setPath(Dir1->path());
     Dir1->setGathersMaps(true); // the map list takes its maps from Dir1's pass
 
-    auto* frame = new NetzwerkFrame(client);
-    frame->setGeometry(ui::twipsRect(this, 60, 2910, 2685, 1665));
-    Frame1 = frame;
-    m_netzwerk = frame;
-    labAnzahl = frame->labAnzahl;
-    edAnzahl = frame->edAnzahl;
-    sliderAnzahl = frame->sliderAnzahl;
-    Label1 = frame->Label1;
-    edName = frame->edName;
+    Frame1 = new NetzwerkFrame(client);
+    Frame1->setGeometry(ui::twipsRect(this, 60, 2910, 2685, 1665));
 
     // The switch belongs to the window: it lies over the frame's upper part
     // and stays visible when the frame is hidden.
@@ -91,17 +83,16 @@ void frmMain::buildControls()
     for (auto [widget, name] : {std::pair<QWidget*, const char*>{Dir1, "Dir1"},
                                 {Drive1, "Drive1"},
                                 {File1, "File1"},
+                                {Frame1, "Frame1"}, // names its own controls
                                 {chkNetzwerk, "chkNetzwerk"},
-                                {edAnzahl, "edAnzahl"},
-                                {sliderAnzahl, "sliderAnzahl"},
-                                {edName, "edName"},
                                 {cmdSpielStarten, "cmdSpielStarten"},
                                 {cmdMapHandler, "cmdMapHandler"}})
         widget->setObjectName(QLatin1String(name));
 
     // Tab order as the layout was designed.
-    const QList<QWidget*> order{Dir1,         Drive1, File1,           chkNetzwerk,  edAnzahl,
-                                sliderAnzahl, edName, cmdSpielStarten, cmdMapHandler};
+    const QList<QWidget*> order{Dir1,           Drive1,           File1,
+                                chkNetzwerk,    Frame1->edAnzahl, Frame1->sliderAnzahl,
+                                Frame1->edName, cmdSpielStarten,  cmdMapHandler};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     Dir1->setFocus();
@@ -120,6 +111,14 @@ void frmMain::buildMenu()
     menDatei->addSeparator();
     menExit = menDatei->addAction(QStringLiteral("Programm b&eenden"));
     menInfo = menuBar()->addAction(QStringLiteral("In&fo"));
+    for (auto [action, name] :
+         {std::pair<QAction*, const char*>{menFileHandling, "menFileHandling"},
+          {menVerzeichnis, "menVerzeichnis"},
+          {menDeleteDir, "menDeleteDir"},
+          {menDukeVerz, "menDukeVerz"},
+          {menExit, "menExit"},
+          {menInfo, "menInfo"}})
+        action->setObjectName(QLatin1String(name));
 }
 
 void frmMain::connectReactions()
@@ -136,6 +135,10 @@ void frmMain::connectReactions()
         if (const settings::WriteReport report = settings::writeNetzwerk(value))
             ui::showMessage(this, *report);
     });
+    connect(Frame1, &NetzwerkFrame::playerNameChanged, this, [this](const QString& name) {
+        if (const settings::WriteReport report = settings::writePlayerName(m_dukeVerz, name))
+            ui::showMessage(Frame1, *report);
+    });
     connect(menFileHandling, &QAction::triggered, this, &frmMain::menFileHandling_Click);
     connect(menVerzeichnis, &QAction::triggered, this, &frmMain::menVerzeichnis_Click);
     connect(menDeleteDir, &QAction::triggered, this, &frmMain::menDeleteDir_Click);
@@ -148,7 +151,7 @@ void frmMain::Form_Load()
 {
     centreOnScreen(); // with the frame as far as it is known before the first show
     settings::LadeEinstellungen(*this);
-    edAnzahl->setText(QString::number(sliderAnzahl->value()));
+    Frame1->edAnzahl->setText(QString::number(Frame1->sliderAnzahl->value()));
 }
 
 void frmMain::setMapHandlerEnabled(bool enabled)
@@ -197,9 +200,9 @@ void frmMain::File1_Click()
 void frmMain::Startaktion()
 {
     launch::StartRequest request;
-    request.dukeVerz = settings::DukeVerz;
+    request.dukeVerz = m_dukeVerz;
     request.netzwerk = netzwerkValue();
-    request.anzahlText = edAnzahl->text();
+    request.anzahlText = Frame1->edAnzahl->text();
     request.dirPath = Dir1->path();
     request.fileName = File1->fileName();
     if (const std::optional<QString> message = launch::Startaktion(request))
@@ -208,7 +211,7 @@ void frmMain::Startaktion()
 
 void frmMain::menFileHandling_Click()
 {
-    frmKopie dialog(Dir1->path(), settings::DukeVerz, this);
+    frmKopie dialog(Dir1->path(), m_dukeVerz, this);
     dialog.Datei = File1->fileName();
     dialog.exec();
     if (dialog.mapGone()) {
@@ -226,11 +229,11 @@ void frmMain::menVerzeichnis_Click()
 
 void frmMain::menDeleteDir_Click()
 {
-    const dirs::RemovalResult result = dirs::VerzeichnisEntfernen(settings::DukeVerz, Dir1->path());
+    const dirs::RemovalResult result = dirs::VerzeichnisEntfernen(m_dukeVerz, Dir1->path());
     // Opening reads the directory anew, also when unchanged; a game directory
     // that cannot be opened leaves the list where it was.
     if (result.kind == dirs::RemovalResult::Removed)
-        (void)Dir1->setPath(settings::DukeVerz);
+        (void)Dir1->setPath(m_dukeVerz);
     if (!result.message.isEmpty())
         ui::showMessage(this, result.message);
 }
@@ -249,20 +252,26 @@ void frmMain::menInfo_Click()
 // The game-directory dialog; a confirmed choice is stored at once and opened here.
 void frmMain::askForGameDirectory()
 {
-    frmKonfig dialog(settings::DukeVerz, this);
+    frmKonfig dialog(m_dukeVerz, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    settings::DukeVerz = dialog.chosenDukeVerz();
-    if (const settings::WriteReport report = settings::writeDukeDir(settings::DukeVerz))
+    m_dukeVerz = dialog.chosenDukeVerz();
+    if (const settings::WriteReport report = settings::writeDukeDir(m_dukeVerz))
         ui::showMessage(this, *report);
-    (void)Dir1->setPath(settings::DukeVerz);
+    (void)Dir1->setPath(m_dukeVerz);
 }
 
 // --- the start-up load's way into the controls ----------------------------------
 
-void frmMain::chooseGameDirectory()
+QString frmMain::chooseGameDirectory()
 {
     askForGameDirectory();
+    return m_dukeVerz;
+}
+
+void frmMain::setDukeVerz(const QString& dukeVerz)
+{
+    m_dukeVerz = dukeVerz;
 }
 
 std::optional<platform::RunTimeError> frmMain::setDirectory(const QString& path)
@@ -272,7 +281,7 @@ std::optional<platform::RunTimeError> frmMain::setDirectory(const QString& path)
 
 void frmMain::setPlayerName(const QString& name)
 {
-    edName->setText(name);
+    Frame1->edName->setText(name);
 }
 
 // The switch's stored values: 0 off, 1 on, 2 grayed.
@@ -300,5 +309,5 @@ bool frmMain::setNetzwerk(int value)
 
 void frmMain::setAnzahlText(const QString& text)
 {
-    m_netzwerk->assignAnzahl(text);
+    Frame1->assignAnzahl(text);
 }

@@ -6,19 +6,17 @@
 
 class QAction;
 class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
-class QSlider;
 class DirListBox;
 class DriveListBox;
 class FileListBox;
 class NetzwerkFrame;
 
 // The main window: directory tree and drive on the left, the maps of the open
-// directory on the right, the network settings below, the menu on top.
-// The controls are public: the dialogs read and set them directly.
+// directory on the right, the network settings below, the menu on top. It
+// owns the game directory and hands copies of what a dialog needs to it; the
+// dialogs' results are applied here after they close. The controls are its
+// own; each carries its name as object name.
 class frmMain : public QMainWindow, private settings::LoadTarget {
     Q_OBJECT
 public:
@@ -29,31 +27,8 @@ public:
     // the slider's value into the player-count box.
     void Form_Load();
 
-    // Enables or disables both ways into the map handler.
-    void setMapHandlerEnabled(bool enabled);
-
-    // The network switch as stored: 0 off, 1 on, 2 grayed.
-    int netzwerkValue() const;
-
-    DirListBox* Dir1 = nullptr;
-    DriveListBox* Drive1 = nullptr;
-    FileListBox* File1 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QCheckBox* chkNetzwerk = nullptr;
-    QLabel* labAnzahl = nullptr;
-    QLineEdit* edAnzahl = nullptr;
-    QSlider* sliderAnzahl = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* edName = nullptr;
-    QPushButton* cmdSpielStarten = nullptr;
-    QPushButton* cmdMapHandler = nullptr;
-
-    QAction* menFileHandling = nullptr;
-    QAction* menVerzeichnis = nullptr;
-    QAction* menDeleteDir = nullptr;
-    QAction* menDukeVerz = nullptr;
-    QAction* menExit = nullptr;
-    QAction* menInfo = nullptr;
+    // The game directory (DukeVerz): ends in a separator, empty while none is chosen.
+    QString dukeVerz() const { return m_dukeVerz; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -63,8 +38,27 @@ private:
     void centreOnScreen();
     void buildMenu();
     void connectReactions();
+    // Enables or disables both ways into the map handler.
+    void setMapHandlerEnabled(bool enabled);
+    // The network switch as stored: 0 off, 1 on, 2 grayed.
+    int netzwerkValue() const;
 
-    NetzwerkFrame* m_netzwerk = nullptr;
+    QString m_dukeVerz;
+
+    DirListBox* Dir1 = nullptr;
+    DriveListBox* Drive1 = nullptr;
+    FileListBox* File1 = nullptr;
+    NetzwerkFrame* Frame1 = nullptr;
+    QCheckBox* chkNetzwerk = nullptr;
+    QPushButton* cmdSpielStarten = nullptr;
+    QPushButton* cmdMapHandler = nullptr;
+
+    QAction* menFileHandling = nullptr;
+    QAction* menVerzeichnis = nullptr;
+    QAction* menDeleteDir = nullptr;
+    QAction* menDukeVerz = nullptr;
+    QAction* menExit = nullptr;
+    QAction* menInfo = nullptr;
 
     // Reactions.
     void Drive1_Change(const QString& mountPoint);
@@ -76,10 +70,12 @@ private:
     void menDeleteDir_Click();
     void menDukeVerz_Click();
     void menInfo_Click();
+    // The game-directory dialog; a confirmed choice is stored and opened at once.
     void askForGameDirectory();
 
     // settings::LoadTarget
-    void chooseGameDirectory() override;
+    QString chooseGameDirectory() override;
+    void setDukeVerz(const QString& dukeVerz) override;
     std::optional<platform::RunTimeError> setDirectory(const QString& path) override;
     void setPlayerName(const QString& name) override;
     bool setNetzwerk(int value) override;

@@ -28,15 +28,18 @@ NetzwerkFrame::NetzwerkFrame(QWidget* parent)
     : QGroupBox(QStringLiteral("Netzwerk einstellungen"), parent)
 {
     labAnzahl = new QLabel(QStringLiteral("&Anzahl Spieler"), this);
+    labAnzahl->setObjectName(QStringLiteral("labAnzahl"));
     labAnzahl->setAlignment(Qt::AlignRight | Qt::AlignTop);
     labAnzahl->setGeometry(ui::twipsRect(this, 840, 540, 1155, 255));
 
     edAnzahl = new QLineEdit(this);
+    edAnzahl->setObjectName(QStringLiteral("edAnzahl"));
     edAnzahl->setMaxLength(1);
     edAnzahl->setGeometry(ui::twipsRect(this, 2100, 510, 435, 285));
     labAnzahl->setBuddy(edAnzahl);
 
     sliderAnzahl = new QSlider(Qt::Horizontal, this);
+    sliderAnzahl->setObjectName(QStringLiteral("sliderAnzahl"));
     sliderAnzahl->setRange(2, 9);
     sliderAnzahl->setSingleStep(1);
     sliderAnzahl->setPageStep(1);
@@ -46,10 +49,12 @@ NetzwerkFrame::NetzwerkFrame(QWidget* parent)
     sliderAnzahl->setGeometry(ui::twipsRect(this, 150, 840, 2415, 405));
 
     Label1 = new QLabel(QStringLiteral("Sp&ielername"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label1->setGeometry(ui::twipsRect(this, 150, 1290, 900, 225));
 
     edName = new QLineEdit(this);
+    edName->setObjectName(QStringLiteral("edName"));
     edName->setMaxLength(10);
     edName->setGeometry(ui::twipsRect(this, 1140, 1260, 1395, 285));
     Label1->setBuddy(edName);
@@ -61,10 +66,7 @@ NetzwerkFrame::NetzwerkFrame(QWidget* parent)
     connect(edAnzahl, &QLineEdit::textChanged, this, &NetzwerkFrame::edAnzahl_Change);
     // actionTriggered comes from the user only (clicks, keys, drags), never from setValue.
     connect(sliderAnzahl, &QSlider::actionTriggered, this, &NetzwerkFrame::sliderAnzahl_Moved);
-    connect(edName, &QLineEdit::textChanged, this, [this](const QString& name) {
-        if (const settings::WriteReport report = settings::writePlayerName(name))
-            ui::showMessage(this, *report);
-    });
+    connect(edName, &QLineEdit::textChanged, this, &NetzwerkFrame::playerNameChanged);
 }
 
 void NetzwerkFrame::assignAnzahl(const QString& text)

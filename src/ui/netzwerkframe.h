@@ -35,6 +35,10 @@ public:
     QLabel* Label1 = nullptr;
     QLineEdit* edName = nullptr;
 
+Q_SIGNALS:
+    // The name box changed, typed or set: the window writes it into the game's file.
+    void playerNameChanged(const QString& name);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

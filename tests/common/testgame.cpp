@@ -1,7 +1,5 @@
 #include "testgame.h"
 
-#include "settings/einstellungen.h"
-
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -30,7 +28,6 @@ TestGame::TestGame()
     QDir(m_dir.path()).mkpath(QStringLiteral("runtime"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path(QStringLiteral("runtime"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(path(QStringLiteral("cache"))));
-    settings::DukeVerz.clear();
 }
 
 TestGame::~TestGame()
@@ -56,7 +53,6 @@ TestGame::~TestGame()
         qputenv("XDG_CACHE_HOME", m_oldCache);
     else
         qunsetenv("XDG_CACHE_HOME");
-    settings::DukeVerz.clear();
     // Tests leave read-only directories and names that are not UTF-8 (which
     // Qt's own removal cannot name): let the system's tools clear them.
     const QString root = m_dir.path();

@@ -15,7 +15,7 @@
 // ("game"), the profile location (XDG_CONFIG_HOME), the data location with
 // the trash (XDG_DATA_HOME), the runtime and cache folders (XDG_RUNTIME_DIR,
 // XDG_CACHE_HOME) and HOME. The user's own files are never touched. The
-// current directory and settings::DukeVerz are put back afterwards.
+// current directory is put back afterwards.
 class TestGame {
 public:
     TestGame();

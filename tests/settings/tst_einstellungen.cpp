@@ -9,18 +9,19 @@ namespace {
 // Records what the start-up load puts into the window.
 struct RecordingTarget : settings::LoadTarget {
     int dialogs = 0;
-    QString dialogChoice; // DukeVerz set by the "dialog"
+    QString dialogChoice; // the directory the "dialog" confirms
+    QString dukeVerz;     // the game directory the window was given
     QStringList directories;
     QStringList names;
     QList<int> states;
     QStringList counts;
 
-    void chooseGameDirectory() override
+    QString chooseGameDirectory() override
     {
         ++dialogs;
-        if (!dialogChoice.isEmpty())
-            settings::DukeVerz = dialogChoice;
+        return dialogChoice;
     }
+    void setDukeVerz(const QString& value) override { dukeVerz = value; }
     std::optional<platform::RunTimeError> setDirectory(const QString& path) override
     {
         directories.append(path);
@@ -44,6 +45,7 @@ private Q_SLOTS:
     void emptyProfileAsksForTheDirectory();
     void onlyAnAbsoluteDirectoryCounts_data();
     void onlyAnAbsoluteDirectoryCounts();
+    void chosenDirectoryIsUsedAtOnce();
     void longDirectoryIsReadWhole();
     void netzwerkIsRoundedHalfToEven_data();
     void netzwerkIsRoundedHalfToEven();
@@ -94,13 +96,28 @@ void tst_Einstellungen::emptyProfileAsksForTheDirectory()
     QCOMPARE(target.counts, QStringList{"2"});
     // With no game directory a name typed into the window goes nowhere: no
     // Duke3d.cfg appears where the program was started, nor anywhere else.
-    QCOMPARE(settings::writePlayerName(QStringLiteral("Anna")), settings::WriteReport());
+    QCOMPARE(settings::writePlayerName(target.dukeVerz, QStringLiteral("Anna")),
+             settings::WriteReport());
     const auto filesIn = [&game](const char* dir) {
         return QDir(game.path(QLatin1String(dir)))
             .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     };
     QCOMPARE(filesIn("start"), QStringList());
     QCOMPARE(filesIn("game"), QStringList());
+}
+
+// The directory confirmed in the dialog is the one the later steps read from.
+void tst_Einstellungen::chosenDirectoryIsUsedAtOnce()
+{
+    TestGame game;
+    game.write("game/Duke3d.cfg", "[Comm Setup]\r\nPlayerName=\"Anna\"\r\n");
+    RecordingTarget target;
+    target.dialogChoice = game.dukeVerz();
+    settings::LadeEinstellungen(target);
+    QCOMPARE(target.dialogs, 1);
+    QCOMPARE(target.dukeVerz, game.dukeVerz());
+    QCOMPARE(target.directories, QStringList{game.dukeVerz()});
+    QCOMPARE(target.names, QStringList{"Anna"});
 }
 
 void tst_Einstellungen::onlyAnAbsoluteDirectoryCounts_data()
@@ -126,7 +143,7 @@ void tst_Einstellungen::onlyAnAbsoluteDirectoryCounts()
     settings::LadeEinstellungen(target);
     QCOMPARE(target.dialogs, dialogs);
     if (dialogs == 0)
-        QCOMPARE(settings::DukeVerz, QString::fromLatin1(stored));
+        QCOMPARE(target.dukeVerz, QString::fromLatin1(stored));
 }
 
 void tst_Einstellungen::longDirectoryIsReadWhole()
@@ -138,7 +155,7 @@ void tst_Einstellungen::longDirectoryIsReadWhole()
     RecordingTarget target;
     settings::LadeEinstellungen(target);
     QCOMPARE(target.dialogs, 0);
-    QCOMPARE(settings::DukeVerz, deep);
+    QCOMPARE(target.dukeVerz, deep);
     QCOMPARE(target.directories, QStringList{deep});
 }
 

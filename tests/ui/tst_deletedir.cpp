@@ -1,8 +1,8 @@
 // Removing the open directory through the main window's menu item.
 #include "common/listrows.h"
+#include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "platform/paths.h"
-#include "settings/einstellungen.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
 
@@ -97,27 +97,30 @@ void tst_DeleteDir::removal()
     for (const QString& file : std::as_const(files))
         game.write(file, "MAP");
     if (gameDirChosen)
-        settings::DukeVerz = game.dukeVerz();
+        game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
 
     frmMain main;
+    const MainControls c(main);
+    if (gameDirChosen)
+        main.Form_Load();
     main.show();
     QVERIFY(QTest::qWaitForWindowExposed(&main));
     const QString openPath = game.path(open);
-    QVERIFY(!main.Dir1->setPath(openPath));
+    QVERIFY(!c.Dir1->setPath(openPath));
     if (vanishes)
         QVERIFY(QDir().rmdir(openPath));
 
     ModalDriver driver;
-    main.menDeleteDir->trigger();
+    c.menDeleteDir->trigger();
 
     QCOMPARE(driver.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(platform::isDirectory(openPath), !removed && !vanishes);
     for (const QString& file : std::as_const(files))
         QCOMPARE(game.read(file), QByteArray("MAP"));
-    QCOMPARE(main.Dir1->path(), game.path(openAfter));
-    QVERIFY2(listed(main.Dir1, listedAfter), qPrintable(listedAfter));
+    QCOMPARE(c.Dir1->path(), game.path(openAfter));
+    QVERIFY2(listed(c.Dir1, listedAfter), qPrintable(listedAfter));
     if (removed)
-        QVERIFY(!listed(main.Dir1, QFileInfo(openPath).fileName()));
+        QVERIFY(!listed(c.Dir1, QFileInfo(openPath).fileName()));
 }
 
 QTEST_MAIN(tst_DeleteDir)

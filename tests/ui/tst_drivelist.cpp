@@ -1,4 +1,5 @@
 // Choosing a drive: each volume keeps the directory last open on it.
+#include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "common/tmpfsmount.h"
 #include "common/unprivileged.h"
@@ -42,23 +43,24 @@ void tst_DriveList::eachVolumeKeepsItsDirectory()
     game.write("stick/maps/ARENA.MAP", "x");
     game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
     frmMain main;
+    const MainControls c(main);
     main.Form_Load();
-    const QString gameVolume = main.Drive1->drive();
+    const QString gameVolume = c.Drive1->drive();
     QVERIFY(gameVolume != game.path("stick"));
 
-    choose(main.Drive1, game.path("stick"));
-    QCOMPARE(main.Dir1->path(), game.path("stick")); // at first the volume's root
-    QVERIFY(!main.Dir1->setPath(game.path("stick/maps")));
-    QCOMPARE(main.File1->count(), 1);
+    choose(c.Drive1, game.path("stick"));
+    QCOMPARE(c.Dir1->path(), game.path("stick")); // at first the volume's root
+    QVERIFY(!c.Dir1->setPath(game.path("stick/maps")));
+    QCOMPARE(c.File1->count(), 1);
 
-    choose(main.Drive1, gameVolume);
-    QCOMPARE(main.Dir1->path(), game.gameDir()); // the directory last open there
-    choose(main.Drive1, game.path("stick"));
-    QCOMPARE(main.Dir1->path(), game.path("stick/maps"));
+    choose(c.Drive1, gameVolume);
+    QCOMPARE(c.Dir1->path(), game.gameDir()); // the directory last open there
+    choose(c.Drive1, game.path("stick"));
+    QCOMPARE(c.Dir1->path(), game.path("stick/maps"));
 
     // Opening a directory shows its volume in the drive list.
-    QVERIFY(!main.Dir1->setPath(game.gameDir()));
-    QCOMPARE(main.Drive1->drive(), gameVolume);
+    QVERIFY(!c.Dir1->setPath(game.gameDir()));
+    QCOMPARE(c.Drive1->drive(), gameVolume);
 }
 
 void tst_DriveList::aVolumeMountedLaterCanBeChosen()
@@ -66,16 +68,17 @@ void tst_DriveList::aVolumeMountedLaterCanBeChosen()
     TestGame game;
     game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
     frmMain main;
+    const MainControls c(main);
     main.Form_Load();
     game.mkdir("stick");
     TmpfsMount stick(game.path("stick"), QStringLiteral("size=1m"));
     if (!stick.mounted())
         QSKIP("no tmpfs could be mounted (needs root and a machine that allows mounts)");
-    QCOMPARE(main.Drive1->findText(game.path("stick")), -1);
-    main.Drive1->showPopup(); // the list is read anew as it opens
-    main.Drive1->hidePopup();
-    choose(main.Drive1, game.path("stick"));
-    QCOMPARE(main.Dir1->path(), game.path("stick"));
+    QCOMPARE(c.Drive1->findText(game.path("stick")), -1);
+    c.Drive1->showPopup(); // the list is read anew as it opens
+    c.Drive1->hidePopup();
+    choose(c.Drive1, game.path("stick"));
+    QCOMPARE(c.Dir1->path(), game.path("stick"));
 }
 
 void tst_DriveList::aVanishedDirectoryFallsBackToTheRoot()
@@ -89,16 +92,17 @@ void tst_DriveList::aVanishedDirectoryFallsBackToTheRoot()
     game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
     ModalDriver driver;
     frmMain main;
+    const MainControls c(main);
     main.Form_Load();
-    const QString gameVolume = main.Drive1->drive();
-    choose(main.Drive1, game.path("stick"));
-    QVERIFY(!main.Dir1->setPath(game.path("stick/maps")));
-    choose(main.Drive1, gameVolume);
+    const QString gameVolume = c.Drive1->drive();
+    choose(c.Drive1, game.path("stick"));
+    QVERIFY(!c.Dir1->setPath(game.path("stick/maps")));
+    choose(c.Drive1, gameVolume);
     QVERIFY(QDir(game.path("stick")).rmdir(QStringLiteral("maps")));
 
-    choose(main.Drive1, game.path("stick"));
-    QCOMPARE(main.Dir1->path(), game.path("stick"));
-    QCOMPARE(main.Drive1->drive(), game.path("stick"));
+    choose(c.Drive1, game.path("stick"));
+    QCOMPARE(c.Dir1->path(), game.path("stick"));
+    QCOMPARE(c.Drive1->drive(), game.path("stick"));
     QCOMPARE(driver.messages(), QStringList());
 }
 
@@ -121,12 +125,13 @@ void tst_DriveList::anUnreadableVolumeIsReportedAndNotChosen()
         game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
         ModalDriver driver;
         frmMain main;
+        const MainControls c(main);
         main.Form_Load();
-        const QString gameVolume = main.Drive1->drive();
-        choose(main.Drive1, mountPoint);
+        const QString gameVolume = c.Drive1->drive();
+        choose(c.Drive1, mountPoint);
         QCOMPARE(driver.messages(), QStringList{QStringLiteral("Zugriff verweigert")});
-        QCOMPARE(main.Drive1->drive(), gameVolume);
-        QCOMPARE(main.Dir1->path(), game.gameDir());
+        QCOMPARE(c.Drive1->drive(), gameVolume);
+        QCOMPARE(c.Dir1->path(), game.gameDir());
     }));
 }
 

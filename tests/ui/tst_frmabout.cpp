@@ -1,4 +1,5 @@
 // The About box, opened through the main window's "Info" item.
+#include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "ui/frmAbout.h"
 #include "ui/frmMain.h"
@@ -26,7 +27,7 @@ std::unique_ptr<frmMain> shownMain()
 
 bool openAbout(frmMain& main, ModalDriver& driver, std::function<void(frmAbout*)> inDialog)
 {
-    return openModal<frmAbout>(main.menInfo, driver, std::move(inDialog));
+    return openModal<frmAbout>(MainControls(main).menInfo, driver, std::move(inDialog));
 }
 
 } // namespace
@@ -43,6 +44,7 @@ void tst_FrmAbout::looksAsDesigned()
 {
     TestGame game;
     auto main = shownMain();
+    const MainControls c(*main);
     ModalDriver driver;
     const bool opened = openAbout(*main, driver, [&](frmAbout* d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Marvolt"));
@@ -95,6 +97,7 @@ void tst_FrmAbout::keysPressOk()
     QFETCH(int, key);
     TestGame game;
     auto main = shownMain();
+    const MainControls c(*main);
     ModalDriver driver;
     int pressed = -1;
     bool closed = false;

@@ -1,10 +1,10 @@
 // The map handler as a user meets it: opened on a map, copying, moving and
 // deleting it, its keys and layout; and once the whole way from the main window.
 #include "common/listrows.h"
+#include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
-#include "settings/einstellungen.h"
 #include "ui/frmKopie.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
@@ -38,16 +38,17 @@ std::unique_ptr<frmMain> mainWindowOn(const TestGame& game, const QString& dir, 
 {
     game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
     auto main = std::make_unique<frmMain>();
+    const MainControls c(*main);
     main->Form_Load();
     main->show();
     if (!QTest::qWaitForWindowExposed(main.get()))
         return nullptr;
-    if (main->Dir1->setPath(game.path(dir)))
+    if (c.Dir1->setPath(game.path(dir)))
         return nullptr;
-    const QModelIndex found = itemNamed(main->File1, map);
+    const QModelIndex found = itemNamed(c.File1, map);
     if (!found.isValid())
         return nullptr;
-    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {}, centreOf(main->File1, found));
+    QTest::mouseClick(c.File1->viewport(), Qt::LeftButton, {}, centreOf(c.File1, found));
     return main;
 }
 
@@ -296,7 +297,8 @@ void tst_FrmKopie::moveFromTheMainWindow()
     game.mkdir("game/target");
     auto main = mainWindowOn(game, "game/maps", "arena.map");
     QVERIFY(main);
-    QVERIFY(main->cmdMapHandler->isEnabled());
+    const MainControls c(*main);
+    QVERIFY(c.cmdMapHandler->isEnabled());
     ModalDriver driver;
     QString label;
     driver.then([&](QWidget* w) {
@@ -311,16 +313,16 @@ void tst_FrmKopie::moveFromTheMainWindow()
             dialog->reject(); // never leave the test hanging in exec()
     });
 
-    main->cmdMapHandler->click();
+    c.cmdMapHandler->click();
 
     QCOMPARE(driver.dialogsSeen(), 1);
     QCOMPARE(driver.messages(), QStringList());
     QCOMPARE(label, game.dukeVerz() + "arena.map");
     QCOMPARE(game.read("game/target/arena.map"), QByteArray("arena bytes"));
     QCOMPARE(filesIn(game.path("game/maps")), QStringList{"other.map"});
-    QCOMPARE(texts(main->File1), QStringList{"other.map"});
-    QVERIFY(!main->cmdMapHandler->isEnabled());
-    QVERIFY(!main->menFileHandling->isEnabled());
+    QCOMPARE(texts(c.File1), QStringList{"other.map"});
+    QVERIFY(!c.cmdMapHandler->isEnabled());
+    QVERIFY(!c.menFileHandling->isEnabled());
 }
 
 // The copy stands, but the source cannot be removed: the error is shown, the

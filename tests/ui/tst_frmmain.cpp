@@ -1,10 +1,10 @@
 // The main window as a user meets it: first start, the stored settings coming
 // back, the lists, the network panel and the game-directory dialog.
 #include "common/listrows.h"
+#include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "platform/paths.h"
 #include "platform/profiletext.h"
-#include "settings/einstellungen.h"
 #include "ui/frmKonfig.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
@@ -94,6 +94,7 @@ void tst_FrmMain::firstStartAsksForTheGameDirectoryAndRemembersIt()
     ModalDriver driver;
     bool wasHidden = false;
     frmMain main;
+    const MainControls c(main);
     driver.then([&](QWidget* w) {
         auto* dialog = qobject_cast<frmKonfig*>(w);
         QVERIFY(dialog);
@@ -106,13 +107,13 @@ void tst_FrmMain::firstStartAsksForTheGameDirectoryAndRemembersIt()
     main.Form_Load();
     QCOMPARE(driver.dialogsSeen(), 1);
     QVERIFY(wasHidden);
-    QCOMPARE(settings::DukeVerz, game.dukeVerz());
-    QCOMPARE(main.Dir1->path(), game.gameDir());
-    QCOMPARE(texts(main.File1), QStringList{"E1L1.MAP"});
+    QCOMPARE(main.dukeVerz(), game.dukeVerz());
+    QCOMPARE(c.Dir1->path(), game.gameDir());
+    QCOMPARE(texts(c.File1), QStringList{"E1L1.MAP"});
     // No section stored: the switch goes off, the count to 2, each written at once.
-    QCOMPARE(main.chkNetzwerk->checkState(), Qt::Unchecked);
-    QVERIFY(main.Frame1->isHidden());
-    QCOMPARE(main.edAnzahl->text(), QStringLiteral("2"));
+    QCOMPARE(c.chkNetzwerk->checkState(), Qt::Unchecked);
+    QVERIFY(c.Frame1->isHidden());
+    QCOMPARE(c.edAnzahl->text(), QStringLiteral("2"));
     QCOMPARE(game.profile(), "[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() +
                                  "\r\nNetzwerk=0\r\nAnzahlSpieler=2\r\n");
     QVERIFY(driver.messages().isEmpty());
@@ -126,13 +127,14 @@ void tst_FrmMain::cancellingTheFirstStartLeavesNoGameDirectory()
     ModalDriver driver;
     driver.then([](QWidget* w) { qobject_cast<frmKonfig*>(w)->cmdCancel->click(); });
     frmMain main;
+    const MainControls c(main);
     main.Form_Load();
     QCOMPARE(driver.dialogsSeen(), 1);
-    QVERIFY(settings::DukeVerz.isEmpty());
-    QCOMPARE(main.Dir1->path(), QDir::currentPath()); // the list's own start
+    QVERIFY(main.dukeVerz().isEmpty());
+    QCOMPARE(c.Dir1->path(), QDir::currentPath()); // the list's own start
     QCOMPARE(stored("DukeDir"), QStringLiteral("<none>"));
     // No game directory: typing a name writes nowhere, not into the current directory.
-    QTest::keyClicks(main.edName, "Anna");
+    QTest::keyClicks(c.edName, "Anna");
     QVERIFY(QDir(game.gameDir()).entryList(QDir::Files).isEmpty());
 }
 
@@ -141,16 +143,17 @@ void tst_FrmMain::confirmingTheRootStoresTwoSeparators()
     TestGame game;
     game.setProfile(profileWith(game));
     auto main = loadedMain();
+    const MainControls c(*main);
     ModalDriver driver;
     driver.then([](QWidget* w) {
         auto* dialog = qobject_cast<frmKonfig*>(w);
         QVERIFY(!dialog->Dir1->setPath(QStringLiteral("/")));
         dialog->cmdOk->click();
     });
-    main->menDukeVerz->trigger();
-    QCOMPARE(settings::DukeVerz, QStringLiteral("//"));
+    c.menDukeVerz->trigger();
+    QCOMPARE(main->dukeVerz(), QStringLiteral("//"));
     QCOMPARE(stored("DukeDir"), QStringLiteral("//"));
-    QCOMPARE(main->Dir1->path(), QStringLiteral("/"));
+    QCOMPARE(c.Dir1->path(), QStringLiteral("/"));
 }
 
 void tst_FrmMain::vanishedGameDirectoryIsKept()
@@ -161,11 +164,12 @@ void tst_FrmMain::vanishedGameDirectoryIsKept()
     game.setProfile("[Marvolt]\r\nDukeDir=" + gone + "\r\nNetzwerk=1\r\n");
     ModalDriver driver;
     auto main = loadedMain();
+    const MainControls c(*main);
     QCOMPARE(driver.dialogsSeen(), 0);    // a stored directory is not asked for again
     QVERIFY(driver.messages().isEmpty()); // and its absence is not reported
-    QCOMPARE(settings::DukeVerz, QString::fromUtf8(gone));
-    QCOMPARE(main->Dir1->path(), game.root()); // the list stays at its own start
-    QCOMPARE(main->chkNetzwerk->checkState(), Qt::Checked);
+    QCOMPARE(main->dukeVerz(), QString::fromUtf8(gone));
+    QCOMPARE(c.Dir1->path(), game.root()); // the list stays at its own start
+    QCOMPARE(c.chkNetzwerk->checkState(), Qt::Checked);
 }
 
 void tst_FrmMain::anyDirectoryNameIsStoredExactly()
@@ -184,14 +188,16 @@ void tst_FrmMain::anyDirectoryNameIsStoredExactly()
             dialog->cmdOk->click();
         });
         frmMain main;
+        const MainControls c(main);
         main.Form_Load();
-        QCOMPARE(main.Dir1->path(), dir);
+        QCOMPARE(c.Dir1->path(), dir);
     }
     QVERIFY(game.profile().startsWith("[Marvolt]\r\nDukeDir=" + raw + "/\r\n"));
     ModalDriver driver;
     auto again = loadedMain();
+    const MainControls a(*again);
     QCOMPARE(driver.dialogsSeen(), 0);
-    QCOMPARE(again->Dir1->path(), dir);
+    QCOMPARE(a.Dir1->path(), dir);
 }
 
 void tst_FrmMain::gameDirectoryDialogKeys()
@@ -221,21 +227,23 @@ void tst_FrmMain::storedSettingsComeBack()
     game.write("game/Duke3d.cfg", "[Comm Setup]\r\nPlayerName=\"Anna\"\r\n");
     const QByteArray before = game.profile();
     auto main = loadedMain();
-    QCOMPARE(main->chkNetzwerk->checkState(), Qt::Checked);
-    QVERIFY(main->Frame1->isVisible());
-    QCOMPARE(main->sliderAnzahl->value(), 7);
-    QCOMPARE(main->edAnzahl->text(), QStringLiteral("7"));
-    QCOMPARE(main->edName->text(), QStringLiteral("Anna"));
+    const MainControls c(*main);
+    QCOMPARE(c.chkNetzwerk->checkState(), Qt::Checked);
+    QVERIFY(c.Frame1->isVisible());
+    QCOMPARE(c.sliderAnzahl->value(), 7);
+    QCOMPARE(c.edAnzahl->text(), QStringLiteral("7"));
+    QCOMPARE(c.edName->text(), QStringLiteral("Anna"));
     QCOMPARE(game.profile(), before); // nothing changed, so nothing was rewritten
 
     // A change, then a second start finds it.
-    QTest::keyClick(main->sliderAnzahl, Qt::Key_Right);
-    main->chkNetzwerk->click();
+    QTest::keyClick(c.sliderAnzahl, Qt::Key_Right);
+    c.chkNetzwerk->click();
     main.reset();
     auto again = loadedMain();
-    QCOMPARE(again->edAnzahl->text(), QStringLiteral("8"));
-    QCOMPARE(again->chkNetzwerk->checkState(), Qt::Unchecked);
-    QVERIFY(again->Frame1->isHidden());
+    const MainControls a(*again);
+    QCOMPARE(a.edAnzahl->text(), QStringLiteral("8"));
+    QCOMPARE(a.chkNetzwerk->checkState(), Qt::Unchecked);
+    QVERIFY(a.Frame1->isHidden());
 }
 
 void tst_FrmMain::grayedSwitchComesOnlyFromTheProfile()
@@ -243,12 +251,13 @@ void tst_FrmMain::grayedSwitchComesOnlyFromTheProfile()
     TestGame game;
     game.setProfile(profileWith(game, "Netzwerk=2\r\n"));
     auto main = loadedMain();
-    QCOMPARE(main->chkNetzwerk->checkState(), Qt::PartiallyChecked);
-    QVERIFY(main->Frame1->isVisible());
+    const MainControls c(*main);
+    QCOMPARE(c.chkNetzwerk->checkState(), Qt::PartiallyChecked);
+    QVERIFY(c.Frame1->isVisible());
     QList<Qt::CheckState> seen;
     for (int i = 0; i < 4; ++i) {
-        QTest::mouseClick(main->chkNetzwerk, Qt::LeftButton);
-        seen.append(main->chkNetzwerk->checkState());
+        QTest::mouseClick(c.chkNetzwerk, Qt::LeftButton);
+        seen.append(c.chkNetzwerk->checkState());
     }
     QCOMPARE(seen, (QList<Qt::CheckState>{Qt::Checked, Qt::Unchecked, Qt::Checked, Qt::Unchecked}));
     QCOMPARE(stored("Netzwerk"), QStringLiteral("0"));
@@ -275,8 +284,9 @@ void tst_FrmMain::storedCountIsJudgedWhole()
     TestGame game;
     game.setProfile(profileWith(game, "AnzahlSpieler=" + count + "\r\n"));
     auto main = loadedMain();
-    QCOMPARE(main->edAnzahl->text(), shown);
-    QCOMPARE(main->sliderAnzahl->value(), shown.toInt());
+    const MainControls c(*main);
+    QCOMPARE(c.edAnzahl->text(), shown);
+    QCOMPARE(c.sliderAnzahl->value(), shown.toInt());
     QCOMPARE(stored("AnzahlSpieler"), shown);
 }
 
@@ -285,24 +295,25 @@ void tst_FrmMain::typingACount()
     TestGame game;
     game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
     auto main = loadedMain();
+    const MainControls c(*main);
     QApplication::setActiveWindow(main.get());
-    main->edAnzahl->setFocus();
-    QCOMPARE(main->edAnzahl->selectedText(), QStringLiteral("2"));
-    QTest::keyClick(main->edAnzahl, Qt::Key_5);
-    QCOMPARE(main->edAnzahl->text(), QStringLiteral("5"));
-    QCOMPARE(main->sliderAnzahl->value(), 5);
-    QCOMPARE(main->edAnzahl->selectedText(), QStringLiteral("5"));
+    c.edAnzahl->setFocus();
+    QCOMPARE(c.edAnzahl->selectedText(), QStringLiteral("2"));
+    QTest::keyClick(c.edAnzahl, Qt::Key_5);
+    QCOMPARE(c.edAnzahl->text(), QStringLiteral("5"));
+    QCOMPARE(c.sliderAnzahl->value(), 5);
+    QCOMPARE(c.edAnzahl->selectedText(), QStringLiteral("5"));
     QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("5"));
     for (const Qt::Key key : {Qt::Key_1, Qt::Key_0, Qt::Key_A, Qt::Key_Backspace}) {
-        QTest::keyClick(main->edAnzahl, key);
-        QCOMPARE(main->edAnzahl->text(), QStringLiteral("5"));
-        QCOMPARE(main->edAnzahl->selectedText(), QStringLiteral("5"));
-        QCOMPARE(main->sliderAnzahl->value(), 5);
+        QTest::keyClick(c.edAnzahl, key);
+        QCOMPARE(c.edAnzahl->text(), QStringLiteral("5"));
+        QCOMPARE(c.edAnzahl->selectedText(), QStringLiteral("5"));
+        QCOMPARE(c.sliderAnzahl->value(), 5);
     }
     QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("5"));
-    QTest::keyClick(main->edAnzahl, Qt::Key_2); // the lowest count is a count
-    QCOMPARE(main->edAnzahl->text(), QStringLiteral("2"));
-    QCOMPARE(main->sliderAnzahl->value(), 2);
+    QTest::keyClick(c.edAnzahl, Qt::Key_2); // the lowest count is a count
+    QCOMPARE(c.edAnzahl->text(), QStringLiteral("2"));
+    QCOMPARE(c.sliderAnzahl->value(), 2);
     QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("2"));
 }
 
@@ -311,15 +322,16 @@ void tst_FrmMain::movingTheSlider()
     TestGame game;
     game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
     auto main = loadedMain();
-    QTest::keyClick(main->sliderAnzahl, Qt::Key_End);
-    QCOMPARE(main->edAnzahl->text(), QStringLiteral("9"));
+    const MainControls c(*main);
+    QTest::keyClick(c.sliderAnzahl, Qt::Key_End);
+    QCOMPARE(c.edAnzahl->text(), QStringLiteral("9"));
     QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("9"));
-    QTest::keyClick(main->sliderAnzahl, Qt::Key_Left);
-    QTest::keyClick(main->sliderAnzahl, Qt::Key_PageDown);
-    QCOMPARE(main->edAnzahl->text(), QStringLiteral("7"));
+    QTest::keyClick(c.sliderAnzahl, Qt::Key_Left);
+    QTest::keyClick(c.sliderAnzahl, Qt::Key_PageDown);
+    QCOMPARE(c.edAnzahl->text(), QStringLiteral("7"));
     QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("7"));
-    QTest::keyClick(main->sliderAnzahl, Qt::Key_Home);
-    QCOMPARE(main->edAnzahl->text(), QStringLiteral("2"));
+    QTest::keyClick(c.sliderAnzahl, Qt::Key_Home);
+    QCOMPARE(c.edAnzahl->text(), QStringLiteral("2"));
     QCOMPARE(stored("AnzahlSpieler"), QStringLiteral("2"));
 }
 
@@ -328,12 +340,13 @@ void tst_FrmMain::switchShowsAndHidesTheFrame()
     TestGame game;
     game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
     auto main = loadedMain();
-    QTest::mouseClick(main->chkNetzwerk, Qt::LeftButton);
-    QVERIFY(main->Frame1->isHidden());
-    QVERIFY(main->chkNetzwerk->isVisible()); // the switch stays
+    const MainControls c(*main);
+    QTest::mouseClick(c.chkNetzwerk, Qt::LeftButton);
+    QVERIFY(c.Frame1->isHidden());
+    QVERIFY(c.chkNetzwerk->isVisible()); // the switch stays
     QCOMPARE(stored("Netzwerk"), QStringLiteral("0"));
-    QTest::mouseClick(main->chkNetzwerk, Qt::LeftButton);
-    QVERIFY(main->Frame1->isVisible());
+    QTest::mouseClick(c.chkNetzwerk, Qt::LeftButton);
+    QVERIFY(c.Frame1->isVisible());
     QCOMPARE(stored("Netzwerk"), QStringLiteral("1"));
 }
 
@@ -344,21 +357,22 @@ void tst_FrmMain::nameIsWrittenAtEveryKeystroke()
     game.write("game/DUKE3D.CFG", "; game settings\n[Setup]\nScreenMode = 2\n[Comm "
                                   "Setup]\nPlayerName = \"Duke\"\nRTSName = \"x\"\n");
     auto main = loadedMain();
-    QCOMPARE(main->edName->text(), QStringLiteral("Duke"));
-    main->edName->clear();
+    const MainControls c(*main);
+    QCOMPARE(c.edName->text(), QStringLiteral("Duke"));
+    c.edName->clear();
     QCOMPARE(game.read("game/DUKE3D.CFG"),
              QByteArray("; game settings\n[Setup]\nScreenMode = 2\n[Comm Setup]\nPlayerName = "
                         "\"\"\nRTSName = \"x\"\n"));
-    QTest::keyClicks(main->edName, "J");
-    QTest::sendKeyEvent(QTest::Click, main->edName, Qt::Key_Odiaeresis, QStringLiteral("ö"),
+    QTest::keyClicks(c.edName, "J");
+    QTest::sendKeyEvent(QTest::Click, c.edName, Qt::Key_Odiaeresis, QStringLiteral("ö"),
                         Qt::NoModifier);
-    QTest::keyClicks(main->edName, "rg");
+    QTest::keyClicks(c.edName, "rg");
     QCOMPARE(game.read("game/DUKE3D.CFG"),
              QByteArray("; game settings\n[Setup]\nScreenMode = 2\n[Comm Setup]\nPlayerName = "
                         "\"J\xF6rg\"\nRTSName = \"x\"\n"));
-    QTest::keyClicks(main->edName, "1234567890");
-    QCOMPARE(main->edName->text(), QStringLiteral("Jörg123456")); // ten characters at most
-    QVERIFY(!QFile::exists(game.path("game/Duke3d.cfg"))); // no second file beside DUKE3D.CFG
+    QTest::keyClicks(c.edName, "1234567890");
+    QCOMPARE(c.edName->text(), QStringLiteral("Jörg123456")); // ten characters at most
+    QVERIFY(!QFile::exists(game.path("game/Duke3d.cfg")));    // no second file beside DUKE3D.CFG
 }
 
 void tst_FrmMain::loadingANameLeavesTheLineAsItWas()
@@ -368,7 +382,8 @@ void tst_FrmMain::loadingANameLeavesTheLineAsItWas()
     const QByteArray cfg = "[Comm Setup]\r\nPlayerName = \"Anna\"\r\nComPort = 2\r\n\x1A";
     game.write("game/Duke3d.cfg", cfg);
     auto main = loadedMain();
-    QCOMPARE(main->edName->text(), QStringLiteral("Anna"));
+    const MainControls c(*main);
+    QCOMPARE(c.edName->text(), QStringLiteral("Anna"));
     QCOMPARE(game.read("game/Duke3d.cfg"), cfg);
 }
 
@@ -380,12 +395,13 @@ void tst_FrmMain::directoryListShowsTheTree()
         game.mkdir(QLatin1String(dir));
     game.write("game/notadir", "x");
     auto main = loadedMain();
-    const QStringList shown = texts(main->Dir1);
+    const MainControls c(*main);
+    const QStringList shown = texts(c.Dir1);
     const QStringList parts = game.gameDir().split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QCOMPARE(shown.first(), QStringLiteral("/"));
     QCOMPARE(shown.mid(1, parts.size()), parts);
     QCOMPARE(shown.mid(parts.size() + 1), (QStringList{"alpha", "Beta", "Zeta"}));
-    QCOMPARE(main->Dir1->currentIndex().data().toString(), QStringLiteral("game"));
+    QCOMPARE(c.Dir1->currentIndex().data().toString(), QStringLiteral("game"));
 }
 
 void tst_FrmMain::directoryListOpensOnDoubleClickOnly()
@@ -394,20 +410,21 @@ void tst_FrmMain::directoryListOpensOnDoubleClickOnly()
     game.setProfile(profileWith(game));
     game.write("game/maps/a.map", "a");
     auto main = loadedMain();
-    QSignalSpy changes(main->Dir1, &DirListBox::pathChanged);
-    clickItem(main->Dir1, itemNamed(main->Dir1, "maps"));
-    QCOMPARE(main->Dir1->path(), game.gameDir()); // highlighted only
-    QCOMPARE(main->Dir1->highlightedPath(), game.path("game/maps"));
-    clickItem(main->Dir1, itemNamed(main->Dir1, "maps"), true);
-    QCOMPARE(main->Dir1->path(), game.path("game/maps"));
-    QCOMPARE(texts(main->File1), QStringList{"a.map"});
+    const MainControls c(*main);
+    QSignalSpy changes(c.Dir1, &DirListBox::pathChanged);
+    clickItem(c.Dir1, itemNamed(c.Dir1, "maps"));
+    QCOMPARE(c.Dir1->path(), game.gameDir()); // highlighted only
+    QCOMPARE(c.Dir1->highlightedPath(), game.path("game/maps"));
+    clickItem(c.Dir1, itemNamed(c.Dir1, "maps"), true);
+    QCOMPARE(c.Dir1->path(), game.path("game/maps"));
+    QCOMPARE(texts(c.File1), QStringList{"a.map"});
     QCOMPARE(changes.count(), 1);
     // Setting the same path again raises nothing.
-    QVERIFY(!main->Dir1->setPath(game.path("game/maps/")));
+    QVERIFY(!c.Dir1->setPath(game.path("game/maps/")));
     QCOMPARE(changes.count(), 1);
     // Opening an ancestor goes up.
-    clickItem(main->Dir1, itemNamed(main->Dir1, "game"), true);
-    QCOMPARE(main->Dir1->path(), game.gameDir());
+    clickItem(c.Dir1, itemNamed(c.Dir1, "game"), true);
+    QCOMPARE(c.Dir1->path(), game.gameDir());
 }
 
 void tst_FrmMain::directoryListRefusesAMissingPath()
@@ -415,11 +432,12 @@ void tst_FrmMain::directoryListRefusesAMissingPath()
     TestGame game;
     game.setProfile(profileWith(game));
     auto main = loadedMain();
-    QSignalSpy changes(main->Dir1, &DirListBox::pathChanged);
-    const auto error = main->Dir1->setPath(game.path("game/gone"));
+    const MainControls c(*main);
+    QSignalSpy changes(c.Dir1, &DirListBox::pathChanged);
+    const auto error = c.Dir1->setPath(game.path("game/gone"));
     QVERIFY(error);
     QCOMPARE(error->code, 76);
-    QCOMPARE(main->Dir1->path(), game.gameDir());
+    QCOMPARE(c.Dir1->path(), game.gameDir());
     QCOMPARE(changes.count(), 0);
 }
 
@@ -433,26 +451,27 @@ void tst_FrmMain::mapListAndTheMapHandlerControls()
     game.mkdir("game/dir.map");
     game.mkdir("game/empty");
     auto main = loadedMain();
-    QCOMPARE(texts(main->File1), (QStringList{"A.map", "b.MAP", "c.Map"}));
-    QVERIFY(!main->cmdMapHandler->isEnabled());
-    QVERIFY(!main->menFileHandling->isEnabled());
-    clickItem(main->File1, itemNamed(main->File1, "b.MAP"));
-    QCOMPARE(main->File1->fileName(), QStringLiteral("b.MAP"));
-    QVERIFY(main->cmdMapHandler->isEnabled());
-    QVERIFY(main->menFileHandling->isEnabled());
+    const MainControls c(*main);
+    QCOMPARE(texts(c.File1), (QStringList{"A.map", "b.MAP", "c.Map"}));
+    QVERIFY(!c.cmdMapHandler->isEnabled());
+    QVERIFY(!c.menFileHandling->isEnabled());
+    clickItem(c.File1, itemNamed(c.File1, "b.MAP"));
+    QCOMPARE(c.File1->fileName(), QStringLiteral("b.MAP"));
+    QVERIFY(c.cmdMapHandler->isEnabled());
+    QVERIFY(c.menFileHandling->isEnabled());
     // A click below the names keeps the selected map.
-    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {},
-                      QPoint(5, main->File1->viewport()->height() - 5));
-    QCOMPARE(main->File1->fileName(), QStringLiteral("b.MAP"));
-    QVERIFY(main->cmdMapHandler->isEnabled());
+    QTest::mouseClick(c.File1->viewport(), Qt::LeftButton, {},
+                      QPoint(5, c.File1->viewport()->height() - 5));
+    QCOMPARE(c.File1->fileName(), QStringLiteral("b.MAP"));
+    QVERIFY(c.cmdMapHandler->isEnabled());
     // Another directory shuts the map handler again ...
-    QVERIFY(!main->Dir1->setPath(game.path("game/empty")));
-    QVERIFY(!main->cmdMapHandler->isEnabled());
-    QVERIFY(!main->menFileHandling->isEnabled());
+    QVERIFY(!c.Dir1->setPath(game.path("game/empty")));
+    QVERIFY(!c.cmdMapHandler->isEnabled());
+    QVERIFY(!c.menFileHandling->isEnabled());
     // ... and a click into an empty list leaves it shut.
-    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(!main->cmdMapHandler->isEnabled());
-    QCOMPARE(main->File1->count(), 0);
+    QTest::mouseClick(c.File1->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!c.cmdMapHandler->isEnabled());
+    QCOMPARE(c.File1->count(), 0);
 }
 
 void tst_FrmMain::accessKeysAndLayout()
@@ -460,14 +479,15 @@ void tst_FrmMain::accessKeysAndLayout()
     TestGame game;
     game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
     auto main = loadedMain();
+    const MainControls c(*main);
     QApplication::setActiveWindow(main.get());
     QVERIFY(QTest::qWaitForWindowActive(main.get()));
     QCOMPARE(main->windowTitle(), QStringLiteral("Marvolt"));
-    QCOMPARE(QApplication::focusWidget(), main->Dir1);
+    QCOMPARE(QApplication::focusWidget(), c.Dir1);
     QTest::keyClick(main.get(), Qt::Key_I, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), main->edName);
+    QCOMPARE(QApplication::focusWidget(), c.edName);
     QTest::keyClick(main.get(), Qt::Key_A, Qt::AltModifier);
-    QCOMPARE(QApplication::focusWidget(), main->edAnzahl);
+    QCOMPARE(QApplication::focusWidget(), c.edAnzahl);
     // The client area is 4365 x 4620 twips below the menu bar: 291 x 308 pixels at 96 dpi.
     QCOMPARE(main->centralWidget()->size(), QSize(291, 308));
     QCOMPARE(main->minimumSize(), main->maximumSize());
@@ -478,8 +498,8 @@ void tst_FrmMain::accessKeysAndLayout()
     for (QAction* action : main->menuBar()->actions())
         captions.append(action->text());
     QCOMPARE(captions, (QStringList{"&Datei", "In&fo"}));
-    QVERIFY(!main->menFileHandling->isEnabled());
-    QCOMPARE(main->menDeleteDir->text(), QStringLiteral("Verzeichnis &löschen"));
+    QVERIFY(!c.menFileHandling->isEnabled());
+    QCOMPARE(c.menDeleteDir->text(), QStringLiteral("Verzeichnis &löschen"));
 }
 
 QTEST_MAIN(tst_FrmMain)
@@ -491,13 +511,14 @@ void tst_FrmMain::longMapNamesShowWholeAsToolTip()
         QStringLiteral("Ein sehr langer Name für eine Karte, breiter als die Liste.map");
     game.write(QStringLiteral("game/") + name, "x");
     auto main = loadedMain();
-    const QModelIndex row = itemNamed(main->File1, name);
+    const MainControls c(*main);
+    const QModelIndex row = itemNamed(c.File1, name);
     QVERIFY(row.isValid());
     // The name does not fit the list.
-    QVERIFY(main->File1->viewport()->width() < main->File1->fontMetrics().horizontalAdvance(name));
-    const QPoint at = centreOf(main->File1, row);
-    QHelpEvent help(QEvent::ToolTip, at, main->File1->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(main->File1->viewport(), &help);
+    QVERIFY(c.File1->viewport()->width() < c.File1->fontMetrics().horizontalAdvance(name));
+    const QPoint at = centreOf(c.File1, row);
+    QHelpEvent help(QEvent::ToolTip, at, c.File1->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(c.File1->viewport(), &help);
     QTRY_VERIFY(QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText().contains(name));
 }
 

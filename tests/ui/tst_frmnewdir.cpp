@@ -1,9 +1,9 @@
 // The new-directory dialog as the user meets it through the main window's menu.
 #include "common/listrows.h"
+#include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
-#include "settings/einstellungen.h"
 #include "ui/frmMain.h"
 #include "ui/frmNewDir.h"
 #include "ui/listboxes.h"
@@ -21,21 +21,24 @@
 
 namespace {
 
-// A shown main window whose directory list has `dir` open.
-std::unique_ptr<frmMain> mainAt(const QString& dir)
+// A shown main window whose directory list has `dir` open; `loaded`: first
+// loaded from the test's profile.
+std::unique_ptr<frmMain> mainAt(const QString& dir, bool loaded = false)
 {
     auto main = std::make_unique<frmMain>();
+    if (loaded)
+        main->Form_Load();
     main->show();
     if (!QTest::qWaitForWindowExposed(main.get()))
         qWarning("main window not exposed");
-    if (auto error = main->Dir1->setPath(dir))
+    if (auto error = MainControls(*main).Dir1->setPath(dir))
         qWarning("cannot open %s: %s", qPrintable(dir), qPrintable(error->message));
     return main;
 }
 
 bool openNewDir(frmMain& main, ModalDriver& driver, std::function<void(frmNewDir*)> inDialog)
 {
-    return openModal<frmNewDir>(main.menVerzeichnis, driver, std::move(inDialog));
+    return openModal<frmNewDir>(MainControls(main).menVerzeichnis, driver, std::move(inDialog));
 }
 
 QWidget* focused()
@@ -61,6 +64,7 @@ void tst_FrmNewDir::looksAsDesigned()
 {
     TestGame game;
     auto main = mainAt(game.gameDir());
+    const MainControls c(*main);
     ModalDriver driver;
     const bool opened = openNewDir(*main, driver, [&](frmNewDir* d) {
         QCOMPARE(d->windowTitle(), QStringLiteral("Neus Verzeichnis"));
@@ -132,7 +136,8 @@ void tst_FrmNewDir::keys()
     TestGame game;
     game.mkdir(QStringLiteral("game/alt"));
     auto main = mainAt(game.gameDir());
-    QVERIFY(listed(main->Dir1, QStringLiteral("alt")));
+    const MainControls c(*main);
+    QVERIFY(listed(c.Dir1, QStringLiteral("alt")));
     ModalDriver driver;
     bool closed = false;
     const bool opened = openNewDir(*main, driver, [&](frmNewDir* d) {
@@ -148,9 +153,9 @@ void tst_FrmNewDir::keys()
     QCOMPARE(driver.messages(), QStringList());
     QCOMPARE(platform::isDirectory(game.path(QStringLiteral("game/NEU"))), created);
     // The list keeps its directory and shows the new one at once.
-    QCOMPARE(main->Dir1->path(), game.gameDir());
-    QCOMPARE(listed(main->Dir1, QStringLiteral("NEU")), created);
-    QVERIFY(listed(main->Dir1, QStringLiteral("alt")));
+    QCOMPARE(c.Dir1->path(), game.gameDir());
+    QCOMPARE(listed(c.Dir1, QStringLiteral("NEU")), created);
+    QVERIFY(listed(c.Dir1, QStringLiteral("alt")));
 }
 
 void tst_FrmNewDir::failingNameKeepsTheDialogOpen_data()
@@ -175,6 +180,7 @@ void tst_FrmNewDir::failingNameKeepsTheDialogOpen()
     TestGame game;
     game.mkdir(QStringLiteral("game/MAPS"));
     auto main = mainAt(game.gameDir());
+    const MainControls c(*main);
     ModalDriver driver;
     bool stayedOpen = false;
     QString nameAfter;
@@ -193,13 +199,14 @@ void tst_FrmNewDir::failingNameKeepsTheDialogOpen()
     QCOMPARE(driver.titles(), QStringList{QStringLiteral("Marvolt")});
     if (!mustNotExist.isEmpty())
         QVERIFY(!QFileInfo::exists(game.path(mustNotExist)));
-    QCOMPARE(main->Dir1->path(), game.gameDir());
+    QCOMPARE(c.Dir1->path(), game.gameDir());
 }
 
 void tst_FrmNewDir::nameBoxHoldsEightCharacters()
 {
     TestGame game;
     auto main = mainAt(game.gameDir());
+    const MainControls c(*main);
     ModalDriver driver;
     QString typed;
     const bool opened = openNewDir(*main, driver, [&](frmNewDir* d) {
@@ -211,7 +218,7 @@ void tst_FrmNewDir::nameBoxHoldsEightCharacters()
     QVERIFY(opened);
     QCOMPARE(typed, QStringLiteral("ABCDEFGH"));
     QVERIFY(platform::isDirectory(game.path(QStringLiteral("game/ABCDEFGH"))));
-    QVERIFY(listed(main->Dir1, QStringLiteral("ABCDEFGH")));
+    QVERIFY(listed(c.Dir1, QStringLiteral("ABCDEFGH")));
 }
 
 // The open directory need not lie in the game directory.
@@ -219,8 +226,10 @@ void tst_FrmNewDir::createsOutsideTheGameDirectory()
 {
     TestGame game;
     game.mkdir(QStringLiteral("elsewhere"));
-    settings::DukeVerz = game.dukeVerz();
-    auto main = mainAt(game.path(QStringLiteral("elsewhere")));
+    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    auto main = mainAt(game.path(QStringLiteral("elsewhere")), true);
+    const MainControls c(*main);
+    QCOMPARE(main->dukeVerz(), game.dukeVerz());
     ModalDriver driver;
     const bool opened = openNewDir(*main, driver, [&](frmNewDir* d) {
         QTRY_COMPARE(focused(), d->edVerzName);
@@ -230,8 +239,8 @@ void tst_FrmNewDir::createsOutsideTheGameDirectory()
     QVERIFY(opened);
     QCOMPARE(driver.messages(), QStringList());
     QVERIFY(platform::isDirectory(game.path(QStringLiteral("elsewhere/a b$;'"))));
-    QCOMPARE(main->Dir1->path(), game.path(QStringLiteral("elsewhere")));
-    QVERIFY(listed(main->Dir1, QStringLiteral("a b$;'")));
+    QCOMPARE(c.Dir1->path(), game.path(QStringLiteral("elsewhere")));
+    QVERIFY(listed(c.Dir1, QStringLiteral("a b$;'")));
 }
 
 QTEST_MAIN(tst_FrmNewDir)

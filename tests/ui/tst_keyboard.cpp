@@ -1,7 +1,6 @@
 // The windows driven by the keyboard alone: the map list's keys, Enter on a
 // focused button in every window.
 #include "common/testgame.h"
-#include "settings/einstellungen.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
 
@@ -183,7 +182,7 @@ void tst_Keyboard::enterInTheGameDirectoryDialog()
     QCOMPARE(outcome.dialogs, 1);
     QCOMPARE(outcome.focused, focused);
     QVERIFY(!outcome.staysOpen);
-    QCOMPARE(settings::DukeVerz, stored ? game.dukeVerz() : QString());
+    QCOMPARE(main.dukeVerz(), stored ? game.dukeVerz() : QString());
     QCOMPARE(game.profile().contains("DukeDir="), stored);
 }
 

@@ -2,6 +2,7 @@
 // other button has the focus, a double click on a map; and what a user sees
 // when the start fails.
 #include "common/listrows.h"
+#include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "launch/fakeprogram.h"
 #include "platform/paths.h"
@@ -69,27 +70,17 @@ std::unique_ptr<frmMain> openMain()
 
 void clickMap(frmMain& main, const QString& name)
 {
-    const QModelIndex item = itemNamed(main.File1, name);
+    const MainControls c(main);
+    const QModelIndex item = itemNamed(c.File1, name);
     QVERIFY2(item.isValid(), qPrintable(name));
-    QTest::mouseClick(main.File1->viewport(), Qt::LeftButton, {}, centreOf(main.File1, item));
-    QCOMPARE(main.File1->fileName(), name);
+    QTest::mouseClick(c.File1->viewport(), Qt::LeftButton, {}, centreOf(c.File1, item));
+    QCOMPARE(c.File1->fileName(), name);
 }
 
+// The control a user would focus, by its name.
 QWidget* control(frmMain& main, const QString& name)
 {
-    const QList<std::pair<QString, QWidget*>> controls{
-        {QStringLiteral("Dir1"), main.Dir1},
-        {QStringLiteral("File1"), main.File1},
-        {QStringLiteral("chkNetzwerk"), main.chkNetzwerk},
-        {QStringLiteral("edAnzahl"), main.edAnzahl},
-        {QStringLiteral("sliderAnzahl"), main.sliderAnzahl},
-        {QStringLiteral("edName"), main.edName},
-        {QStringLiteral("cmdSpielStarten"), main.cmdSpielStarten},
-    };
-    for (const auto& [controlName, widget] : controls)
-        if (controlName == name)
-            return widget;
-    return nullptr;
+    return main.findChild<QWidget*>(name);
 }
 
 } // namespace
@@ -130,8 +121,9 @@ void tst_MainStart::enterStarts()
     StartWorld world(netzwerk);
     ModalDriver driver;
     auto main = openMain();
+    const MainControls c(*main);
     clickMap(*main, QStringLiteral("E1L1.MAP"));
-    const QString dirBefore = main->Dir1->path();
+    const QString dirBefore = c.Dir1->path();
     QWidget* target = control(*main, focus);
     QVERIFY(target);
     target->setFocus();
@@ -147,7 +139,7 @@ void tst_MainStart::enterStarts()
     QCOMPARE(fake::starts(netzwerk ? world.duke() : world.commit()), 0);
     QCOMPARE(driver.messages(), QStringList());
     QCOMPARE(driver.dialogsSeen(), 0);
-    QCOMPARE(main->Dir1->path(), dirBefore); // Enter opened nothing in the list
+    QCOMPARE(c.Dir1->path(), dirBefore); // Enter opened nothing in the list
 }
 
 void tst_MainStart::enterOnTheMapHandlerButtonOpensIt()
@@ -155,9 +147,10 @@ void tst_MainStart::enterOnTheMapHandlerButtonOpensIt()
     StartWorld world(0);
     ModalDriver driver;
     auto main = openMain();
+    const MainControls c(*main);
     clickMap(*main, QStringLiteral("E1L1.MAP"));
-    QVERIFY(main->cmdMapHandler->isEnabled());
-    main->cmdMapHandler->setFocus();
+    QVERIFY(c.cmdMapHandler->isEnabled());
+    c.cmdMapHandler->setFocus();
     QString datei;
     bool wasMapHandler = false;
     driver.then([&](QWidget* w) {
@@ -168,7 +161,7 @@ void tst_MainStart::enterOnTheMapHandlerButtonOpensIt()
         qobject_cast<QDialog*>(w)->reject();
     });
 
-    QTest::keyClick(main->cmdMapHandler, Qt::Key_Return);
+    QTest::keyClick(c.cmdMapHandler, Qt::Key_Return);
 
     QCOMPARE(driver.dialogsSeen(), 1);
     QVERIFY(wasMapHandler);
@@ -184,16 +177,17 @@ void tst_MainStart::doubleClickOnAMapStartsIt()
     StartWorld world(1);
     ModalDriver driver;
     auto main = openMain();
-    QCOMPARE(main->edAnzahl->text(), QStringLiteral("4"));
-    QVERIFY(!main->Dir1->setPath(world.game.path(QStringLiteral("game/MAPS"))));
-    const QModelIndex arena = itemNamed(main->File1, QStringLiteral("ARENA.MAP"));
+    const MainControls c(*main);
+    QCOMPARE(c.edAnzahl->text(), QStringLiteral("4"));
+    QVERIFY(!c.Dir1->setPath(world.game.path(QStringLiteral("game/MAPS"))));
+    const QModelIndex arena = itemNamed(c.File1, QStringLiteral("ARENA.MAP"));
     QVERIFY(arena.isValid());
-    const QPoint at = centreOf(main->File1, arena);
+    const QPoint at = centreOf(c.File1, arena);
     // A double click is the second click of a pair: the first alone starts nothing.
-    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(c.File1->viewport(), Qt::LeftButton, {}, at);
     QTest::qWait(200);
     QCOMPARE(fake::starts(world.commit()), 0);
-    QTest::mouseDClick(main->File1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(c.File1->viewport(), Qt::LeftButton, {}, at);
 
     QTRY_VERIFY(fake::hasRecord(world.commit()));
     const fake::Record got = fake::readRecord(world.commit());
@@ -223,16 +217,16 @@ void tst_MainStart::failedStartShowsOneMessage()
     StartWorld world(0, false);
     ModalDriver driver;
     auto main = openMain();
+    const MainControls c(*main);
     clickMap(*main, QStringLiteral("E1L1.MAP"));
 
     if (how == QStringLiteral("button")) {
-        QTest::mouseClick(main->cmdSpielStarten, Qt::LeftButton);
+        QTest::mouseClick(c.cmdSpielStarten, Qt::LeftButton);
     } else if (how == QStringLiteral("enter")) {
-        QTest::keyClick(main->File1, Qt::Key_Return);
+        QTest::keyClick(c.File1, Qt::Key_Return);
     } else {
-        const QModelIndex item = itemNamed(main->File1, QStringLiteral("E1L1.MAP"));
-        QTest::mouseDClick(main->File1->viewport(), Qt::LeftButton, {},
-                           centreOf(main->File1, item));
+        const QModelIndex item = itemNamed(c.File1, QStringLiteral("E1L1.MAP"));
+        QTest::mouseDClick(c.File1->viewport(), Qt::LeftButton, {}, centreOf(c.File1, item));
     }
     QTest::qWait(200); // a second box would have come by now
 

@@ -3,6 +3,7 @@
 // listing and the copy. Each time the defaults or a clear message, nothing
 // lost, and the windows go on working.
 #include "common/listrows.h"
+#include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "common/unprivileged.h"
 #include "platform/paths.h"
@@ -67,7 +68,8 @@ std::unique_ptr<frmMain> started(ModalDriver& driver, bool asked = false)
 
 Shown shownBy(const frmMain& main)
 {
-    return {main.edName->text(), main.edAnzahl->text(), main.chkNetzwerk->checkState()};
+    const MainControls c(main);
+    return {c.edName->text(), c.edAnzahl->text(), c.chkNetzwerk->checkState()};
 }
 
 QByteArray profileWith(const TestGame& game)
@@ -81,12 +83,13 @@ std::unique_ptr<frmMain> showing(const TestGame& game, ModalDriver& driver, cons
 {
     game.setProfile(profileWith(game));
     auto main = started(driver);
-    if (!QTest::qWaitForWindowExposed(main.get()) || main->Dir1->setPath(game.path(dir)))
+    const MainControls c(*main);
+    if (!QTest::qWaitForWindowExposed(main.get()) || c.Dir1->setPath(game.path(dir)))
         return nullptr;
-    const QModelIndex found = itemNamed(main->File1, map);
+    const QModelIndex found = itemNamed(c.File1, map);
     if (!found.isValid())
         return nullptr;
-    QTest::mouseClick(main->File1->viewport(), Qt::LeftButton, {}, centreOf(main->File1, found));
+    QTest::mouseClick(c.File1->viewport(), Qt::LeftButton, {}, centreOf(c.File1, found));
     return main;
 }
 
@@ -148,19 +151,20 @@ void tst_WindowFaults::ownProfileOfRandomBytes()
     game.setProfile(bytes);
     ModalDriver driver;
     auto main = started(driver, true);
+    const MainControls c(*main);
 
     QCOMPARE(driver.dialogsSeen(), 1);
     QCOMPARE(driver.messages(), QStringList());
     QCOMPARE(shownBy(*main), defaults);
     QVERIFY(game.profile().startsWith(withoutEndMark(bytes)));
 
-    main->chkNetzwerk->click();
-    const Qt::CheckState chosen = main->chkNetzwerk->checkState();
+    c.chkNetzwerk->click();
+    const Qt::CheckState chosen = c.chkNetzwerk->checkState();
     QVERIFY(chosen != defaults.netzwerk);
     QCOMPARE(driver.messages(), QStringList());
     QVERIFY(game.profile().startsWith(withoutEndMark(bytes)));
     ModalDriver again;
-    QCOMPARE(started(again, true)->chkNetzwerk->checkState(), chosen);
+    QCOMPARE(MainControls(*started(again, true)).chkNetzwerk->checkState(), chosen);
 }
 
 void tst_WindowFaults::gameConfigurationOfRandomBytes_data()
@@ -183,17 +187,18 @@ void tst_WindowFaults::gameConfigurationOfRandomBytes()
     game.write("game/Duke3d.cfg", bytes);
     ModalDriver driver;
     auto main = started(driver);
+    const MainControls c(*main);
 
     QCOMPARE(driver.dialogsSeen(), 0);
     QCOMPARE(shownBy(*main), defaults);
     QVERIFY(game.read("game/Duke3d.cfg") == bytes);
 
-    main->edName->setFocus();
-    QTest::keyClicks(main->edName, QStringLiteral("Duke"));
+    c.edName->setFocus();
+    QTest::keyClicks(c.edName, QStringLiteral("Duke"));
     QCOMPARE(driver.messages(), QStringList());
     QVERIFY(game.read("game/Duke3d.cfg").startsWith(withoutEndMark(bytes)));
     ModalDriver again;
-    QCOMPARE(started(again)->edName->text(), defaults.name + QStringLiteral("Duke"));
+    QCOMPARE(MainControls(*started(again)).edName->text(), defaults.name + QStringLiteral("Duke"));
 }
 
 void tst_WindowFaults::shownDirectoryGoes_data()
@@ -216,6 +221,7 @@ void tst_WindowFaults::shownDirectoryGoes()
         ModalDriver driver;
         auto main = showing(game, driver, "game/maps", "arena.map");
         QVERIFY(main);
+        const MainControls c(*main);
         const QByteArray maps = platform::encodeName(game.path("game/maps"));
         if (removed) {
             QVERIFY(::unlink(platform::encodeName(game.path("game/maps/arena.map")).constData()) ==
@@ -227,10 +233,10 @@ void tst_WindowFaults::shownDirectoryGoes()
         const int expected =
             removed ? platform::err::PathNotFound : platform::err::PermissionDenied;
 
-        QVERIFY(openInList(main->Dir1, game.path("game/maps")));
+        QVERIFY(openInList(c.Dir1, game.path("game/maps")));
         QTRY_COMPARE(driver.messages(), QStringList{platform::makeError(expected).message});
-        QCOMPARE(main->Dir1->path(), game.path("game/maps"));
-        QCOMPARE(texts(main->File1), QStringList{"arena.map"});
+        QCOMPARE(c.Dir1->path(), game.path("game/maps"));
+        QCOMPARE(texts(c.File1), QStringList{"arena.map"});
 
         driver.then([&](QWidget* w) {
             auto* dialog = qobject_cast<frmKopie*>(w);
@@ -240,15 +246,15 @@ void tst_WindowFaults::shownDirectoryGoes()
             QVERIFY(dialog->isVisible()); // the copy failed: the handler stays for another choice
             dialog->cmdCancel->click();
         });
-        main->cmdMapHandler->click();
+        c.cmdMapHandler->click();
         QCOMPARE(driver.dialogsSeen(), 1);
         QCOMPARE(driver.messages().size(), 2);
         QCOMPARE(driver.messages().last(),
                  platform::makeError(removed ? platform::err::FileNotFound : expected).message);
         QVERIFY(!QFile::exists(game.path("game/target/arena.map")));
 
-        QVERIFY(openInList(main->Dir1, game.path("game")));
-        QTRY_COMPARE(main->Dir1->path(), game.path("game"));
+        QVERIFY(openInList(c.Dir1, game.path("game")));
+        QTRY_COMPARE(c.Dir1->path(), game.path("game"));
         QCOMPARE(driver.messages().size(), 2);
         if (!removed)
             ::chmod(maps.constData(), 0755);
@@ -267,7 +273,8 @@ void tst_WindowFaults::mapDeletedBeforeTheCopy()
     ModalDriver driver;
     auto main = showing(game, driver, "game/maps", "arena.map");
     QVERIFY(main);
-    QVERIFY(main->cmdMapHandler->isEnabled());
+    const MainControls c(*main);
+    QVERIFY(c.cmdMapHandler->isEnabled());
     QVERIFY(QFile::remove(game.path("game/maps/arena.map")));
     bool closedByDelete = false;
     driver.then([&](QWidget* w) {
@@ -284,13 +291,13 @@ void tst_WindowFaults::mapDeletedBeforeTheCopy()
             dialog->reject();
     });
 
-    main->cmdMapHandler->click();
+    c.cmdMapHandler->click();
 
     const QString notFound = platform::makeError(platform::err::FileNotFound).message;
     QCOMPARE(driver.messages(), (QStringList{notFound, notFound}));
     QVERIFY(closedByDelete);
-    QCOMPARE(texts(main->File1), QStringList{"other.map"});
-    QVERIFY(!main->cmdMapHandler->isEnabled());
+    QCOMPARE(texts(c.File1), QStringList{"other.map"});
+    QVERIFY(!c.cmdMapHandler->isEnabled());
     QCOMPARE(QDir(game.path("game/target")).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(game.read("game/maps/other.map"), QByteArray("other"));
 }

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+// Every value the program keeps in a file: where it lives, its default, and
+// the buffer its reader uses.
+namespace settings {
+
+struct StoredKey {
+    const char* section;
+    const char* key;
+    const char* defaultText;
+    std::uint32_t bufferSize; // 0: read the whole value
+};
+
+// The files in the game directory (found there without regard to letter case).
+inline constexpr const char* GameConfigFile = "Duke3d.cfg";
+inline constexpr const char* CommitFile = "Commit.dat";
+
+// The program's own profile section.
+inline constexpr const char* ProfileSection = "Marvolt";
+// The stored directory is read whole (a cut-off path would name a wrong
+// directory) and kept as the file system's own bytes, not as Windows-1252 text.
+inline constexpr StoredKey DukeDir{ProfileSection, "DukeDir", "", 0};
+inline constexpr StoredKey Netzwerk{ProfileSection, "Netzwerk", "0", 10};
+inline constexpr StoredKey AnzahlSpieler{ProfileSection, "AnzahlSpieler", "2", 10};
+
+// In GameConfigFile.
+inline constexpr StoredKey PlayerName{"Comm Setup", "PlayerName", "", 11};
+
+// In CommitFile, written before every network start and never read back.
+inline constexpr StoredKey NumPlayers{"Commit", "NUMPLAYERS", "", 0};
+inline constexpr StoredKey CommType{"Commit", "COMMTYPE", "", 0};
+
+} // namespace settings
