@@ -1,7 +1,9 @@
 #include "ui/frmMain.h"
 
 #include "dirs/verzeichnis.h"
+#include "launch/dosboxstart.h"
 #include "launch/startaktion.h"
+#include "maps/mapinfo.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
 #include "ui/frameplacement.h"
@@ -205,8 +207,26 @@ void frmMain::Startaktion()
     request.anzahlText = Frame1->edAnzahl->text();
     request.dirPath = Dir1->path();
     request.fileName = File1->fileName();
+    if (!mayStartOnDos(request))
+        return;
     if (const std::optional<QString> message = launch::Startaktion(request))
         ui::showMessage(this, *message);
+}
+
+bool frmMain::mayStartOnDos(const launch::StartRequest& request)
+{
+    // Only a map known to be of a later engine is asked about; a source port
+    // or the user's own script loads those, so only the DOSBox start asks.
+    if (request.fileName.isEmpty() || !launch::planStart(request).throughDosBox())
+        return true;
+    const auto info = maps::readMapInfo(platform::joinPath(request.dirPath, request.fileName));
+    if (!info || info->fitsDos)
+        return true;
+    return ui::askYesNo(
+        this, QStringLiteral("%1 ist eine Build-Karte v%2; die DOS-Version des Spiels kann "
+                             "sie nicht laden.\n\nTrotzdem mit DOSBox starten?")
+                  .arg(request.fileName)
+                  .arg(info->version));
 }
 
 void frmMain::menFileHandling_Click()

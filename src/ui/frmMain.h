@@ -11,6 +11,9 @@ class DirListBox;
 class DriveListBox;
 class FileListBox;
 class NetzwerkFrame;
+namespace launch {
+struct StartRequest;
+}
 
 // The main window: directory tree and drive on the left, the maps of the open
 // directory on the right, the network settings below, the menu on top. It
@@ -65,6 +68,9 @@ private:
     void Dir1_Change(const QString& path);
     void File1_Click();
     void Startaktion();
+    // False when the start would give the DOS game a map it cannot load and
+    // the user chose not to start.
+    bool mayStartOnDos(const launch::StartRequest& request);
     void menFileHandling_Click();
     void menVerzeichnis_Click();
     void menDeleteDir_Click();

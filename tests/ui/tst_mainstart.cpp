@@ -4,6 +4,7 @@
 #include "common/listrows.h"
 #include "common/maincontrols.h"
 #include "common/testgame.h"
+#include "common/testmap.h"
 #include "launch/fakeprogram.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
@@ -14,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -94,6 +96,8 @@ private Q_SLOTS:
     void doubleClickOnAMapStartsIt();
     void failedStartShowsOneMessage_data();
     void failedStartShowsOneMessage();
+    void laterMapAsksBeforeDosBox_data();
+    void laterMapAsksBeforeDosBox();
 };
 
 void tst_MainStart::enterStarts_data()
@@ -235,6 +239,90 @@ void tst_MainStart::failedStartShowsOneMessage()
                          platform::makeError(platform::err::ProgramNotFound).message});
     QCOMPARE(driver.titles(), QStringList{QStringLiteral("Marvolt")});
     QCOMPARE(driver.dialogsSeen(), 0);
+}
+
+void tst_MainStart::laterMapAsksBeforeDosBox_data()
+{
+    QTest::addColumn<QString>("map");
+    QTest::addColumn<bool>("dosbox");    // the start goes through DOSBox, not a script
+    QTest::addColumn<QString>("answer"); // the button pressed, empty when no question comes
+    QTest::addColumn<bool>("started");
+    QTest::newRow("later map, Nein") << "NEU.MAP" << true << "&Nein" << false;
+    QTest::newRow("later map, Esc") << "NEU.MAP" << true << "Esc" << false;
+    QTest::newRow("later map, Ja") << "NEU.MAP" << true << "&Ja" << true;
+    QTest::newRow("DOS map") << "ALT.MAP" << true << "" << true;
+    QTest::newRow("no readable map") << "KAPUTT.MAP" << true << "" << true;
+    QTest::newRow("later map, own script") << "NEU.MAP" << false << "" << true;
+}
+
+void tst_MainStart::laterMapAsksBeforeDosBox()
+{
+    QFETCH(QString, map);
+    QFETCH(bool, dosbox);
+    QFETCH(QString, answer);
+    QFETCH(bool, started);
+
+    TestGame game;
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    const QString record = game.path(QStringLiteral("rec"));
+    game.write(QStringLiteral("game/DUKE3D.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
+    if (dosbox) {
+        game.mkdir(QStringLiteral("bin"));
+        fake::writeProgram(game.path(QStringLiteral("bin/dosbox")), record);
+    } else {
+        fake::writeProgram(game.path(QStringLiteral("game/duke3d.exe")), record);
+    }
+    TestMap later;
+    later.version = 8;
+    later.addRoom(0, 0);
+    TestMap dos = later;
+    dos.version = 7;
+    game.write(QStringLiteral("game/NEU.MAP"), later.bytes());
+    game.write(QStringLiteral("game/ALT.MAP"), dos.bytes());
+    game.write(QStringLiteral("game/KAPUTT.MAP"), "kein Build");
+    game.setProfile("[Marvolt]\r\nDukeDir=" + platform::encodeName(game.dukeVerz()) + "\r\n");
+    auto main = openMain();
+    clickMap(*main, map);
+
+    // Answers the question as the row says and notes what it read.
+    QStringList asked;
+    QTimer answering;
+    connect(&answering, &QTimer::timeout, main.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || !asked.isEmpty())
+            return;
+        asked.append(box->text());
+        QStringList buttons;
+        for (QAbstractButton* button : box->buttons())
+            buttons.append(button->text());
+        asked.append(buttons.join(QLatin1Char('|')));
+        if (answer == QStringLiteral("Esc"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == answer)
+                button->click();
+    });
+    answering.start(20);
+    QTest::mouseClick(main->cmdSpielStarten, Qt::LeftButton);
+    answering.stop();
+    if (QApplication::activeModalWidget())
+        QApplication::activeModalWidget()->close(); // a failed check must not hang the test
+
+    if (answer.isEmpty()) {
+        QCOMPARE(asked, QStringList());
+    } else {
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[0], QStringLiteral("NEU.MAP ist eine Build-Karte v8; die DOS-Version des "
+                                          "Spiels kann sie nicht laden.\n\n"
+                                          "Trotzdem mit DOSBox starten?"));
+        QCOMPARE(asked[1], QStringLiteral("&Ja|&Nein"));
+    }
+    if (started) {
+        QTRY_VERIFY(fake::hasRecord(record));
+    } else {
+        QTest::qWait(300);
+        QVERIFY(!fake::hasRecord(record));
+    }
 }
 
 QTEST_MAIN(tst_MainStart)
