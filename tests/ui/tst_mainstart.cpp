@@ -303,7 +303,7 @@ void tst_MainStart::laterMapAsksBeforeDosBox()
                 button->click();
     });
     answering.start(20);
-    QTest::mouseClick(main->cmdSpielStarten, Qt::LeftButton);
+    QTest::mouseClick(MainControls(*main).cmdSpielStarten, Qt::LeftButton);
     answering.stop();
     if (QApplication::activeModalWidget())
         QApplication::activeModalWidget()->close(); // a failed check must not hang the test
