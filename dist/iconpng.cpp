@@ -1,5 +1,5 @@
-// Renders an SVG icon into a square PNG of the given size, for the icon theme's
-// fixed-size folders; Qt's own SVG renderer, so the PNGs look as the window icons do.
+// Renders an SVG icon into a square PNG of the given size, for the program's
+// resources and the icon theme's fixed-size folders; Qt's own SVG renderer.
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>

@@ -10,7 +10,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
 #include <QStyledItemDelegate>
 
 #include <utility>
@@ -59,8 +58,9 @@ private:
 
 DirListBox::DirListBox(QWidget* parent)
     : QListView(parent),
-      m_model(new DirListModel(style()->standardIcon(QStyle::SP_DirOpenIcon),
-                               style()->standardIcon(QStyle::SP_DirClosedIcon), this))
+      // Folders of our own: the style's come from a search of the desktop's
+      // icon themes, which costs more than all else at start-up under X.
+      m_model(new DirListModel(ui::smallIcon("folder"), ui::smallIcon("folder-closed"), this))
 {
     setModel(m_model);
     setItemDelegate(new IndentDelegate(this));

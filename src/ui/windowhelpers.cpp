@@ -1,18 +1,15 @@
 #include "ui/windowhelpers.h"
 
+#include "ui/drawnicon.h"
 #include "ui/frameplacement.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
-#include <QImage>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QSvgRenderer>
 #include <QWidget>
 
 #include <algorithm>
@@ -108,26 +105,20 @@ bool askYesNo(QWidget* parent, const QString& text)
     return box.clickedButton() == yes;
 }
 
-QString iconPath(const char* name)
-{
-    return QStringLiteral(":/resources/icons/%1.svg").arg(QLatin1String(name));
-}
-
 QIcon windowIcon(const char* name)
 {
-    QIcon icon(iconPath(name));
-    // Title bars and task lists ask for 16 px, where the scalable drawing
-    // would blur; the icon has its own drawing on that grid.
-    QSvgRenderer small(QStringLiteral(":/resources/icons/%1-16.svg").arg(QLatin1String(name)));
-    if (small.isValid()) {
-        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        small.render(&painter);
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return icon;
+    // X is handed the sizes up to 128 px, those a title bar, a task list and
+    // a window switcher use; reading the 256 px drawing as well would cost
+    // more than all those together.
+    const QList<int> sizes{MARVOLT_ICON_SIZES};
+    const auto handed = std::upper_bound(sizes.cbegin(), sizes.cend(), 128) - sizes.cbegin();
+    return QIcon(
+        new DrawnIconEngine(QStringLiteral(":/icons"), QLatin1String(name), sizes, handed));
+}
+
+QIcon smallIcon(const char* name)
+{
+    return QIcon(new DrawnIconEngine(QStringLiteral(":/icons"), QLatin1String(name), {16}, 1));
 }
 
 } // namespace ui

@@ -34,9 +34,10 @@ void showMessage(QWidget* parent, const QString& text);
 // the default and Esc's answer. True for Ja.
 [[nodiscard]] bool askYesNo(QWidget* parent, const QString& text);
 
-// The window icons, drawn in resources/icons.
-QString iconPath(const char* name); // ":/resources/icons/<name>.svg"
-// The icon a window shows: <name>.svg at every size, <name>-16.svg at 16 px.
+// The icons drawn in resources/icons, as the PNGs the build draws from them.
+// The icon a window shows, at every size the build draws.
 QIcon windowIcon(const char* name);
+// An icon of one 16 px drawing, for list rows.
+QIcon smallIcon(const char* name);
 
 } // namespace ui

@@ -1,12 +1,15 @@
 // The window icons: sharp at the 16 px of a title bar, whole at 256 px, and
 // the main window's icon the very picture installed for the desktop's menu.
+#include "common/listrows.h"
 #include "common/testgame.h"
 #include "ui/frmAbout.h"
 #include "ui/frmKonfig.h"
 #include "ui/frmKopie.h"
 #include "ui/frmMain.h"
 #include "ui/frmNewDir.h"
+#include "ui/listboxes.h"
 
+#include <QIcon>
 #include <QImage>
 #include <QTest>
 
@@ -56,6 +59,7 @@ private Q_SLOTS:
     void sharpSmallWholeLarge_data();
     void sharpSmallWholeLarge();
     void mainIconIsTheInstalledIcon();
+    void directoryListFolders();
 };
 
 void tst_WindowIcons::sharpSmallWholeLarge_data()
@@ -105,6 +109,31 @@ void tst_WindowIcons::mainIconIsTheInstalledIcon()
         QVERIFY2(!installed.isNull(), "the installed icon was not built");
         QCOMPARE(iconImage(main, size), installed.convertToFormat(QImage::Format_ARGB32));
     }
+}
+
+void tst_WindowIcons::directoryListFolders()
+{
+    // The open directory and its ancestors show an open folder, the
+    // sub-directories a closed one; both sharp at 16 px, and not blown up
+    // (blurred) where the row has room for more.
+    TestGame game;
+    game.mkdir(QStringLiteral("game/MAPS"));
+    DirListBox list;
+    QVERIFY(!list.setPath(game.gameDir()));
+    const auto folder = [&](const QString& text) {
+        return qvariant_cast<QIcon>(itemNamed(&list, text).data(Qt::DecorationRole));
+    };
+    QList<QImage> images;
+    for (const QIcon& icon : {folder(QStringLiteral("game")), folder(QStringLiteral("MAPS"))}) {
+        QCOMPARE(icon.actualSize(QSize(24, 24)), QSize(16, 16));
+        const QImage image =
+            icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(16, 16));
+        QCOMPARE(halfClearPixels(image), 0);
+        QVERIFY2(drawnPixels(image) > 16 * 16 / 4, "the folder is nearly empty");
+        images.append(image);
+    }
+    QVERIFY2(images[0] != images[1], "the open and the closed folder look alike");
 }
 
 QTEST_MAIN(tst_WindowIcons)
