@@ -1,4 +1,5 @@
 #include "ui/frmMain.h"
+#include "ui/texts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -13,12 +14,9 @@ namespace {
 // Only --help and --version; everything else is set in the windows.
 void describe(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(
-        QStringLiteral("Ordnet Duke-Nukem-3D-Karten (*.map) und startet das Spiel darauf."));
-    parser.addOption(
-        {{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Zeigt diese Hilfe.")});
-    parser.addOption(
-        {{QStringLiteral("v"), QStringLiteral("version")}, QStringLiteral("Zeigt die Version.")});
+    parser.setApplicationDescription(ui::text::Description);
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, ui::text::HelpOption});
+    parser.addOption({{QStringLiteral("v"), QStringLiteral("version")}, ui::text::VersionOption});
 }
 
 // Answers --help, --version and a wrong argument, then ends the program;
@@ -28,8 +26,7 @@ void answerCommandLine(const QCoreApplication& app)
     QCommandLineParser parser;
     describe(parser);
     if (!parser.parse(app.arguments())) {
-        std::fprintf(stderr, "%s\n%s\n", qPrintable(parser.errorText()),
-                     "Aufruf: marvolt [--help] [--version]");
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(parser.errorText()), ui::text::Usage);
         std::exit(2);
     }
     if (parser.isSet(QStringLiteral("help")))

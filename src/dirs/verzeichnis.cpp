@@ -1,15 +1,11 @@
 #include "dirs/verzeichnis.h"
 
+#include "dirs/texts.h"
 #include "platform/paths.h"
 
 namespace dirs {
 
 namespace {
-
-const QString NurImDukeVerzeichnis = QStringLiteral("Nur im Duke-Verzeichnis !");
-const QString NichtDukeLoeschen = QStringLiteral("Wir wollen doch nicht Duke löschen... oder!");
-const QString KannNichtLoeschen =
-    QStringLiteral("Verzeichnis kann nicht gelöscht werden!\r\nWahrscheinlich enthät es Dateien.");
 
 // Whether `path` lies below `dir`, by whole components; both in list form.
 bool liesBelow(const QString& path, const QString& dir)
@@ -63,22 +59,22 @@ std::optional<platform::RunTimeError> VerzeichnisErstellen(const QString& parent
 RemovalResult VerzeichnisEntfernen(const QString& dukeVerz, const QString& path)
 {
     if (dukeVerz.isEmpty())
-        return {RemovalResult::NotInGameDir, NurImDukeVerzeichnis};
+        return {RemovalResult::NotInGameDir, text::NurImDukeVerzeichnis};
     // Compared as the file system sees them: a link inside the game directory
     // may lead anywhere, and a link may name the game directory itself.
     const QString game = resolvedDirectory(platform::cleanDirPath(dukeVerz));
     const QString target = resolvedEntry(platform::cleanDirPath(path));
     if (target.compare(game, platform::pathCaseSensitivity()) == 0)
-        return {RemovalResult::IsGameDir, NichtDukeLoeschen};
+        return {RemovalResult::IsGameDir, text::NichtDukeLoeschen};
     if (!liesBelow(target, game))
-        return {RemovalResult::NotInGameDir, NurImDukeVerzeichnis};
+        return {RemovalResult::NotInGameDir, text::NurImDukeVerzeichnis};
 
     // The checked path is the one removed.
     const std::optional<platform::RunTimeError> error = platform::removeDirectory(target);
     if (!error)
         return {RemovalResult::Removed, {}};
     if (error->code == platform::err::PathFileAccess)
-        return {RemovalResult::Failed, KannNichtLoeschen};
+        return {RemovalResult::Failed, text::KannNichtLoeschen};
     return {RemovalResult::Failed, {}};
 }
 

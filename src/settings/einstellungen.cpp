@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/profiletext.h"
+#include "settings/texts.h"
 
 #include <QLocale>
 #include <QSet>
@@ -70,8 +71,8 @@ WriteReport report(bool written, const QString& file)
     if (written || reported.contains(file))
         return std::nullopt;
     reported.insert(file);
-    return QStringLiteral("Die Einstellung kann nicht gespeichert werden in\n%1\n\n%2")
-        .arg(file, platform::profileWriteErrorText(platform::lastProfileWriteError()));
+    return settings::text::CannotSave.arg(
+        file, platform::profileWriteErrorText(platform::lastProfileWriteError()));
 }
 
 WriteReport write(const StoredKey& key, const QString& value)

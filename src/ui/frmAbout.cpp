@@ -1,5 +1,6 @@
 #include "ui/frmAbout.h"
 
+#include "ui/texts.h"
 #include "ui/windowhelpers.h"
 
 #include <QKeyEvent>
@@ -7,11 +8,11 @@
 #include <QPushButton>
 
 frmAbout::frmAbout(QWidget* parent)
-    : MarvoltDialog(parent, QStringLiteral("Marvolt"), "sun", 3045, 1500)
+    : MarvoltDialog(parent, ui::text::ProgramName, "sun", 3045, 1500)
 {
     // The labels reach a little past the right edge; their text is centred
     // over their own width.
-    Label1 = new QLabel(QStringLiteral("Marvolt 1.0"), this);
+    Label1 = new QLabel(ui::text::Version, this);
     Label1->setGeometry(ui::twipsRect(this, 0, 150, 3075, 465));
     Label1->setAlignment(Qt::AlignCenter);
     QFont big = ui::windowFont();
@@ -19,11 +20,11 @@ frmAbout::frmAbout(QWidget* parent)
     big.setBold(true);
     Label1->setFont(big);
     ui::fitLabel(Label1);
-    Command1 = new QPushButton(QStringLiteral("&Ok"), this);
+    Command1 = new QPushButton(ui::text::Ok, this);
     Command1->setGeometry(ui::twipsRect(this, 2100, 990, 855, 405));
     Command1->setAutoDefault(false);
     Command1->setDefault(true);
-    Label2 = new QLabel(QStringLiteral("Duke-3D-Karten starten und ordnen"), this);
+    Label2 = new QLabel(ui::text::Purpose, this);
     Label2->setGeometry(ui::twipsRect(this, 0, 600, 3105, 225));
     Label2->setAlignment(Qt::AlignCenter);
     ui::fitLabel(Label2);

@@ -3,22 +3,22 @@
 #include "platform/drives.h"
 #include "platform/paths.h"
 #include "ui/listboxes.h"
+#include "ui/texts.h"
 #include "ui/windowhelpers.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
 
 frmKonfig::frmKonfig(const QString& dukeVerz, QWidget* parent)
-    : MarvoltDialog(parent, QStringLiteral("Duke Verzeichnis"), "folder", 2760, 2565),
-      m_dukeVerz(dukeVerz)
+    : MarvoltDialog(parent, ui::text::DukeVerzeichnis, "folder", 2760, 2565), m_dukeVerz(dukeVerz)
 {
     Drive1 = new DriveListBox(this);
     Drive1->setGeometry(ui::twipsRect(this, 30, 1710, 2655, 315));
     Dir1 = new DirListBox(this);
     Dir1->setGeometry(ui::twipsRect(this, 30, 30, 2655, 1605));
-    cmdOk = new QPushButton(QStringLiteral("&Übernehmen"), this);
+    cmdOk = new QPushButton(ui::text::Uebernehmen, this);
     cmdOk->setGeometry(ui::twipsRect(this, 1500, 2100, 1200, 405));
-    cmdCancel = new QPushButton(QStringLiteral("&Abbruch"), this);
+    cmdCancel = new QPushButton(ui::text::Abbruch, this);
     cmdCancel->setGeometry(ui::twipsRect(this, 60, 2100, 1200, 405));
     cmdCancel->setAutoDefault(false);
     cmdOk->setAutoDefault(false);

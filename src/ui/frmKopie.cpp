@@ -1,5 +1,6 @@
 #include "ui/frmKopie.h"
 
+#include "maps/texts.h"
 #include "platform/paths.h"
 #include "ui/listboxes.h"
 #include "ui/windowhelpers.h"
@@ -8,14 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace {
-const QString ExistsText = QStringLiteral("Die Datei besteht bereits im angegebenen Verzeichnis!");
-const QString NoTrashText =
-    QStringLiteral("Die Karte kann nicht in den Papierkorb verschoben werden. Endgültig löschen?");
-} // namespace
-
 frmKopie::frmKopie(const QString& sourceDir, const QString& dukeVerz, QWidget* parent)
-    : MarvoltDialog(parent, QStringLiteral("MAP - HANDLER"), "mapbox", 3450, 2595),
+    : MarvoltDialog(parent, maps::text::HandlerCaption, "mapbox", 3450, 2595),
       m_sourceDir(sourceDir), m_dukeVerz(dukeVerz)
 {
     Dir1 = new DirListBox(this);
@@ -29,10 +24,10 @@ frmKopie::frmKopie(const QString& sourceDir, const QString& dukeVerz, QWidget* p
         b->setDefault(false);
         return b;
     };
-    cmdCopy = button(QStringLiteral("&Kopieren"), 2580, 825);
-    cmdMove = button(QStringLiteral("&Schieben"), 1710, 825);
-    cmdCancel = button(QStringLiteral("&Abbruch"), 30, 765);
-    cmdDelete = button(QStringLiteral("&Löschen"), 840, 825);
+    cmdCopy = button(maps::text::Kopieren, 2580, 825);
+    cmdMove = button(maps::text::Schieben, 1710, 825);
+    cmdCancel = button(maps::text::Abbruch, 30, 765);
+    cmdDelete = button(maps::text::Loeschen, 840, 825);
 
     labDatei = new QLabel(this);
     labDatei->setGeometry(ui::twipsRect(this, 30, 60, 3375, 195));
@@ -84,7 +79,7 @@ maps::CopyOutcome::Result frmKopie::KopiereFile()
     case maps::CopyOutcome::Copied:
         break;
     case maps::CopyOutcome::Exists:
-        ui::showMessage(this, ExistsText);
+        ui::showMessage(this, maps::text::Exists);
         break;
     case maps::CopyOutcome::Failed:
         ui::showMessage(this, outcome.error.message);
@@ -104,7 +99,7 @@ void frmKopie::cmdMove_Click()
     const maps::MoveOutcome outcome = maps::moveMap(Datei, m_sourceDir, Dir1->path());
     switch (outcome.result) {
     case maps::MoveOutcome::Exists:
-        ui::showMessage(this, ExistsText);
+        ui::showMessage(this, maps::text::Exists);
         return;
     case maps::MoveOutcome::Failed:
         ui::showMessage(this, outcome.error.message);
@@ -125,7 +120,7 @@ void frmKopie::cmdDelete_Click()
     // removed for good only when the user says so.
     const maps::TrashOutcome outcome = maps::trashMap(sourcePath());
     if (outcome.result == maps::TrashOutcome::NoTrash) {
-        if (!ui::askYesNo(this, NoTrashText))
+        if (!ui::askYesNo(this, maps::text::NoTrash))
             return;
         if (const auto error = maps::removeMap(sourcePath())) {
             ui::showMessage(this, error->message);

@@ -3,6 +3,7 @@
 #include "dirs/verzeichnis.h"
 #include "launch/dosboxstart.h"
 #include "launch/startaktion.h"
+#include "launch/texts.h"
 #include "maps/mapinfo.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
@@ -13,6 +14,7 @@
 #include "ui/frmNewDir.h"
 #include "ui/listboxes.h"
 #include "ui/netzwerkframe.h"
+#include "ui/texts.h"
 #include "ui/windowhelpers.h"
 
 #include <QApplication>
@@ -25,7 +27,7 @@
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
-    setWindowTitle(QStringLiteral("Marvolt"));
+    setWindowTitle(ui::text::ProgramName);
     setWindowIcon(ui::windowIcon("dynamite"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -69,15 +71,15 @@ void frmMain::buildControls()
 
     // The switch belongs to the window: it lies over the frame's upper part
     // and stays visible when the frame is hidden.
-    chkNetzwerk = new NetzwerkCheckBox(QStringLiteral("&Netzwerk"), client);
+    chkNetzwerk = new NetzwerkCheckBox(ui::text::Netzwerk, client);
     chkNetzwerk->setGeometry(ui::twipsRect(this, 180, 3210, 1755, 225));
     chkNetzwerk->setCheckState(Qt::Checked);
     chkNetzwerk->raise();
 
-    cmdSpielStarten = new QPushButton(QStringLiteral("&Spiel starten"), client);
+    cmdSpielStarten = new QPushButton(ui::text::SpielStarten, client);
     cmdSpielStarten->setGeometry(ui::twipsRect(this, 2820, 4170, 1455, 405));
     cmdSpielStarten->setDefault(true);
-    cmdMapHandler = new QPushButton(QStringLiteral("&MAP- Handler"), client);
+    cmdMapHandler = new QPushButton(ui::text::MapHandler, client);
     cmdMapHandler->setGeometry(ui::twipsRect(this, 2820, 3810, 1455, 285));
     cmdMapHandler->setEnabled(false);
 
@@ -102,17 +104,17 @@ void frmMain::buildControls()
 
 void frmMain::buildMenu()
 {
-    QMenu* menDatei = menuBar()->addMenu(QStringLiteral("&Datei"));
-    menFileHandling = menDatei->addAction(QStringLiteral("&Datei Kopieren oder verschieben"));
+    QMenu* menDatei = menuBar()->addMenu(ui::text::MenuDatei);
+    menFileHandling = menDatei->addAction(ui::text::MenuFileHandling);
     menFileHandling->setEnabled(false);
     menDatei->addSeparator();
-    menVerzeichnis = menDatei->addAction(QStringLiteral("&Neues Verzeichnis anlegen"));
-    menDeleteDir = menDatei->addAction(QStringLiteral("Verzeichnis &löschen"));
+    menVerzeichnis = menDatei->addAction(ui::text::MenuVerzeichnis);
+    menDeleteDir = menDatei->addAction(ui::text::MenuDeleteDir);
     menDatei->addSeparator();
-    menDukeVerz = menDatei->addAction(QStringLiteral("Duke&verzeichnis wählen"));
+    menDukeVerz = menDatei->addAction(ui::text::MenuDukeVerz);
     menDatei->addSeparator();
-    menExit = menDatei->addAction(QStringLiteral("Programm b&eenden"));
-    menInfo = menuBar()->addAction(QStringLiteral("In&fo"));
+    menExit = menDatei->addAction(ui::text::MenuExit);
+    menInfo = menuBar()->addAction(ui::text::MenuInfo);
     for (auto [action, name] :
          {std::pair<QAction*, const char*>{menFileHandling, "menFileHandling"},
           {menVerzeichnis, "menVerzeichnis"},
@@ -222,11 +224,7 @@ bool frmMain::mayStartOnDos(const launch::StartRequest& request)
     const auto info = maps::readMapInfo(platform::joinPath(request.dirPath, request.fileName));
     if (!info || info->fitsDos)
         return true;
-    return ui::askYesNo(
-        this, QStringLiteral("%1 ist eine Build-Karte v%2; die DOS-Version des Spiels kann "
-                             "sie nicht laden.\n\nTrotzdem mit DOSBox starten?")
-                  .arg(request.fileName)
-                  .arg(info->version));
+    return ui::askYesNo(this, launch::text::LaterEngine.arg(request.fileName).arg(info->version));
 }
 
 void frmMain::menFileHandling_Click()

@@ -1,5 +1,6 @@
 #include "ui/frmNewDir.h"
 
+#include "dirs/texts.h"
 #include "dirs/verzeichnis.h"
 #include "ui/windowhelpers.h"
 
@@ -9,10 +10,9 @@
 #include <QPushButton>
 
 frmNewDir::frmNewDir(const QString& parentDir, QWidget* parent)
-    : MarvoltDialog(parent, QStringLiteral("Neus Verzeichnis"), "folder", 3360, 1020),
-      m_parentDir(parentDir)
+    : MarvoltDialog(parent, dirs::text::NewDirCaption, "folder", 3360, 1020), m_parentDir(parentDir)
 {
-    labVerzName = new QLabel(QStringLiteral("&Verzeichnis Name"), this);
+    labVerzName = new QLabel(dirs::text::VerzeichnisName, this);
     labVerzName->setGeometry(ui::twipsRect(this, 30, 120, 1485, 255));
     labVerzName->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ui::fitLabel(labVerzName);
@@ -20,9 +20,9 @@ frmNewDir::frmNewDir(const QString& parentDir, QWidget* parent)
     edVerzName->setGeometry(ui::twipsRect(this, 1620, 60, 1545, 315));
     edVerzName->setMaxLength(8);
     labVerzName->setBuddy(edVerzName);
-    cmdOk = new QPushButton(QStringLiteral("&Erstellen"), this);
+    cmdOk = new QPushButton(dirs::text::Erstellen, this);
     cmdOk->setGeometry(ui::twipsRect(this, 2160, 570, 975, 375));
-    cmdCancel = new QPushButton(QStringLiteral("&Abbruch"), this);
+    cmdCancel = new QPushButton(dirs::text::Abbruch, this);
     cmdCancel->setGeometry(ui::twipsRect(this, 1080, 570, 975, 375));
     // Enter presses "Erstellen", unless the focus is on "Abbruch": a focused
     // button takes Enter itself.

@@ -1,5 +1,7 @@
 #include "ui/mapfacts.h"
 
+#include "maps/texts.h"
+
 #include <QBuffer>
 #include <QLineF>
 #include <QLocale>
@@ -21,9 +23,9 @@ QString number(qint64 n)
     return german.toString(n);
 }
 
-QString counted(qint64 n, const char* one, const char* many)
+QString counted(qint64 n, const maps::text::Noun& noun)
 {
-    return number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? one : many);
+    return number(n) + QLatin1Char(' ') + QString::fromUtf8(n == 1 ? noun.one : noun.many);
 }
 
 // Colours that stand out on the tooltip's background, light or dark.
@@ -47,17 +49,16 @@ constexpr qreal ArrowLength = 14;
 QStringList mapFactsLines(const maps::MapFacts& facts)
 {
     if (!facts.info)
-        return {counted(facts.size, "Byte", "Bytes"), QStringLiteral("Keine lesbare Build-Karte")};
+        return {counted(facts.size, maps::text::Bytes), maps::text::Unreadable};
     const maps::MapInfo& info = *facts.info;
-    QStringList lines{QStringLiteral("Build-Karte v%1").arg(info.version) + Separator +
-                          counted(info.sectors, "Sektor", "Sektoren") + Separator +
-                          counted(info.walls, "Wand", "Wände") + Separator +
-                          counted(info.sprites, "Sprite", "Sprites"),
-                      QStringLiteral("Dukematch: %1")
-                              .arg(counted(info.dukematchStarts, "Startpunkt", "Startpunkte")) +
-                          Separator + QStringLiteral("Koop: %1").arg(number(info.coopStarts))};
+    QStringList lines{maps::text::BuildVersion.arg(info.version) + Separator +
+                          counted(info.sectors, maps::text::Sectors) + Separator +
+                          counted(info.walls, maps::text::Walls) + Separator +
+                          counted(info.sprites, maps::text::Sprites),
+                      maps::text::Dukematch.arg(counted(info.dukematchStarts, maps::text::Starts)) +
+                          Separator + maps::text::Koop.arg(number(info.coopStarts))};
     if (!info.fitsDos)
-        lines.append(QStringLiteral("Nicht für die DOS-Version"));
+        lines.append(maps::text::NotForDos);
     return lines;
 }
 

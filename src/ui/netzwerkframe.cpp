@@ -1,6 +1,7 @@
 #include "ui/netzwerkframe.h"
 
 #include "settings/einstellungen.h"
+#include "ui/texts.h"
 #include "ui/windowhelpers.h"
 
 #include <QEvent>
@@ -24,10 +25,9 @@ bool isValidCount(double value)
 }
 } // namespace
 
-NetzwerkFrame::NetzwerkFrame(QWidget* parent)
-    : QGroupBox(QStringLiteral("Netzwerk einstellungen"), parent)
+NetzwerkFrame::NetzwerkFrame(QWidget* parent) : QGroupBox(ui::text::NetzwerkEinstellungen, parent)
 {
-    labAnzahl = new QLabel(QStringLiteral("&Anzahl Spieler"), this);
+    labAnzahl = new QLabel(ui::text::AnzahlSpieler, this);
     labAnzahl->setObjectName(QStringLiteral("labAnzahl"));
     labAnzahl->setAlignment(Qt::AlignRight | Qt::AlignTop);
     labAnzahl->setGeometry(ui::twipsRect(this, 840, 540, 1155, 255));
@@ -48,7 +48,7 @@ NetzwerkFrame::NetzwerkFrame(QWidget* parent)
     sliderAnzahl->setValue(2);
     sliderAnzahl->setGeometry(ui::twipsRect(this, 150, 840, 2415, 405));
 
-    Label1 = new QLabel(QStringLiteral("Sp&ielername"), this);
+    Label1 = new QLabel(ui::text::Spielername, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
     Label1->setGeometry(ui::twipsRect(this, 150, 1290, 900, 225));

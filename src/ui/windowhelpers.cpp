@@ -2,6 +2,7 @@
 
 #include "ui/drawnicon.h"
 #include "ui/frameplacement.h"
+#include "ui/texts.h"
 
 #include <QApplication>
 #include <QFont>
@@ -87,18 +88,18 @@ void centreOver(QWidget* dialog, const QWidget* mainWindow)
 
 void showMessage(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Marvolt"), text, QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, ui::text::ProgramName, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool askYesNo(QWidget* parent, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Marvolt"), text, QMessageBox::NoButton,
+    QMessageBox box(QMessageBox::Question, ui::text::ProgramName, text, QMessageBox::NoButton,
                     parent);
     box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::NoRole);
+    QPushButton* yes = box.addButton(ui::text::Ja, QMessageBox::YesRole);
+    QPushButton* no = box.addButton(ui::text::Nein, QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+// What the map handling says to the user: the map handler's captions and
+// messages (the system's errors come with their own texts), and the facts a
+// map's tool tip shows.
+namespace maps::text {
+
+// The map handler.
+inline const QString HandlerCaption = QStringLiteral("MAP - HANDLER");
+inline const QString Kopieren = QStringLiteral("&Kopieren");
+inline const QString Schieben = QStringLiteral("&Schieben");
+inline const QString Abbruch = QStringLiteral("&Abbruch");
+inline const QString Loeschen = QStringLiteral("&Löschen");
+inline const QString Exists =
+    QStringLiteral("Die Datei besteht bereits im angegebenen Verzeichnis!");
+inline const QString NoTrash =
+    QStringLiteral("Die Karte kann nicht in den Papierkorb verschoben werden. Endgültig löschen?");
+
+// A map's facts. A count's noun, for one and for any other number.
+struct Noun {
+    const char* one;
+    const char* many;
+};
+inline constexpr Noun Bytes{"Byte", "Bytes"};
+inline constexpr Noun Sectors{"Sektor", "Sektoren"};
+inline constexpr Noun Walls{"Wand", "Wände"};
+inline constexpr Noun Sprites{"Sprite", "Sprites"};
+inline constexpr Noun Starts{"Startpunkt", "Startpunkte"};
+inline const QString Unreadable = QStringLiteral("Keine lesbare Build-Karte");
+inline const QString BuildVersion = QStringLiteral("Build-Karte v%1");
+inline const QString Dukematch = QStringLiteral("Dukematch: %1");
+inline const QString Koop = QStringLiteral("Koop: %1");
+inline const QString NotForDos = QStringLiteral("Nicht für die DOS-Version");
+
+} // namespace maps::text

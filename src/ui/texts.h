@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+// What the program itself, the main window, its network panel, the
+// game-directory dialog and the About box say to the user, and the captions
+// every message box shares. (The map handler's and the directory dialogs'
+// texts stand with their subsystems in maps/texts.h and dirs/texts.h.)
+namespace ui::text {
+
+inline const QString ProgramName = QStringLiteral("Marvolt"); // captions, message boxes
+inline const QString Ja = QStringLiteral("&Ja");
+inline const QString Nein = QStringLiteral("&Nein");
+
+// The command line.
+inline const QString Description =
+    QStringLiteral("Ordnet Duke-Nukem-3D-Karten (*.map) und startet das Spiel darauf.");
+inline const QString HelpOption = QStringLiteral("Zeigt diese Hilfe.");
+inline const QString VersionOption = QStringLiteral("Zeigt die Version.");
+inline constexpr const char* Usage = "Aufruf: marvolt [--help] [--version]";
+
+// The main window.
+inline const QString Netzwerk = QStringLiteral("&Netzwerk");
+inline const QString SpielStarten = QStringLiteral("&Spiel starten");
+inline const QString MapHandler = QStringLiteral("&MAP- Handler");
+inline const QString MenuDatei = QStringLiteral("&Datei");
+inline const QString MenuFileHandling = QStringLiteral("&Datei Kopieren oder verschieben");
+inline const QString MenuVerzeichnis = QStringLiteral("&Neues Verzeichnis anlegen");
+inline const QString MenuDeleteDir = QStringLiteral("Verzeichnis &löschen");
+inline const QString MenuDukeVerz = QStringLiteral("Duke&verzeichnis wählen");
+inline const QString MenuExit = QStringLiteral("Programm b&eenden");
+inline const QString MenuInfo = QStringLiteral("In&fo");
+
+// The network panel.
+inline const QString NetzwerkEinstellungen = QStringLiteral("Netzwerk einstellungen");
+inline const QString AnzahlSpieler = QStringLiteral("&Anzahl Spieler");
+inline const QString Spielername = QStringLiteral("Sp&ielername");
+
+// The game-directory dialog.
+inline const QString DukeVerzeichnis = QStringLiteral("Duke Verzeichnis");
+inline const QString Uebernehmen = QStringLiteral("&Übernehmen");
+inline const QString Abbruch = QStringLiteral("&Abbruch");
+
+// The About box.
+inline const QString Version = QStringLiteral("Marvolt 1.0");
+inline const QString Purpose = QStringLiteral("Duke-3D-Karten starten und ordnen");
+inline const QString Ok = QStringLiteral("&Ok");
+
+} // namespace ui::text
