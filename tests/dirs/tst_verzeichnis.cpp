@@ -337,7 +337,7 @@ void tst_Verzeichnis::removeThroughLinks()
     const RemovalResult result = dirs::VerzeichnisEntfernen(game.path(dukeVerz), game.path(path));
 
     QCOMPARE(result.kind, kind);
-    for (const QString& p : {"game", "game/maps", "outside/keepme", "game/out"}) {
+    for (const char* p : {"game", "game/maps", "outside/keepme", "game/out"}) {
         if (p == gone)
             QVERIFY2(!exists(game.path(p)), qPrintable(p));
         else
