@@ -114,6 +114,11 @@ void TestGame::setProfile(const QByteArray& content) const
     write(QStringLiteral("config/marvolt/profile.ini"), content);
 }
 
+void TestGame::setProfileNamingGame(const QByteArray& more) const
+{
+    setProfile("[Marvolt]\r\nDukeDir=" + QFile::encodeName(dukeVerz()) + "\r\n" + more);
+}
+
 QByteArray TestGame::profile() const
 {
     return read(QStringLiteral("config/marvolt/profile.ini"));

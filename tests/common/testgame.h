@@ -36,6 +36,9 @@ public:
 
     // Writes the profile file whole.
     void setProfile(const QByteArray& content) const;
+    // Writes a profile that names this game directory (so no dialog asks for
+    // one at start), followed by `more` lines of the [Marvolt] section.
+    void setProfileNamingGame(const QByteArray& more = {}) const;
     QByteArray profile() const;
 
 private:

@@ -97,7 +97,7 @@ void tst_DeleteDir::removal()
     for (const QString& file : std::as_const(files))
         game.write(file, "MAP");
     if (gameDirChosen)
-        game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+        game.setProfileNamingGame();
 
     frmMain main;
     const MainControls c(main);

@@ -41,7 +41,7 @@ void tst_DriveList::eachVolumeKeepsItsDirectory()
         QSKIP("no tmpfs could be mounted to stand for a second volume (needs root and a machine "
               "that allows mounts)");
     game.write("stick/maps/ARENA.MAP", "x");
-    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    game.setProfileNamingGame();
     frmMain main;
     const MainControls c(main);
     main.Form_Load();
@@ -66,7 +66,7 @@ void tst_DriveList::eachVolumeKeepsItsDirectory()
 void tst_DriveList::aVolumeMountedLaterCanBeChosen()
 {
     TestGame game;
-    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    game.setProfileNamingGame();
     frmMain main;
     const MainControls c(main);
     main.Form_Load();
@@ -89,7 +89,7 @@ void tst_DriveList::aVanishedDirectoryFallsBackToTheRoot()
     if (!stick.mounted())
         QSKIP("no tmpfs could be mounted (needs root and a machine that allows mounts)");
     game.mkdir("stick/maps");
-    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    game.setProfileNamingGame();
     ModalDriver driver;
     frmMain main;
     const MainControls c(main);
@@ -122,7 +122,7 @@ void tst_DriveList::anUnreadableVolumeIsReportedAndNotChosen()
 
     QVERIFY(asUnprivilegedUser([&] {
         TestGame game;
-        game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+        game.setProfileNamingGame();
         ModalDriver driver;
         frmMain main;
         const MainControls c(main);

@@ -28,7 +28,7 @@ private Q_SLOTS:
 void tst_FramePlacement::mainWindowAndDialogAreCentredWithTheirFrames()
 {
     TestGame game;
-    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    game.setProfileNamingGame();
     frmMain main;
     main.Form_Load();
     main.show();

@@ -36,7 +36,7 @@ QStringList filesIn(const QString& dir)
 // dialog opens), showing `dir` (relative to the test's root), with `map` selected.
 std::unique_ptr<frmMain> mainWindowOn(const TestGame& game, const QString& dir, const QString& map)
 {
-    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    game.setProfileNamingGame();
     auto main = std::make_unique<frmMain>();
     const MainControls c(*main);
     main->Form_Load();

@@ -34,11 +34,6 @@ QString stored(const char* key)
         .text;
 }
 
-QByteArray profileWith(const TestGame& game, const QByteArray& more = {})
-{
-    return "[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n" + more;
-}
-
 // A main window loaded from the test's profile (which names the game directory).
 std::unique_ptr<frmMain> loadedMain()
 {
@@ -141,7 +136,7 @@ void tst_FrmMain::cancellingTheFirstStartLeavesNoGameDirectory()
 void tst_FrmMain::confirmingTheRootStoresTwoSeparators()
 {
     TestGame game;
-    game.setProfile(profileWith(game));
+    game.setProfileNamingGame();
     auto main = loadedMain();
     const MainControls c(*main);
     ModalDriver driver;
@@ -223,7 +218,7 @@ void tst_FrmMain::gameDirectoryDialogKeys()
 void tst_FrmMain::storedSettingsComeBack()
 {
     TestGame game;
-    game.setProfile(profileWith(game, "Netzwerk=1\r\nAnzahlSpieler=7\r\n"));
+    game.setProfileNamingGame("Netzwerk=1\r\nAnzahlSpieler=7\r\n");
     game.write("game/Duke3d.cfg", "[Comm Setup]\r\nPlayerName=\"Anna\"\r\n");
     const QByteArray before = game.profile();
     auto main = loadedMain();
@@ -249,7 +244,7 @@ void tst_FrmMain::storedSettingsComeBack()
 void tst_FrmMain::grayedSwitchComesOnlyFromTheProfile()
 {
     TestGame game;
-    game.setProfile(profileWith(game, "Netzwerk=2\r\n"));
+    game.setProfileNamingGame("Netzwerk=2\r\n");
     auto main = loadedMain();
     const MainControls c(*main);
     QCOMPARE(c.chkNetzwerk->checkState(), Qt::PartiallyChecked);
@@ -282,7 +277,7 @@ void tst_FrmMain::storedCountIsJudgedWhole()
     QFETCH(QByteArray, count);
     QFETCH(QString, shown);
     TestGame game;
-    game.setProfile(profileWith(game, "AnzahlSpieler=" + count + "\r\n"));
+    game.setProfileNamingGame("AnzahlSpieler=" + count + "\r\n");
     auto main = loadedMain();
     const MainControls c(*main);
     QCOMPARE(c.edAnzahl->text(), shown);
@@ -293,7 +288,7 @@ void tst_FrmMain::storedCountIsJudgedWhole()
 void tst_FrmMain::typingACount()
 {
     TestGame game;
-    game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
+    game.setProfileNamingGame("Netzwerk=1\r\n");
     auto main = loadedMain();
     const MainControls c(*main);
     QApplication::setActiveWindow(main.get());
@@ -320,7 +315,7 @@ void tst_FrmMain::typingACount()
 void tst_FrmMain::movingTheSlider()
 {
     TestGame game;
-    game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
+    game.setProfileNamingGame("Netzwerk=1\r\n");
     auto main = loadedMain();
     const MainControls c(*main);
     QTest::keyClick(c.sliderAnzahl, Qt::Key_End);
@@ -338,7 +333,7 @@ void tst_FrmMain::movingTheSlider()
 void tst_FrmMain::switchShowsAndHidesTheFrame()
 {
     TestGame game;
-    game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
+    game.setProfileNamingGame("Netzwerk=1\r\n");
     auto main = loadedMain();
     const MainControls c(*main);
     QTest::mouseClick(c.chkNetzwerk, Qt::LeftButton);
@@ -353,7 +348,7 @@ void tst_FrmMain::switchShowsAndHidesTheFrame()
 void tst_FrmMain::nameIsWrittenAtEveryKeystroke()
 {
     TestGame game;
-    game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
+    game.setProfileNamingGame("Netzwerk=1\r\n");
     game.write("game/DUKE3D.CFG", "; game settings\n[Setup]\nScreenMode = 2\n[Comm "
                                   "Setup]\nPlayerName = \"Duke\"\nRTSName = \"x\"\n");
     auto main = loadedMain();
@@ -378,7 +373,7 @@ void tst_FrmMain::nameIsWrittenAtEveryKeystroke()
 void tst_FrmMain::loadingANameLeavesTheLineAsItWas()
 {
     TestGame game;
-    game.setProfile(profileWith(game));
+    game.setProfileNamingGame();
     const QByteArray cfg = "[Comm Setup]\r\nPlayerName = \"Anna\"\r\nComPort = 2\r\n\x1A";
     game.write("game/Duke3d.cfg", cfg);
     auto main = loadedMain();
@@ -390,7 +385,7 @@ void tst_FrmMain::loadingANameLeavesTheLineAsItWas()
 void tst_FrmMain::directoryListShowsTheTree()
 {
     TestGame game;
-    game.setProfile(profileWith(game));
+    game.setProfileNamingGame();
     for (const char* dir : {"game/Zeta", "game/alpha", "game/.hidden", "game/Beta"})
         game.mkdir(QLatin1String(dir));
     game.write("game/notadir", "x");
@@ -407,7 +402,7 @@ void tst_FrmMain::directoryListShowsTheTree()
 void tst_FrmMain::directoryListOpensOnDoubleClickOnly()
 {
     TestGame game;
-    game.setProfile(profileWith(game));
+    game.setProfileNamingGame();
     game.write("game/maps/a.map", "a");
     auto main = loadedMain();
     const MainControls c(*main);
@@ -430,7 +425,7 @@ void tst_FrmMain::directoryListOpensOnDoubleClickOnly()
 void tst_FrmMain::directoryListRefusesAMissingPath()
 {
     TestGame game;
-    game.setProfile(profileWith(game));
+    game.setProfileNamingGame();
     auto main = loadedMain();
     const MainControls c(*main);
     QSignalSpy changes(c.Dir1, &DirListBox::pathChanged);
@@ -444,7 +439,7 @@ void tst_FrmMain::directoryListRefusesAMissingPath()
 void tst_FrmMain::mapListAndTheMapHandlerControls()
 {
     TestGame game;
-    game.setProfile(profileWith(game));
+    game.setProfileNamingGame();
     for (const char* name :
          {"game/b.MAP", "game/A.map", "game/c.Map", "game/readme.txt", "game/map"})
         game.write(QLatin1String(name), "x");
@@ -477,7 +472,7 @@ void tst_FrmMain::mapListAndTheMapHandlerControls()
 void tst_FrmMain::accessKeysAndLayout()
 {
     TestGame game;
-    game.setProfile(profileWith(game, "Netzwerk=1\r\n"));
+    game.setProfileNamingGame("Netzwerk=1\r\n");
     auto main = loadedMain();
     const MainControls c(*main);
     QApplication::setActiveWindow(main.get());
@@ -506,7 +501,7 @@ QTEST_MAIN(tst_FrmMain)
 void tst_FrmMain::longMapNamesShowWholeAsToolTip()
 {
     TestGame game;
-    game.setProfile(profileWith(game));
+    game.setProfileNamingGame();
     const QString name =
         QStringLiteral("Ein sehr langer Name für eine Karte, breiter als die Liste.map");
     game.write(QStringLiteral("game/") + name, "x");

@@ -226,7 +226,7 @@ void tst_FrmNewDir::createsOutsideTheGameDirectory()
 {
     TestGame game;
     game.mkdir(QStringLiteral("elsewhere"));
-    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    game.setProfileNamingGame();
     auto main = mainAt(game.path(QStringLiteral("elsewhere")), true);
     const MainControls c(*main);
     QCOMPARE(main->dukeVerz(), game.dukeVerz());

@@ -34,7 +34,7 @@ std::unique_ptr<frmMain> mainWindowWith(const TestGame& game, const QStringList&
 {
     for (const QString& map : maps)
         game.write(QStringLiteral("game/") + map, "x");
-    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n");
+    game.setProfileNamingGame();
     auto main = std::make_unique<frmMain>();
     main->Form_Load();
     main->show();

@@ -75,7 +75,7 @@ void tst_LongUse::longSession()
     game.write(QStringLiteral("game/maps/arena.map"), QByteArray(20000, 'm'));
     game.write(QStringLiteral("game/Duke3d.cfg"),
                "[Setup]\r\nScreenMode = 2\r\n[Comm Setup]\r\nPlayerName = \"Anna\"\r\n");
-    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\nNetzwerk=1\r\n");
+    game.setProfileNamingGame("Netzwerk=1\r\n");
     ModalDriver driver;
     frmMain main;
     main.Form_Load();

@@ -44,8 +44,8 @@ public:
             fake::writeProgram(game.path(QStringLiteral("game/duke3d.exe")), duke());
             fake::writeProgram(game.path(QStringLiteral("game/commit.exe")), commit());
         }
-        game.setProfile("[Marvolt]\r\nDukeDir=" + platform::encodeName(game.dukeVerz()) +
-                        "\r\nNetzwerk=" + QByteArray::number(netzwerk) + "\r\nAnzahlSpieler=4\r\n");
+        game.setProfileNamingGame("Netzwerk=" + QByteArray::number(netzwerk) +
+                                  "\r\nAnzahlSpieler=4\r\n");
     }
 
     QString duke() const { return game.path(QStringLiteral("rec-duke3d")); }
@@ -280,7 +280,7 @@ void tst_MainStart::laterMapAsksBeforeDosBox()
     game.write(QStringLiteral("game/NEU.MAP"), later.bytes());
     game.write(QStringLiteral("game/ALT.MAP"), dos.bytes());
     game.write(QStringLiteral("game/KAPUTT.MAP"), "kein Build");
-    game.setProfile("[Marvolt]\r\nDukeDir=" + platform::encodeName(game.dukeVerz()) + "\r\n");
+    game.setProfileNamingGame();
     auto main = openMain();
     clickMap(*main, map);
 

@@ -72,16 +72,11 @@ Shown shownBy(const frmMain& main)
     return {c.edName->text(), c.edAnzahl->text(), c.chkNetzwerk->checkState()};
 }
 
-QByteArray profileWith(const TestGame& game)
-{
-    return "[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\n";
-}
-
 // The main window showing `dir` (relative to the test's root) with `map` selected.
 std::unique_ptr<frmMain> showing(const TestGame& game, ModalDriver& driver, const QString& dir,
                                  const QString& map)
 {
-    game.setProfile(profileWith(game));
+    game.setProfileNamingGame();
     auto main = started(driver);
     const MainControls c(*main);
     if (!QTest::qWaitForWindowExposed(main.get()) || c.Dir1->setPath(game.path(dir)))
@@ -178,7 +173,7 @@ void tst_WindowFaults::gameConfigurationOfRandomBytes()
 {
     QFETCH(QByteArray, bytes);
     TestGame game;
-    game.setProfile(profileWith(game));
+    game.setProfileNamingGame();
     Shown defaults;
     {
         ModalDriver driver;

@@ -23,8 +23,7 @@ const QByteArray Cfg = "[Setup]\r\nScreenMode = 2\r\n[Comm Setup]\r\nPlayerName 
 
 std::unique_ptr<frmMain> loadedMain(const TestGame& game, const QByteArray& more = {})
 {
-    game.setProfile("[Marvolt]\r\nDukeDir=" + game.dukeVerz().toUtf8() + "\r\nNetzwerk=1\r\n" +
-                    more);
+    game.setProfileNamingGame("Netzwerk=1\r\n" + more);
     auto main = std::make_unique<frmMain>();
     main->Form_Load();
     main->show();
