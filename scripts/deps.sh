@@ -19,6 +19,7 @@ MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev cmake ninja-build g++)
 MARVOLT_PACKAGE_PACKAGES=(
   dpkg-dev # dpkg-shlibdeps reads the binary's dependencies
   file     # CPack finds the binaries with it
+  lintian  # Debian's checker, run on the package
 )
 # What the tests need besides the build, one package a line.
 MARVOLT_TEST_PACKAGES=(
@@ -26,6 +27,7 @@ MARVOLT_TEST_PACKAGES=(
   appstream          # appstreamcli validate on the installed metainfo
   dosbox             # the real DOSBox, run headless with a DOS program of the tests
   nasm               # assembles that DOS program
+  man-db             # man -l renders the installed manual page
   # The end-to-end tests: a virtual X server, key presses, window properties
   # and a small window manager that draws frames.
   xvfb

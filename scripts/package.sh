@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a fresh Release build in build/package and
-# prints the package's path, alone on standard output (the build talks on
-# standard error).
+# Builds the Debian package from a fresh Release build in build/package,
+# checks it with lintian (any error or warning fails) and prints the package's
+# path, alone on standard output (the build and lintian talk on standard error).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -9,7 +9,11 @@ marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_PACKAGE_PACKAG
 
 build="$root/build/package"
 rm -rf "$build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+# Debian keeps a game's program in /usr/games.
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+  -DMARVOLT_INSTALL_BINDIR=games >/dev/null
 cmake --build "$build" >&2
 (cd "$build" && cpack -G DEB >&2)
-ls "$build"/marvolt_*.deb
+deb=$(ls "$build"/marvolt_*.deb)
+lintian --fail-on error,warning "$deb" >&2
+echo "$deb"

@@ -2,10 +2,12 @@
 # Checks Marvolt as a desktop finds it once installed, from one of:
 #   check_installed.sh build BUILD_DIR   installs the build into a temporary prefix
 #   check_installed.sh deb PACKAGE.deb   unpacks the package into a temporary root
-# The entry in share/applications, the program its Exec names in bin, the icon
-# its Icon names in the hicolor theme at every size, the metainfo launching
-# the entry and the licence are all in place; both validators pass; the
-# program starts from there under the offscreen platform.
+# The entry in share/applications, the program its Exec names in bin (in
+# games for the package, as Debian keeps games), the icon its Icon names in
+# the hicolor theme at every size, the metainfo launching the entry, the
+# licence, the changelog and the manual page are all in place; both validators
+# pass and man shows the page without a warning; the program starts from
+# there under the offscreen platform.
 set -euo pipefail
 id=io.github.marvolt.Marvolt
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -15,8 +17,10 @@ pid=
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$world"' EXIT
 case ${1:-} in
 build)
+  bindir=bin
   cmake --install "$2" --prefix "$world/usr" >/dev/null ;;
 deb)
+  bindir=games
   dpkg-deb -x "$2" "$world"
   fields=$(dpkg-deb -f "$2" Depends Recommends)
   # Computed from the binary, so the Qt libraries it links appear by name.
@@ -39,7 +43,7 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
 entry() { sed -n "s/^$1=//p" "$desktop" | head -n1; }
 program=$(entry Exec)
 program=${program%% *}
-[ -x "$prefix/bin/$program" ] || fail "Exec=$program is not in bin"
+[ -x "$prefix/$bindir/$program" ] || fail "Exec=$program is not in $bindir"
 icon=$(entry Icon)
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"
 for size in 16 32 48 64 128 256; do
@@ -50,15 +54,23 @@ for size in 16 32 48 64 128 256; do
   [ "$dims" = "${size}x${size}" ] || fail "the $size px icon is $dims"
 done
 grep -q '^MIT License' "$prefix/share/doc/marvolt/copyright" || fail "no licence"
+newest=$(zcat "$prefix/share/doc/marvolt/changelog.gz" | sed -n 1p)
+[[ $newest == "marvolt (1.0) "* ]] || fail "the changelog's newest entry is: $newest"
+page=$prefix/share/man/man6/$program.6.gz
+[ -f "$page" ] || fail "no manual page $page"
+warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) || fail "man -l $page"
+[ -z "$warnings" ] || fail "man warns about $page: $warnings"
+shown=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+grep -q -- '--version' <<<"$shown" || fail "the manual page lacks --version"
 
 # --help and --version answer on a terminal without any display; a wrong
 # option is refused.
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM)
-version=$("${nodisplay[@]}" "$prefix/bin/$program" --version)
+version=$("${nodisplay[@]}" "$prefix/$bindir/$program" --version)
 [ "$version" = "Marvolt 1.0" ] || fail "--version said: $version"
-"${nodisplay[@]}" "$prefix/bin/$program" --help | grep -q -- '--version' || fail "--help"
+"${nodisplay[@]}" "$prefix/$bindir/$program" --help | grep -q -- '--version' || fail "--help"
 status=0
-QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --no-such-option 2>/dev/null || status=$?
+QT_QPA_PLATFORM=offscreen "$prefix/$bindir/$program" --no-such-option 2>/dev/null || status=$?
 [ "$status" = 2 ] || fail "a wrong option ended with $status"
 
 # A game directory is stored, so no dialog asks for one; the start-up load
@@ -66,7 +78,7 @@ QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --no-such-option 2>/dev/null ||
 mkdir -p "$world/config/marvolt" "$world/game"
 printf '[Marvolt]\r\nDukeDir=%s/\r\n' "$world/game" >"$world/config/marvolt/profile.ini"
 HOME=$world XDG_CONFIG_HOME=$world/config XDG_DATA_HOME=$world/data QT_QPA_PLATFORM=offscreen \
-  "$prefix/bin/$program" &
+  "$prefix/$bindir/$program" &
 pid=$!
 for _ in $(seq 300); do
   grep -q '^AnzahlSpieler=' "$world/config/marvolt/profile.ini" && break

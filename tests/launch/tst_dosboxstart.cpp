@@ -74,12 +74,25 @@ bool noChildLeft()
 }
 
 // The player's own DOSBox configuration: IPX off, and an [autoexec] line that
-// shows it was read.
-QByteArray playerConf(const TestGame& game, const QByteArray& marker)
+// shows it was read; with `ownDrives`, C: and D: mounted to folders of the
+// player's, D: holding a map of the player's own.
+QByteArray playerConf(const TestGame& game, const QByteArray& marker, bool ownDrives = false)
 {
-    return "[ipx]\nipx=false\n\n[autoexec]\nmount e " +
-           platform::encodeName(game.path(QStringLiteral("user"))) + "\necho conf>E:\\" + marker +
-           "\n";
+    const QByteArray user = platform::encodeName(game.path(QStringLiteral("user")));
+    QByteArray conf =
+        "[ipx]\nipx=false\n\n[autoexec]\nmount e " + user + "\necho conf>E:\\" + marker + "\n";
+    if (ownDrives)
+        conf += "mount c " + user + "/c\nmount d " + user + "/d\n";
+    return conf;
+}
+
+// A path's permission bits in octal, as ls shows them.
+QString modeOf(const QString& path)
+{
+    struct stat st {};
+    if (::stat(platform::encodeName(path).constData(), &st) != 0)
+        return QStringLiteral("(missing)");
+    return QString::number(st.st_mode & 0777, 8);
 }
 
 const QString UserConf = QStringLiteral("home/.dosbox/dosbox-0.74-3.conf");
@@ -238,20 +251,24 @@ void TestDosBoxStart::runsInDosBox_data()
     QTest::addColumn<QString>("mapFile"); // in MAPS below the game directory
     QTest::addColumn<QByteArray>("tail"); // what the DOS program got
     QTest::addColumn<bool>("localConf");  // the game directory has its own dosbox.conf
+    QTest::addColumn<bool>("ownDrives");  // the player's [autoexec] mounts C: and D:
 
     QTest::newRow("alone, 8.3 name") << 0 << QStringLiteral("game") << QStringLiteral("E1L1.MAP")
-                                     << QByteArray(" -map D:\\E1L1.MAP") << false;
+                                     << QByteArray(" -map D:\\E1L1.MAP") << false << false;
     QTest::newRow("network, long name with blanks and umlauts")
         << 1 << QStringLiteral("game") << QStringLiteral("Über Größe.map")
-        << QByteArray(" -map D:\\UBERGROE.MAP") << false;
+        << QByteArray(" -map D:\\UBERGROE.MAP") << false << false;
     QTest::newRow("game directory named like commands")
         << 0 << QStringLiteral("Duke \"3D\" & echo x > OWNED.TXT & mount e \"")
-        << QStringLiteral("E1L1.MAP") << QByteArray(" -map D:\\E1L1.MAP") << false;
+        << QStringLiteral("E1L1.MAP") << QByteArray(" -map D:\\E1L1.MAP") << false << false;
     QTest::newRow("no map selected")
-        << 0 << QStringLiteral("game") << QString() << QByteArray(" -map D:\\") << false;
+        << 0 << QStringLiteral("game") << QString() << QByteArray(" -map D:\\") << false << false;
     QTest::newRow("network, the game directory's own dosbox.conf")
         << 1 << QStringLiteral("game") << QStringLiteral("E1L1.MAP")
-        << QByteArray(" -map D:\\E1L1.MAP") << true;
+        << QByteArray(" -map D:\\E1L1.MAP") << true << false;
+    QTest::newRow("the player's [autoexec] mounts C: and D: elsewhere")
+        << 0 << QStringLiteral("game") << QStringLiteral("E1L1.MAP")
+        << QByteArray(" -map D:\\E1L1.MAP") << false << true;
 }
 
 void TestDosBoxStart::runsInDosBox()
@@ -261,10 +278,13 @@ void TestDosBoxStart::runsInDosBox()
     QFETCH(QString, mapFile);
     QFETCH(QByteArray, tail);
     QFETCH(bool, localConf);
+    QFETCH(bool, ownDrives);
 
     TestGame game;
     game.mkdir(QStringLiteral("bin"));
     game.mkdir(QStringLiteral("user"));
+    game.mkdir(QStringLiteral("user/c"));
+    game.write(QStringLiteral("user/d/E1L1.MAP"), "the player's own map");
     QVERIFY(QFile::link(m_dosbox, game.path(QStringLiteral("bin/dosbox"))));
     fake::PathGuard path(game.path(QStringLiteral("bin")));
 
@@ -277,7 +297,7 @@ void TestDosBoxStart::runsInDosBox()
     game.mkdir(gameDir + QStringLiteral("MAPS"));
     if (!mapFile.isEmpty())
         game.write(gameDir + QStringLiteral("MAPS/") + mapFile, mapBytes);
-    const QByteArray conf = playerConf(game, "USER.TXT");
+    const QByteArray conf = playerConf(game, "USER.TXT", ownDrives);
     game.write(UserConf, conf);
     if (localConf)
         game.write(gameDir + QStringLiteral("dosbox.conf"), playerConf(game, "LOCAL.TXT"));
@@ -286,17 +306,18 @@ void TestDosBoxStart::runsInDosBox()
     const StartRequest request{dukeVerz, netzwerk, QStringLiteral("2"),
                                game.path(gameDir + QStringLiteral("MAPS")), mapFile};
     QVERIFY(launch::planStart(request).throughDosBox());
-    QCOMPARE(runStart(request), NoMessage);
+    // No umask narrows the modes the start gives its folders.
+    const mode_t mask = ::umask(0);
+    const QString message = runStart(request);
+    ::umask(mask);
+    QCOMPARE(message, NoMessage);
 
+    // The start folders and their base are for this user alone.
     const QStringList folders = startFolders(game);
     QCOMPARE(folders.size(), 1);
-    struct stat st {};
-    QCOMPARE(
-        ::stat(platform::encodeName(game.path(QStringLiteral("runtime/marvolt/") + folders.first()))
-                   .constData(),
-               &st),
-        0);
-    QCOMPARE(st.st_mode & 0777, 0700u);
+    QCOMPARE(modeOf(game.path(QStringLiteral("runtime/marvolt"))), QStringLiteral("700"));
+    QCOMPARE(modeOf(game.path(QStringLiteral("runtime/marvolt/") + folders.first())),
+             QStringLiteral("700"));
 
     // DOSBox has ended once its folder can be removed.
     QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded(game), DosBoxRun);

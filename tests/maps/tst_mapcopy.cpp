@@ -9,9 +9,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
 #include <pwd.h>
@@ -85,7 +88,25 @@ QByteArray randomBytes(qsizetype size)
 
 const QString nonUtf8Name = decodeName(QByteArrayLiteral("karte-\xff\xfe-\xe4.map"));
 
+// While set, fsync fails with EIO for regular files, as on a disk that lost
+// the written pages; directories and everything else reach the system's fsync.
+std::atomic<bool> failFileSync{false};
+
 } // namespace
+
+// Linked into this test program, this fsync stands before the C library's for
+// the code under test.
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const auto systemFsync = reinterpret_cast<Fsync>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat st {};
+    if (failFileSync && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return systemFsync(fd);
+}
 
 class TestMapCopy : public QObject {
     Q_OBJECT
@@ -97,6 +118,7 @@ private Q_SLOTS:
     void failsWithoutLeavingAFile_data();
     void failsWithoutLeavingAFile();
     void diskFullLeavesNothing();
+    void failedFlushLeavesNothing();
     void hostileNames_data();
     void hostileNames();
     void removeMapReportsErrors();
@@ -109,6 +131,7 @@ private Q_SLOTS:
     void moveOnOneFileSystemIsARename();
     void moveAcrossFileSystems();
     void moveRefusesExistingName();
+    void moveAcrossFileSystemsMeetsExistingName();
     void nameAppearingDuringCopyIsKept();
     void trashCreatesMissingFolders();
     void trashLongNames_data();
@@ -271,6 +294,25 @@ void TestMapCopy::diskFullLeavesNothing()
     game.write("game/maps/small.map", randomBytes(16 * 1024));
     QCOMPARE(maps::copyMap("small.map", game.path("game/maps"), game.path("game/small")).result,
              CopyOutcome::Copied);
+}
+
+// A copy counts only once it is on the disk: when flushing it fails, the copy
+// fails and its temporary file goes.
+void TestMapCopy::failedFlushLeavesNothing()
+{
+    TestGame game;
+    game.write("game/maps/arena.map", "map bytes");
+    game.mkdir("game/target");
+
+    failFileSync = true;
+    const CopyOutcome outcome =
+        maps::copyMap("arena.map", game.path("game/maps"), game.path("game/target"));
+    failFileSync = false;
+
+    QCOMPARE(outcome.result, CopyOutcome::Failed);
+    QCOMPARE(outcome.error.code, err::DeviceIO);
+    QCOMPARE(entries(game.path("game/target")), QStringList());
+    QCOMPARE(game.read("game/maps/arena.map"), QByteArray("map bytes"));
 }
 
 void TestMapCopy::hostileNames_data()
@@ -523,6 +565,29 @@ void TestMapCopy::moveRefusesExistingName()
     QCOMPARE(game.read("game/maps/arena.map"), QByteArray("new map"));
     QCOMPARE(entries(game.path("game/target")), QStringList{"ARENA.MAP"});
     QCOMPARE(game.read("game/target/ARENA.MAP"), QByteArray("old map"));
+}
+
+// Across file systems the move is a copy; when the name is taken by the time
+// the copy would get it (after the map handler's own look-up), the copy's
+// "exists" must keep the source as well.
+void TestMapCopy::moveAcrossFileSystemsMeetsExistingName()
+{
+    TestGame game;
+    game.mkdir("stick");
+    TmpfsMount stick(game.path("stick"), QStringLiteral("size=1m"));
+    if (!stick.mounted())
+        QSKIP("no tmpfs could be mounted to stand for another file system (needs root and a "
+              "machine that allows mounts)");
+    game.write("game/maps/arena.map", "new map");
+    game.write("stick/arena.map", "old map");
+
+    const maps::MoveOutcome outcome = platform::moveFileNoReplace(game.path("game/maps/arena.map"),
+                                                                  game.path("stick"), "arena.map");
+
+    QCOMPARE(outcome.result, maps::MoveOutcome::Exists);
+    QCOMPARE(game.read("game/maps/arena.map"), QByteArray("new map"));
+    QCOMPARE(entries(game.path("stick")), QStringList{"arena.map"});
+    QCOMPARE(game.read("stick/arena.map"), QByteArray("old map"));
 }
 
 // Another program puts a file under the map's name while a large copy is
