@@ -11,10 +11,12 @@
 #include <QTest>
 
 #include <atomic>
+#include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -159,59 +161,60 @@ void TestStartFolder::lockHandedOnWithStandardInputClosed()
 
 // A removal of ended folders that runs while a folder is being made can take
 // the new folder before it is locked; the folder handed out must be one that
-// is still there.
+// is still there. A watcher holds the program's opening of the new folder
+// until it has removed that folder, so the removal lands in exactly that gap.
 void TestStartFolder::folderRemovedBeforeItsLockIsNotUsed()
 {
     TestGame game;
     const QString base = game.path(QStringLiteral("runtime/marvolt"));
     game.mkdir(QStringLiteral("runtime/marvolt"));
-    qputenv("XDG_CACHE_HOME", "relative"); // only the runtime base: every try lands there
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    QVERIFY(watch >= 0);
-    QVERIFY(::inotify_add_watch(watch, QFile::encodeName(base).constData(), IN_CREATE) >= 0);
+    qputenv("XDG_CACHE_HOME", "relative"); // only the runtime base
+    qputenv("HOME", "relative");
+    const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (watch < 0)
+        QSKIP("opens cannot be held here (fanotify needs root)");
+    const QByteArray baseBytes = QFile::encodeName(base);
+    if (::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD | FAN_ONDIR,
+                        AT_FDCWD, baseBytes.constData()) != 0) {
+        ::close(watch);
+        QSKIP("opens of folders cannot be held on this system");
+    }
 
-    // A second remover that wakes at every new folder and removes it when its
-    // lock is free, as removeEndedStartFolders() does.
-    std::atomic<bool> stop{false};
+    // Every open below the base waits here; a new start folder is removed first.
     std::atomic<int> taken{0};
+    std::atomic<bool> stop{false};
     std::thread remover([&] {
-        const int baseFd = ::open(QFile::encodeName(base).constData(), O_RDONLY | O_DIRECTORY);
-        alignas(inotify_event) char buffer[4096];
+        alignas(fanotify_event_metadata) char buffer[4096];
+        pollfd p{watch, POLLIN, 0};
         while (!stop) {
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
             const ssize_t n = ::read(watch, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < n;) {
-                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
-                at += ssize_t(sizeof(inotify_event) + e->len);
-                if (e->len == 0)
-                    continue;
-                const int fd = ::openat(baseFd, e->name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-                if (fd < 0)
-                    continue;
-                if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-                    ::unlinkat(baseFd, e->name, AT_REMOVEDIR) == 0)
+            auto* e = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (ssize_t left = n; FAN_EVENT_OK(e, left); e = FAN_EVENT_NEXT(e, left)) {
+                char path[PATH_MAX] = {};
+                const QByteArray link = "/proc/self/fd/" + QByteArray::number(e->fd);
+                const ssize_t len = ::readlink(link.constData(), path, sizeof path - 1);
+                const QByteArray opened(path, len > 0 ? len : 0);
+                if (opened.startsWith(baseBytes + "/start-") && ::rmdir(opened.constData()) == 0)
                     ++taken;
-                ::close(fd);
+                const fanotify_response allow{e->fd, FAN_ALLOW};
+                (void)!::write(watch, &allow, sizeof allow);
+                ::close(e->fd);
             }
         }
-        ::close(baseFd);
     });
 
-    int handedOut = 0;
-    for (int i = 0; i < 3000 && taken < 200; ++i) {
-        platform::StartFolder folder;
-        if (folder.create(&anyBase))
-            continue; // taken before it could be opened: no folder, said so
-        ++handedOut;
-        struct stat st {};
-        QVERIFY2(::stat(QFile::encodeName(folder.path()).constData(), &st) == 0,
-                 qPrintable(folder.path() + " was handed out, but it is gone"));
-    }
+    platform::StartFolder folder;
+    const std::optional<platform::RunTimeError> error = folder.create(&anyBase);
     stop = true;
-    // Wakes the remover for the last time.
-    QVERIFY(QDir().mkdir(base + QStringLiteral("/start-end")));
     remover.join();
     ::close(watch);
-    QVERIFY(handedOut > 0);
+
+    QCOMPARE(taken.load(), 1);
+    QVERIFY2(error.has_value() || QFileInfo(folder.path()).isDir(),
+             qPrintable(folder.path() + " was handed out, but it is gone"));
+    QCOMPARE(startFoldersIn(base), QStringList());
 }
 
 QTEST_MAIN(TestStartFolder)
