@@ -18,8 +18,8 @@ const QByteArray NetworkConfText = "[ipx]\nipx=true\n";
 
 bool isDosDevice(const QString& base)
 {
-    static const QRegularExpression device(
-        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]|EMMXXXX0)$"));
+    static const QRegularExpression device(QRegularExpression::anchoredPattern(
+        QStringLiteral("CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9]|EMMXXXX0")));
     return device.match(base).hasMatch();
 }
 
@@ -53,7 +53,8 @@ QString dosMapName(const QString& fileName)
 {
     if (fileName.isEmpty())
         return {};
-    static const QRegularExpression plain(QStringLiteral("^([A-Z0-9_-]{1,8})\\.MAP$"));
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("([A-Z0-9_-]{1,8})\\.MAP")));
     const QRegularExpressionMatch match = plain.match(fileName.toUpper());
     if (match.hasMatch() && !isDosDevice(match.captured(1)))
         return match.captured(0);
@@ -79,7 +80,9 @@ QString dosMapName(const QString& fileName)
 
 bool isPlainHostPath(const QString& path)
 {
-    static const QRegularExpression plain(QStringLiteral("^/[A-Za-z0-9/._-]*$"));
+    // Anchored at the true end: "$" would let a final line break through.
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("/[A-Za-z0-9/._-]*")));
     return plain.match(path).hasMatch();
 }
 

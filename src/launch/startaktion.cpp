@@ -42,9 +42,9 @@ std::optional<QString> Startaktion(const StartRequest& request)
     }
 
     if (request.netzwerk != 0 && haveGameDir) {
-        // A failed write is not reported, and the launcher starts with what
-        // it had; but a file that is no place to write (a link out of the
-        // game directory or to nothing, a file far too large) is named.
+        // The launcher still starts, but with what the file held before: a
+        // write that failed is named in the start's message, so a network
+        // game with the old player count does not look like a good start.
         const QString file =
             platform::gameFilePath(request.dukeVerz, QLatin1String(settings::CommitFile));
         for (const auto& [key, value] :
@@ -53,12 +53,11 @@ std::optional<QString> Startaktion(const StartRequest& request)
             if (platform::writePrivateProfile(QLatin1String(key.section), QLatin1String(key.key),
                                               value, file))
                 continue;
-            const platform::ProfileWriteError why = platform::lastProfileWriteError();
-            if (why == platform::ProfileWriteError::LinkOutside ||
-                why == platform::ProfileWriteError::DanglingLink ||
-                why == platform::ProfileWriteError::TooLarge)
-                step(platform::RunTimeError{platform::err::PathFileAccess,
-                                            platform::profileWriteErrorText(why)});
+            // A game directory that could not be entered is reported as such.
+            if (inGameDir)
+                step(platform::RunTimeError{
+                    platform::err::PathFileAccess,
+                    platform::profileWriteErrorText(platform::lastProfileWriteError())});
         }
     }
 
@@ -67,10 +66,9 @@ std::optional<QString> Startaktion(const StartRequest& request)
     // in (the start folder, an earlier game directory) holds no program of this game.
     const StartPlan plan = inGameDir ? planStart(request) : StartPlan{};
     if (plan.route == Route::Direct)
-        step(platform::startProgram(command.program, command.arguments,
-                                    platform::currentDirectory(),
-                                    inGameDir ? platform::Search::WorkingDirThenPath
-                                              : platform::Search::PathOnly));
+        step(platform::startProgram(
+            command.program, command.arguments, platform::currentDirectory(),
+            inGameDir ? platform::Search::WorkingDirThenPath : platform::Search::PathOnly));
     else
         step(startThroughDosBox(request, plan));
 

@@ -26,14 +26,14 @@ constexpr int CoopLotag = 1;
 struct Limits {
     int sectors, walls, sprites;
 };
-constexpr Limits DosLimits{1024, 8192, 4096};     // version 7, the DOS game's engine
-constexpr Limits LaterLimits{4096, 16384, 16384}; // versions 8 and 9
+constexpr Limits DosLimits{1024, 8192, 4096}; // version 7 in the DOS game's engine
+// The most any engine of the family loads, of any version: a version-7 map
+// beyond the DOS game's limits is still a map, only not for the DOS game.
+constexpr Limits LaterLimits{4096, 16384, 16384};
 
 std::optional<Limits> limitsOf(qint32 version)
 {
-    if (version == 7)
-        return DosLimits;
-    if (version == 8 || version == 9)
+    if (version == 7 || version == 8 || version == 9)
         return LaterLimits;
     return std::nullopt;
 }

@@ -36,7 +36,10 @@ struct MapInfo {
 };
 
 // The map in `data`; nothing when the bytes are not a sound map of version 7,
-// 8 or 9. Bytes after the last sprite are ignored.
+// 8 or 9. A map of any of these versions may hold up to 4096 sectors, 16384
+// walls and 16384 sprites, as later engines load them; a version-7 map beyond
+// the DOS game's limits (1024, 8192, 4096) does not fit the DOS game. Bytes
+// after the last sprite are ignored.
 std::optional<MapInfo> readMapInfo(QByteArrayView data);
 
 // The same for a file. Reads only the parts the counts name, each once, and

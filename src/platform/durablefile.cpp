@@ -26,7 +26,12 @@ bool readWholeFile(const char* path, FileBytes& out)
 {
     struct stat st {};
     const Fd fd = openForReading(path, st);
-    if (!fd.valid() || !S_ISREG(st.st_mode))
+    return fd.valid() && readWholeFile(fd.get(), st, out);
+}
+
+bool readWholeFile(int fd, const struct stat& st, FileBytes& out)
+{
+    if (!S_ISREG(st.st_mode))
         return false;
     if (static_cast<std::uintmax_t>(st.st_size) > MaxProfileFileSize) {
         errno = EFBIG;
@@ -49,7 +54,7 @@ bool readWholeFile(const char* path, FileBytes& out)
             data = std::move(grown);
             capacity = larger;
         }
-        const ssize_t n = readSome(fd.get(), data.get() + used, capacity - used);
+        const ssize_t n = readSome(fd, data.get() + used, capacity - used);
         if (n < 0)
             return false;
         if (n == 0)
@@ -103,21 +108,24 @@ bool makeDirectories(const std::string& dir)
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// By hand rather than QSaveFile: that takes QString paths (lossy for names
-// that are not UTF-8) and does not sync the directory after the rename.
 bool replaceFile(const std::string& target, const struct stat* old,
                  std::initializer_list<string_view> pieces)
 {
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = target.substr(dir.size());
     const Fd dirFd = openDirectory(dir.empty() ? "." : dir.c_str());
-    if (!dirFd.valid())
-        return false;
+    return dirFd.valid() && replaceFileAt(dirFd.get(), target.substr(dir.size()), old, pieces);
+}
+
+// By hand rather than QSaveFile: that takes QString paths (lossy for names
+// that are not UTF-8) and does not sync the directory after the rename.
+bool replaceFileAt(int dirFd, const std::string& base, const struct stat* old,
+                   std::initializer_list<string_view> pieces)
+{
     LockedTemporary temp;
-    if (!takeTemporary(dirFd.get(), base, old ? 0600 : 0666, temp))
+    if (!takeTemporary(dirFd, base, old ? 0600 : 0666, temp))
         return false;
-    TemporaryName guard(dirFd.get(), temp.name);
+    TemporaryName guard(dirFd, temp.name);
     const int fd = temp.fd.get();
     if (old) {
         if ((old->st_uid != ::geteuid() || old->st_gid != ::getegid()) &&
@@ -134,12 +142,12 @@ bool replaceFile(const std::string& target, const struct stat* old,
     }
     if (::fsync(fd) != 0 || !temp.fd.close())
         return false;
-    if (::renameat(dirFd.get(), guard.name(), dirFd.get(), base.c_str()) != 0)
+    if (::renameat(dirFd, guard.name(), dirFd, base.c_str()) != 0)
         return false;
     guard.keep();
     // The rename is done; a file system without directory sync is fine, and
     // a failed sync cannot undo it.
-    (void)syncDirectory(dirFd.get());
+    (void)syncDirectory(dirFd);
     return true;
 }
 

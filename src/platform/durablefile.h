@@ -27,6 +27,8 @@ inline constexpr std::size_t MaxProfileFileSize = std::size_t(16) * 1024 * 1024;
 // such regular file, it cannot be read, or it holds more than
 // MaxProfileFileSize bytes (errno EFBIG).
 [[nodiscard]] bool readWholeFile(const char* path, FileBytes& out);
+// The same for a file already open, `st` its status.
+[[nodiscard]] bool readWholeFile(int fd, const struct stat& st, FileBytes& out);
 
 // The file a write goes to: `path` itself, or the file its symbolic links lead
 // to (the links stay). `st` is filled when that file exists.
@@ -43,5 +45,9 @@ inline constexpr std::size_t MaxProfileFileSize = std::size_t(16) * 1024 * 1024;
 // an existing file are kept; a new file gets 0666 less the umask.
 [[nodiscard]] bool replaceFile(const std::string& target, const struct stat* old,
                                std::initializer_list<std::string_view> pieces);
+// The same for the entry `name` of the directory open at `dirFd` (a descriptor
+// that can be synced): the temporary, the rename and the sync all go through it.
+[[nodiscard]] bool replaceFileAt(int dirFd, const std::string& name, const struct stat* old,
+                                 std::initializer_list<std::string_view> pieces);
 
 } // namespace platform::detail

@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include "platform/beneath.h"
 #include "platform/posixio.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -305,6 +307,51 @@ std::optional<RunTimeError> removeDirectory(const QString& path)
     if (::rmdir(encodeName(path).constData()) != 0)
         return fromErrno(errno, ErrnoContext::RemoveDirectory);
     return std::nullopt;
+}
+
+namespace {
+// Whether `path` lies below `dir` by whole components; both in list form.
+bool textBelow(const QString& path, const QString& dir)
+{
+    if (path.size() <= dir.size() || !path.startsWith(dir, pathCaseSensitivity()))
+        return false;
+    return isRootPath(dir) || isSeparator(path.at(dir.size()));
+}
+} // namespace
+
+RemovalBelow removeDirectoryBelow(const QString& base, const QString& path)
+{
+    const QString cleanBase = cleanDirPath(base);
+    const QString cleanPath = cleanDirPath(path);
+    const UnixFd baseFd = openFile(encodeName(cleanBase).constData(), O_PATH | O_DIRECTORY);
+    const bool root = isRootPath(cleanPath);
+    const QString parent = root ? cleanPath : parentPath(cleanPath);
+    const UnixFd parentFd =
+        baseFd.valid() ? openFile(encodeName(parent).constData(), O_PATH | O_DIRECTORY) : UnixFd();
+    if (!parentFd.valid()) {
+        const int why = errno;
+        if (cleanPath.compare(cleanBase, pathCaseSensitivity()) == 0)
+            return {RemovalBelow::Base, {}};
+        if (!textBelow(cleanPath, cleanBase))
+            return {RemovalBelow::Outside, {}};
+        return {RemovalBelow::Failed, fromErrno(why, ErrnoContext::RemoveDirectory)};
+    }
+    if (root) // the root is below nothing
+        return {placementOf(parentFd.get(), baseFd.get()) == Placement::Base
+                    ? RemovalBelow::Base
+                    : RemovalBelow::Outside,
+                {}};
+    const QByteArray name = encodeName(cleanPath.mid(cleanPath.lastIndexOf(separator()) + 1));
+    struct stat entry {
+    }, baseStat{};
+    if (::fstatat(parentFd.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+        ::fstat(baseFd.get(), &baseStat) == 0 && sameFile(entry, baseStat))
+        return {RemovalBelow::Base, {}};
+    if (placementOf(parentFd.get(), baseFd.get()) == Placement::Outside)
+        return {RemovalBelow::Outside, {}};
+    if (::unlinkat(parentFd.get(), name.constData(), AT_REMOVEDIR) != 0)
+        return {RemovalBelow::Failed, fromErrno(errno, ErrnoContext::RemoveDirectory)};
+    return {RemovalBelow::Done, {}};
 }
 
 bool isDirectory(const QString& path)

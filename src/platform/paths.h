@@ -75,6 +75,19 @@ Qt::CaseSensitivity pathCaseSensitivity();
 [[nodiscard]] std::optional<RunTimeError> makeDirectory(const QString& path);
 [[nodiscard]] std::optional<RunTimeError> removeDirectory(const QString& path);
 
+// Removes the directory `path` when it lies below the directory `base`, as
+// the file system has them now (links in `path` and `base` followed, the last
+// component of `path` not): `path`'s parent is opened once, where it lies is
+// read from that descriptor's own chain of parents, and the removal goes
+// through the same descriptor, so a link swapped in meanwhile cannot move it
+// elsewhere. The base itself is never removed. When the base or the parent
+// cannot be opened, the paths' text decides, and the removal fails.
+struct RemovalBelow {
+    enum Kind { Base, Outside, Done, Failed } kind = Failed;
+    std::optional<RunTimeError> error; // set when Failed
+};
+[[nodiscard]] RemovalBelow removeDirectoryBelow(const QString& base, const QString& path);
+
 // Whether `path` names an existing directory / regular file (following links).
 bool isDirectory(const QString& path);
 bool isRegularFile(const QString& path);

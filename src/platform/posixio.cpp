@@ -1,8 +1,10 @@
 #include "platform/posixio.h"
 
 #include <cstdint>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 
 namespace platform {
 
@@ -37,6 +39,17 @@ const dirent* DirHandle::next()
             return e;
     }
     return nullptr;
+}
+
+bool liftAboveStandard(UnixFd& fd)
+{
+    if (fd.get() > 2)
+        return true;
+    const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
+    if (moved < 0)
+        return false;
+    fd.reset(moved);
+    return true;
 }
 
 UnixFd openFile(const char* path, int flags, mode_t mode)
@@ -94,17 +107,16 @@ TemporaryName::~TemporaryName()
 
 namespace {
 
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
+constexpr std::string_view TemporarySuffix = ".marvolt-tmp";
+constexpr std::size_t OwnTagSize = 7; // '-' and six random letters
 
 // A fixed name for the target's temporary that stays within the 255-byte
-// limit of a name: a long target name is cut and its hash appended.
-std::string temporaryNameFor(std::string_view target)
+// limit of a name (less `room` kept free): a long target name is cut and its
+// hash appended.
+std::string temporaryNameFor(std::string_view target, std::size_t room = 0)
 {
-    constexpr std::string_view suffix = ".marvolt-tmp";
-    constexpr std::size_t limit = 255;
+    constexpr std::string_view suffix = TemporarySuffix;
+    const std::size_t limit = 255 - room;
     if (1 + target.size() + suffix.size() <= limit)
         return '.' + std::string(target) + std::string(suffix);
     std::uint64_t hash = 14695981039346656037ULL; // FNV-1a
@@ -118,9 +130,25 @@ std::string temporaryNameFor(std::string_view target)
            std::string(suffix);
 }
 
-} // namespace
+// Takes the lock without waiting for long: a few short tries, so that a lock
+// another user holds on to cannot stop the program.
+bool lockSoon(int fd)
+{
+    constexpr int Tries = 20;
+    constexpr timespec Pause{0, 10 * 1000 * 1000};
+    for (int attempt = 0;; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (attempt == Tries)
+            return false;
+        ::nanosleep(&Pause, nullptr);
+    }
+}
 
-bool takeTemporary(int dirFd, std::string_view targetName, mode_t mode, LockedTemporary& out)
+// The fixed name, taken over from an ended writer when it is left behind.
+bool takeFixedTemporary(int dirFd, std::string_view targetName, mode_t mode, LockedTemporary& out)
 {
     const std::string name = temporaryNameFor(targetName);
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -137,7 +165,7 @@ bool takeTemporary(int dirFd, std::string_view targetName, mode_t mode, LockedTe
                 return false;
             }
         }
-        if (retryOnInterrupt([&] { return ::flock(fd.get(), LOCK_EX); }) != 0)
+        if (!lockSoon(fd.get()))
             return false;
         // The lock is good only while the name still leads to the locked file:
         // a writer that held it before may have renamed it into place meanwhile.
@@ -149,7 +177,7 @@ bool takeTemporary(int dirFd, std::string_view targetName, mode_t mode, LockedTe
             !sameFile(locked, named))
             continue;
         if (created) {
-            out.lock = UnixFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+            out.lock = UnixFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
             if (!out.lock.valid())
                 return false;
             out.fd = std::move(fd);
@@ -167,6 +195,50 @@ bool takeTemporary(int dirFd, std::string_view targetName, mode_t mode, LockedTe
     }
     errno = EAGAIN;
     return false;
+}
+
+// A new name nobody else uses: the fixed one with six random letters added.
+bool takeOwnTemporary(int dirFd, std::string_view targetName, mode_t mode, LockedTemporary& out)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::string base = temporaryNameFor(targetName, OwnTagSize);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[OwnTagSize - 1];
+        if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random))
+            return false;
+        std::string name = base + '-';
+        for (const unsigned char r : random)
+            name += letters[r % (sizeof letters - 1)];
+        UnixFd fd = openFileAt(dirFd, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+        if (!fd.valid()) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        out.lock = UnixFd(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3));
+        if (!out.lock.valid()) {
+            const int saved = errno;
+            ::unlinkat(dirFd, name.c_str(), 0);
+            errno = saved;
+            return false;
+        }
+        out.fd = std::move(fd);
+        out.name = std::move(name);
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+} // namespace
+
+bool takeTemporary(int dirFd, std::string_view targetName, mode_t mode, LockedTemporary& out)
+{
+    if (takeFixedTemporary(dirFd, targetName, mode, out))
+        return true;
+    // What stops a new file of our own (a folder we may not write, a full
+    // disk) shows in the error of that try.
+    return takeOwnTemporary(dirFd, targetName, mode, out);
 }
 
 bool renameNoReplace(int fromDir, const char* from, int toDir, const char* to)

@@ -74,6 +74,18 @@ private:
     std::unique_ptr<DIR, Closer> m_dir;
 };
 
+// Whether two status records describe the same file.
+inline bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Moves the descriptor above the standard three (0, 1, 2), close-on-exec, when
+// it is one of them: a descriptor that is to be handed on to a started
+// program, or that must not be taken for its input or output. False when no
+// higher descriptor is free.
+[[nodiscard]] bool liftAboveStandard(UnixFd& fd);
+
 // open() and openat() retried on EINTR (a FIFO or a slow network file system
 // can be interrupted); close-on-exec is always added.
 [[nodiscard]] UnixFd openFile(const char* path, int flags, mode_t mode = 0);
@@ -117,9 +129,13 @@ private:
 // every write to that target. It is taken under an exclusive lock and emptied,
 // so a writer killed halfway leaves this one file behind, which the next write
 // takes over, instead of a new leftover each time. Two writers to the same
-// target wait for each other. `fd` may be closed (to see a delayed write
-// error) before the rename: `lock`, a second descriptor of the same open
-// file, holds the lock until it goes out of scope, after the rename.
+// target wait for each other, but only briefly: when the lock stays taken, or
+// the name holds something that cannot be taken over (another user's file in
+// a sticky folder, a folder, a FIFO), the write goes through a new name of its
+// own beside it instead, and the other's entry is left alone. `fd` may be
+// closed (to see a delayed write error) before the rename: `lock`, a second
+// descriptor of the same open file, holds the lock until it goes out of
+// scope, after the rename.
 struct LockedTemporary {
     UnixFd fd;
     UnixFd lock;

@@ -23,19 +23,6 @@ namespace {
 
 using Fd = UnixFd;
 
-// Moves the descriptor above the standard three, so that setting up the
-// child's 0, 1 and 2 can never hit it (our own 0-2 may have been closed).
-bool liftAboveStandard(Fd& fd)
-{
-    if (fd.get() > 2)
-        return true;
-    const int moved = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 3);
-    if (moved < 0)
-        return false;
-    fd.reset(moved);
-    return true;
-}
-
 bool startsWithMZ(const QByteArray& path)
 {
     const Fd fd = openFile(path.constData(), O_RDONLY);
@@ -281,6 +268,10 @@ std::optional<RunTimeError> startProgramFile(const QString& path, const QStringL
 {
     if (workingDir.isEmpty() || !isDirectory(workingDir))
         return makeError(err::WorkingDirMissing);
+    // One of the standard three would become the program's input or output,
+    // and what it holds (a lock) would be lost with it: not handed on.
+    if (inheritFd >= 0 && inheritFd <= 2)
+        return makeError(err::PathFileAccess);
     const QByteArray program = encodeName(path);
 
     // Everything the child uses is made here, before the fork.

@@ -46,13 +46,16 @@ bool isDosProgram(const QString& path);
 // Errors: ProgramNotFound, NotExecutable, NotAProgram (a DOS/Windows program
 // or another file the system cannot run), WorkingDirMissing, or what the
 // system reported.
-[[nodiscard]] std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
-                                         const QString& workingDir,
-                                         Search search = Search::WorkingDirThenPath);
+[[nodiscard]] std::optional<RunTimeError> startProgram(const QString& name,
+                                                       const QStringList& arguments,
+                                                       const QString& workingDir,
+                                                       Search search = Search::WorkingDirThenPath);
 
 // Starts the program at `path` (as found by findProgram) the same way. When
 // `inheritFd` is a descriptor above 2, the program gets it too, as the one descriptor
 // of ours beyond the standard three: a lock held on it lasts as long as the program.
+// A descriptor of 0, 1 or 2 cannot be handed on that way: the start is refused
+// (PathFileAccess) rather than made without it.
 [[nodiscard]] std::optional<RunTimeError> startProgramFile(const QString& path,
                                                            const QStringList& arguments,
                                                            const QString& workingDir,

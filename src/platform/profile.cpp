@@ -1,7 +1,9 @@
 #include "platform/profile.h"
 
+#include "platform/beneath.h"
 #include "platform/durablefile.h"
 #include "platform/paths.h"
+#include "platform/posixio.h"
 #include "platform/profileparse.h"
 
 #include <algorithm>
@@ -33,7 +35,7 @@ using detail::listNames;
 using detail::makeDirectories;
 using detail::planWrite;
 using detail::readWholeFile;
-using detail::replaceFile;
+using detail::replaceFileAt;
 using detail::resolveTarget;
 using detail::scan;
 using detail::trimBlanks;
@@ -135,26 +137,6 @@ std::string directoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The directory's path with every link resolved; empty when it cannot be.
-std::string realDirectory(const std::string& dir)
-{
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.c_str(), nullptr),
-                                                           &std::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
-// True when `target` (reached through links from `path`) lies in the
-// directory of `path` or below it, all links resolved.
-bool staysInside(const std::string& path, const std::string& target)
-{
-    const std::string home = realDirectory(directoryOf(path));
-    const std::string there = realDirectory(directoryOf(target));
-    if (home.empty() || there.empty())
-        return false;
-    return there == home || (there.size() > home.size() && there.starts_with(home) &&
-                             (home == "/" || there[home.size()] == '/'));
-}
-
 bool holdsLineBreak(const char* s)
 {
     return s && std::strpbrk(s, "\r\n") != nullptr;
@@ -185,16 +167,46 @@ bool writeString(const char* section, const char* key, const char* value, const 
             return fail(ProfileWriteError::BadInput);
     }
 
-    std::string target;
+    // The file's directory and its name there: for the user's profile where
+    // its links lead; for a game file the game directory, opened once, and
+    // the file found below it. Everything after goes through that descriptor.
+    UnixFd dir;
+    std::string name;
+    std::string userFolder; // the user's profile: made at the first write
     struct stat st {};
     bool exists = false;
-    if (!resolveTarget(file, target, st, exists))
-        return fail(writeErrorFor(errno));
-    if (owner == Owner::Game && target != file) {
-        if (!exists)
-            return fail(ProfileWriteError::DanglingLink);
-        if (!staysInside(file, target))
+    if (owner == Owner::Game) {
+        const std::string path(file);
+        const UnixFd gameDir = openDirectory(directoryOf(path).c_str());
+        if (!gameDir.valid())
+            return fail(writeErrorFor(errno));
+        EntryBelow entry;
+        switch (findEntryBelow(gameDir.get(), path.substr(path.rfind('/') + 1), entry)) {
+        case Reach::Found:
+            break;
+        case Reach::Outside:
             return fail(ProfileWriteError::LinkOutside);
+        case Reach::Dangling:
+            return fail(ProfileWriteError::DanglingLink);
+        case Reach::Failed:
+            return fail(errno == EISDIR ? ProfileWriteError::Failed : writeErrorFor(errno));
+        }
+        dir = std::move(entry.dir);
+        name = std::move(entry.name);
+        exists = entry.exists;
+        st = entry.st;
+    } else {
+        std::string target;
+        if (!resolveTarget(file, target, st, exists))
+            return fail(writeErrorFor(errno));
+        const std::size_t slash = target.rfind('/');
+        name = target.substr(slash == npos ? 0 : slash + 1);
+        userFolder = slash == npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+        if (exists) {
+            dir = openDirectory(userFolder.c_str());
+            if (!dir.valid())
+                return fail(writeErrorFor(errno));
+        }
     }
     FileBytes bytes;
     if (exists) {
@@ -206,22 +218,33 @@ bool writeString(const char* section, const char* key, const char* value, const 
         if (static_cast<std::uintmax_t>(st.st_size) > detail::MaxProfileFileSize)
             return fail(ProfileWriteError::TooLarge);
         if ((st.st_mode & 0222) == 0 ||
-            ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            ::faccessat(dir.get(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
             return fail(ProfileWriteError::NoPermission);
-        if (!readWholeFile(target.c_str(), bytes))
+        // What is read is the file that was looked at, not what its name
+        // leads to by now.
+        struct stat opened {};
+        const UnixFd fd =
+            openFileAt(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (!fd.valid() || ::fstat(fd.get(), &opened) != 0)
+            return fail(writeErrorFor(errno));
+        if (!sameFile(opened, st))
+            return fail(ProfileWriteError::Failed);
+        if (!readWholeFile(fd.get(), opened, bytes))
             return fail(writeErrorFor(errno));
     }
     const string_view all = bytes.view();
     const std::optional<Edit> edit = planWrite(all, sectionName, keyName, value);
     if (!edit)
         return true; // the file already says so: nothing on disk changes
-    if (owner == Owner::User && !exists) {
-        const std::size_t slash = target.rfind('/');
-        if (slash != npos && slash > 0 && !makeDirectories(target.substr(0, slash)))
+    if (!dir.valid()) {
+        if (!makeDirectories(userFolder))
+            return fail(writeErrorFor(errno));
+        dir = openDirectory(userFolder.c_str());
+        if (!dir.valid())
             return fail(writeErrorFor(errno));
     }
-    if (!replaceFile(target, exists ? &st : nullptr,
-                     {all.substr(0, edit->begin), edit->insert, all.substr(edit->end)}))
+    if (!replaceFileAt(dir.get(), name, exists ? &st : nullptr,
+                       {all.substr(0, edit->begin), edit->insert, all.substr(edit->end)}))
         return fail(writeErrorFor(errno));
     return true;
 }

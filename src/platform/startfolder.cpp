@@ -138,10 +138,11 @@ std::optional<RunTimeError> StartFolder::create(bool (*acceptable)(const QString
         }
         m_dir = openFile(name.constData(), DirectoryNoLink);
         // A removal running at this moment may have taken the new, unlocked
-        // folder away: then the folder has no links left.
+        // folder away: then the folder has no links left. The descriptor stays
+        // above the standard three, the only ones a started program can inherit.
         struct stat st {};
-        if (!m_dir.valid() || !tryLock(m_dir.get()) || ::fstat(m_dir.get(), &st) != 0 ||
-            st.st_nlink == 0) {
+        if (!m_dir.valid() || !liftAboveStandard(m_dir) || !tryLock(m_dir.get()) ||
+            ::fstat(m_dir.get(), &st) != 0 || st.st_nlink == 0) {
             error = makeError(err::PathFileAccess);
             m_dir.reset();
             ::rmdir(name.constData());

@@ -19,7 +19,7 @@ DrawnIconEngine::DrawnIconEngine(QString dir, QString name, QList<int> sizes, qs
 
 QString DrawnIconEngine::fileFor(int size) const
 {
-    return QStringLiteral("%1/%2/%3.png").arg(m_dir).arg(size).arg(m_name);
+    return QStringLiteral("%1/%2/%3.png").arg(m_dir, QString::number(size), m_name);
 }
 
 int DrawnIconEngine::drawnSizeFor(const QSize& size) const

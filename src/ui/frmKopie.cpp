@@ -116,9 +116,16 @@ void frmKopie::cmdMove_Click()
 void frmKopie::cmdDelete_Click()
 {
     // Silent, as the old program was, while the trash keeps the map for a
-    // change of mind; a map that cannot go at all stays in the list. A map is
-    // removed for good only when the user says so.
+    // change of mind. A map that cannot go at all is no success: the reason
+    // is shown, the dialog stays open and the map stays in the list (a map
+    // that is gone already has left all the same). A map is removed for good
+    // only when the user says so.
     const maps::TrashOutcome outcome = maps::trashMap(sourcePath());
+    if (outcome.result == maps::TrashOutcome::Failed &&
+        outcome.error.code != platform::err::FileNotFound) {
+        ui::showMessage(this, outcome.error.message);
+        return;
+    }
     if (outcome.result == maps::TrashOutcome::NoTrash) {
         if (!ui::askYesNo(this, maps::text::NoTrash))
             return;

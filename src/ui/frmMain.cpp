@@ -224,7 +224,8 @@ bool frmMain::mayStartOnDos(const launch::StartRequest& request)
     const auto info = maps::readMapInfo(platform::joinPath(request.dirPath, request.fileName));
     if (!info || info->fitsDos)
         return true;
-    return ui::askYesNo(this, launch::text::LaterEngine.arg(request.fileName).arg(info->version));
+    return ui::askYesNo(
+        this, launch::text::LaterEngine.arg(request.fileName, QString::number(info->version)));
 }
 
 void frmMain::menFileHandling_Click()

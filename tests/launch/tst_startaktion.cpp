@@ -235,7 +235,8 @@ void TestStartaktion::commitDat()
 }
 
 // A Commit.dat that links out of the game directory, or to nothing, is not
-// written through: the start names why, and the launcher still starts.
+// written through, nor one that cannot be written at all: the start names
+// why (the launcher would run with old settings), and the launcher still starts.
 void TestStartaktion::commitDatThroughALink_data()
 {
     QTest::addColumn<QByteArray>("link");
@@ -248,6 +249,8 @@ void TestStartaktion::commitDatThroughALink_data()
                                 << QStringLiteral("Die Datei ist ein Verweis auf eine Datei, die "
                                                   "es nicht gibt; über ihn wird keine Datei "
                                                   "angelegt.");
+    QTest::newRow("a folder in its place (no link)")
+        << QByteArray() << QStringLiteral("Die Datei kann nicht geschrieben werden.");
 }
 
 void TestStartaktion::commitDatThroughALink()
@@ -261,9 +264,13 @@ void TestStartaktion::commitDatThroughALink()
     const QString record = game.path(QStringLiteral("rec"));
     fake::writeProgram(game.path(QStringLiteral("game/commit.exe")), record);
     game.write(QStringLiteral("home/.profile"), "export PATH\n");
-    QCOMPARE(::symlink(link.constData(),
-                       QFile::encodeName(game.path(QStringLiteral("game/Commit.dat"))).constData()),
-             0);
+    if (link.isEmpty())
+        game.mkdir(QStringLiteral("game/Commit.dat"));
+    else
+        QCOMPARE(
+            ::symlink(link.constData(),
+                      QFile::encodeName(game.path(QStringLiteral("game/Commit.dat"))).constData()),
+            0);
 
     const StartRequest request{game.dukeVerz(), 1, QStringLiteral("4"), game.gameDir(),
                                QStringLiteral("E1L1.MAP")};

@@ -113,6 +113,16 @@ void TestMapInfo::facts_data()
                               << true;
     QTest::newRow("v7 at the DOS limits")
         << rooms(7, 1024, 8, 4096).bytes() << QList<int>{7, 1024, 8192, 4096} << 0 << 0 << true;
+    // Beyond what the DOS game allows, but what later engines load: a v7 map
+    // all the same, only not for the DOS game.
+    QTest::newRow("v7 with 1025 sectors")
+        << rooms(7, 1025, 3, 0).bytes() << QList<int>{7, 1025, 3075, 0} << 0 << 0 << false;
+    QTest::newRow("v7 with 8193 walls")
+        << rooms(7, 1, 8193, 0).bytes() << QList<int>{7, 1, 8193, 0} << 0 << 0 << false;
+    QTest::newRow("v7 with 4097 sprites")
+        << rooms(7, 1, 4, 4097).bytes() << QList<int>{7, 1, 4, 4097} << 0 << 0 << false;
+    QTest::newRow("v7 at the later limits")
+        << rooms(7, 4096, 4, 16384).bytes() << QList<int>{7, 4096, 16384, 16384} << 0 << 0 << false;
     QTest::newRow("v8 small") << rooms(8, 1, 4, 0).bytes() << QList<int>{8, 1, 4, 0} << 0 << 0
                               << false;
     QTest::newRow("v9 small") << rooms(9, 1, 4, 0).bytes() << QList<int>{9, 1, 4, 0} << 0 << 0
@@ -174,9 +184,9 @@ void TestMapInfo::refusals_data()
     poke16(moreSprites, good.spriteCountOffset(), 3);
     QTest::newRow("sprite count beyond the file") << moreSprites;
     // Counts the version does not allow, though the file holds them.
-    QTest::newRow("v7 with 1025 sectors") << rooms(7, 1025, 3, 0).bytes();
-    QTest::newRow("v7 with 8193 walls") << rooms(7, 1, 8193, 0).bytes();
-    QTest::newRow("v7 with 4097 sprites") << rooms(7, 1, 4, 4097).bytes();
+    QTest::newRow("v7 with 4097 sectors") << rooms(7, 4097, 3, 0).bytes();
+    QTest::newRow("v7 with 16385 walls") << rooms(7, 1, 16385, 0).bytes();
+    QTest::newRow("v7 with 16385 sprites") << rooms(7, 1, 4, 16385).bytes();
     QTest::newRow("v8 with 4097 sectors") << rooms(8, 4097, 3, 0).bytes();
     QTest::newRow("v9 with 16385 walls") << rooms(9, 1, 16385, 0).bytes();
     QTest::newRow("v8 with 16385 sprites") << rooms(8, 1, 4, 16385).bytes();
@@ -258,7 +268,7 @@ void TestMapInfo::readsOnlyWhatTheCountsName()
     // before the walls are read.
     TestMap tooMany = rooms(7, 1, 3, 0);
     QByteArray claim = tooMany.bytes();
-    poke16(claim, tooMany.wallCountOffset(), qint16(9000));
+    poke16(claim, tooMany.wallCountOffset(), qint16(20000));
     QVERIFY(writeNative(path, claim));
     QVERIFY(::truncate(platform::encodeName(path).constData(), qint64(1) << 20) == 0);
     const qint64 readForClaim = bytesRead([&] { info = readMapInfo(path); });

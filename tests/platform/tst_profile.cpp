@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +140,8 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void largeFileWithinTheBound();
+    void temporaryTakenElsewhere_data();
+    void temporaryTakenElsewhere();
 };
 
 void TestProfile::read_data()
@@ -917,6 +920,52 @@ void TestProfile::sizeBound()
         QCOMPARE(QFileInfo(file).size(), size);
     }
     QCOMPARE(entriesOf(game.gameDir()), QStringList{QStringLiteral("Duke3d.cfg")});
+}
+
+// The temporary a write goes through has a fixed name, which another user of
+// a shared game folder may hold locked for as long as they like or leave
+// behind in a form we cannot take over. The write neither waits for them nor
+// fails: it goes through a name of its own and leaves theirs alone.
+void TestProfile::temporaryTakenElsewhere_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("locked by another writer") << "locked";
+    QTest::newRow("a folder under its name") << "folder";
+    QTest::newRow("a FIFO under its name") << "fifo";
+}
+
+void TestProfile::temporaryTakenElsewhere()
+{
+    QFETCH(QString, kind);
+    TestGame game;
+    const QString file = game.path(QStringLiteral("game/Duke3d.cfg"));
+    putFile(file, kCfg);
+    const QString temporary = game.path(QStringLiteral("game/.Duke3d.cfg.marvolt-tmp"));
+    const QByteArray tempPath = QFile::encodeName(temporary);
+    int held = -1;
+    const auto release = qScopeGuard([&] {
+        if (held >= 0)
+            ::close(held);
+    });
+    if (kind == QStringLiteral("locked")) {
+        held = ::open(tempPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(held >= 0);
+        QCOMPARE(::flock(held, LOCK_EX), 0);
+    } else if (kind == QStringLiteral("folder")) {
+        QCOMPARE(::mkdir(tempPath.constData(), 0755), 0);
+    } else {
+        QCOMPARE(::mkfifo(tempPath.constData(), 0600), 0);
+    }
+
+    for (const char* name : {"\"Bert\"", "\"Cleo\""}) {
+        QVERIFY(WritePrivateProfileStringA("Comm Setup", "PlayerName", name,
+                                           QFile::encodeName(file).constData()));
+        QByteArray expected = kCfg;
+        expected.replace("\"Anna\"", name);
+        QCOMPARE(fileBytes(file), expected);
+    }
+    QCOMPARE(entriesOf(game.gameDir()), (QStringList{QStringLiteral(".Duke3d.cfg.marvolt-tmp"),
+                                                     QStringLiteral("Duke3d.cfg")}));
 }
 
 QTEST_MAIN(TestProfile)

@@ -354,10 +354,12 @@ void tst_FrmKopie::deleteButton_data()
 {
     QTest::addColumn<bool>("removable");
     QTest::newRow("into the trash") << true;
-    QTest::newRow("failing silently") << false;
+    QTest::newRow("refused: said, and the map stays") << false;
 }
 
-// Delete asks nothing and says nothing; a deleted map waits in the trash.
+// Delete asks nothing; a deleted map waits in the trash. A map that can be
+// neither trashed nor removed is no success: the reason is shown, the dialog
+// stays open and the map stays listed.
 void tst_FrmKopie::deleteButton()
 {
     QFETCH(bool, removable);
@@ -374,15 +376,19 @@ void tst_FrmKopie::deleteButton()
 
     dialog->cmdDelete->click();
 
-    QCOMPARE(driver.messages(), QStringList());
-    QVERIFY(!dialog->isVisible());
-    QVERIFY(dialog->mapGone());
     if (removable) {
+        QCOMPARE(driver.messages(), QStringList());
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(dialog->mapGone());
         QCOMPARE(filesIn(game.path("game/maps")), QStringList());
         QCOMPARE(filesIn(game.path("data/Trash/files")), QStringList{"arena.map"});
         QCOMPARE(game.read("data/Trash/files/arena.map"), QByteArray("map bytes"));
         QVERIFY(QFile::exists(game.path("data/Trash/info/arena.map.trashinfo")));
     } else {
+        QCOMPARE(driver.messages(),
+                 QStringList{platform::makeError(platform::err::PermissionDenied).message});
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->mapGone());
         QCOMPARE(filesIn(game.path("game/maps")), QStringList{"arena.map"});
         QCOMPARE(game.read("game/maps/arena.map"), QByteArray("map bytes"));
     }

@@ -250,6 +250,9 @@ void tst_MainStart::laterMapAsksBeforeDosBox_data()
     QTest::newRow("later map, Nein") << "NEU.MAP" << true << "&Nein" << false;
     QTest::newRow("later map, Esc") << "NEU.MAP" << true << "Esc" << false;
     QTest::newRow("later map, Ja") << "NEU.MAP" << true << "&Ja" << true;
+    // A name that looks like a placeholder stays the name in the question.
+    QTest::newRow("later map named E1L1%1.MAP") << "E1L1%1.MAP" << true << "&Ja" << true;
+    QTest::newRow("v7 map beyond the DOS limits") << "GROSS.MAP" << true << "&Nein" << false;
     QTest::newRow("DOS map") << "ALT.MAP" << true << "" << true;
     QTest::newRow("no readable map") << "KAPUTT.MAP" << true << "" << true;
     QTest::newRow("later map, own script") << "NEU.MAP" << false << "" << true;
@@ -280,6 +283,11 @@ void tst_MainStart::laterMapAsksBeforeDosBox()
     game.write(QStringLiteral("game/NEU.MAP"), later.bytes());
     game.write(QStringLiteral("game/ALT.MAP"), dos.bytes());
     game.write(QStringLiteral("game/KAPUTT.MAP"), "kein Build");
+    game.write(QStringLiteral("game/E1L1%1.MAP"), later.bytes());
+    TestMap large = dos;
+    for (int i = 0; i < 1024; ++i)
+        large.addRoom(0, 0, 512, 3);
+    game.write(QStringLiteral("game/GROSS.MAP"), large.bytes());
     game.setProfileNamingGame();
     auto main = openMain();
     clickMap(*main, map);
@@ -312,9 +320,11 @@ void tst_MainStart::laterMapAsksBeforeDosBox()
         QCOMPARE(asked, QStringList());
     } else {
         QCOMPARE(asked.size(), 2);
-        QCOMPARE(asked[0], QStringLiteral("NEU.MAP ist eine Build-Karte v8; die DOS-Version des "
-                                          "Spiels kann sie nicht laden.\n\n"
-                                          "Trotzdem mit DOSBox starten?"));
+        const QString version =
+            map == QStringLiteral("GROSS.MAP") ? QStringLiteral("7") : QStringLiteral("8");
+        QCOMPARE(asked[0], map + QStringLiteral(" ist eine Build-Karte v") + version +
+                               QStringLiteral("; die DOS-Version des Spiels kann sie nicht "
+                                              "laden.\n\nTrotzdem mit DOSBox starten?"));
         QCOMPARE(asked[1], QStringLiteral("&Ja|&Nein"));
     }
     if (started) {
