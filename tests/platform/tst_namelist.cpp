@@ -79,7 +79,20 @@ void tst_NameList::sortsAsTheCaseBlindComparison()
                                 "bad.map",
                                 "a\x80.map",
                                 "A\x80.MAP",
-                                "~.map"};
+                                "~.map",
+                                // longer than the eight bytes the sort looks at first
+                                "abcdefgh.map",
+                                "ABCDEFGH.MAP",
+                                "abcdefgh1.map",
+                                "abcdefgH1.map",
+                                "abcdefg_.map",
+                                "abcdefg[.map",
+                                "abcdefgh\xc3\xa4.map",
+                                "abcdefg\xc3\xa4.map",
+                                "abcdefg\xff.map",
+                                "abcdefgz.map",
+                                "abcdefg\x01.map",
+                                "abcdefg"};
     platform::NameList list;
     std::vector<QByteArray> shuffled(raw.begin(), raw.end());
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
