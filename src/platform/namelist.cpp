@@ -45,6 +45,23 @@ bool nameLess(const char* a, const char* b)
     }
 }
 
+// Whether every byte is below 0x80, eight at a time.
+bool isAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
 // The first eight bytes of a name as nameLess compares them, the first one
 // highest: ASCII folded, 0 after the name's end, and from the first other
 // byte on Untold, since there only the decoded names can tell the order.
@@ -142,9 +159,7 @@ void NameList::squeeze()
 }
 
 NoCaseLookup::NoCaseLookup(QString name)
-    : m_name(std::move(name)), m_bytes(encodeName(m_name)),
-      m_ascii(std::all_of(m_bytes.cbegin(), m_bytes.cend(),
-                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    : m_name(std::move(name)), m_bytes(encodeName(m_name)), m_ascii(isAscii(m_bytes))
 {}
 
 void NoCaseLookup::start()
@@ -155,30 +170,20 @@ void NoCaseLookup::start()
 
 bool NoCaseLookup::matches(QByteArrayView entry) const
 {
-    // Plain ASCII on both sides: one byte is one code unit, and folding is
-    // a - z for A - Z. Any other entry is decoded, if its length allows a
-    // match at all: a code unit takes one to three bytes.
-    const bool asciiLength = entry.size() == m_bytes.size();
-    if (m_ascii && asciiLength) {
-        bool ascii = true;
-        for (qsizetype i = 0; i < entry.size(); ++i) {
-            const auto c = static_cast<unsigned char>(entry[i]);
-            if (c >= 0x80) {
-                ascii = false;
-                break;
-            }
-            if (foldAscii(c) != foldAscii(static_cast<unsigned char>(m_bytes[i])))
-                return false;
-        }
-        if (ascii)
-            return true;
-    }
+    // A code unit takes one to three bytes: a length outside that cannot match.
     if (entry.size() < m_name.size() || entry.size() > 3 * m_name.size())
         return false;
-    if (m_ascii && std::none_of(entry.begin(), entry.end(), [](char c) {
-            return static_cast<unsigned char>(c) >= 0x80;
-        }))
-        return false; // plain ASCII of another length
+    // Plain ASCII on both sides: one byte is one code unit, and folding is
+    // a - z for A - Z. Any other entry is decoded.
+    if (m_ascii && isAscii(entry)) {
+        if (entry.size() != m_bytes.size())
+            return false;
+        for (qsizetype i = 0; i < entry.size(); ++i)
+            if (foldAscii(static_cast<unsigned char>(entry[i])) !=
+                foldAscii(static_cast<unsigned char>(m_bytes[i])))
+                return false;
+        return true;
+    }
     return decodeName(entry.toByteArray()).compare(m_name, Qt::CaseInsensitive) == 0;
 }
 
