@@ -293,7 +293,7 @@ void frmMain::setDukeVerz(const QString& dukeVerz)
 }
 
 std::optional<platform::RunTimeError> frmMain::setDirectory(const QString& path,
-                                                           platform::NoCaseLookup& lookup)
+                                                            platform::NoCaseLookup& lookup)
 {
     return Dir1->setPath(path, &lookup);
 }

@@ -421,7 +421,8 @@ void tst_FrmMain::nameComesFromTheConfigAsSpelledThere()
     for (qsizetype i = 0; i < entries.size(); ++i) {
         QString name = entries.at(i);
         const QChar kind = name.back();
-        const QByteArray config = "[Comm Setup]\r\nPlayerName=\"P" + QByteArray::number(i) + "\"\r\n";
+        const QByteArray config =
+            "[Comm Setup]\r\nPlayerName=\"P" + QByteArray::number(i) + "\"\r\n";
         if (kind == QLatin1Char('/') || kind == QLatin1Char('@') || kind == QLatin1Char('!'))
             name.chop(1);
         names.append(name);
