@@ -1,7 +1,9 @@
 // The main window with big directories, each beside a reference in the same run:
 //   - the map list of a game directory with 100,000 maps among 200,000 entries
 //     (time over the same window with 50 maps) against
-//     `find DIR -maxdepth 1 -iname '*.map' | sort -f`;
+//     `find DIR -maxdepth 1 -iname '*.map' | sort -f` and against the floor,
+//     mapfloor (one readdir pass keeping *.map in any case, one sort with
+//     strcasecmp);
 //   - the directory list with 10,000 sub-directories (time over 50 maps) against
 //     `find DIR -mindepth 1 -maxdepth 1 -type d | sort -f`;
 //   - peak memory (VmHWM) with the 100,000 maps shown against a bare Qt window
@@ -137,13 +139,14 @@ Run runChild(const QString& self, const QString& mode, const QProcessEnvironment
     return run;
 }
 
-Run runShell(const QString& script, const QString& dir)
+// `script` gets `dir` as $1 and `zero` as $0.
+Run runShell(const QString& script, const QString& dir, const QString& zero = QStringLiteral("sh"))
 {
     QProcess p;
     const double cpuBefore = childrenCpuMs();
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, QStringLiteral("sh"), dir});
+    p.start(QStringLiteral("sh"), {QStringLiteral("-c"), script, zero, dir});
     p.waitForFinished(120000);
     return {t.nsecsElapsed() / 1e6, childrenCpuMs() - cpuBefore, 0};
 }
@@ -273,7 +276,9 @@ int main(int argc, char* argv[])
     // The big directories, on the last platform (X when there is one).
     const QString small = QStringLiteral("small"), big = QStringLiteral("big"),
                   dirs = QStringLiteral("dirs");
-    Times smallRuns, bigRuns, dirsRuns, bareRuns, findMaps, findDirs;
+    Times smallRuns, bigRuns, dirsRuns, bareRuns, findMaps, findDirs, floorMaps;
+    const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/mapfloor");
+    const QString floorScript = QStringLiteral("\"$0\" \"$1\" >/dev/null");
     const QString findMapsScript =
         QStringLiteral("find \"$1\" -maxdepth 1 -iname '*.map' | sort -f >/dev/null");
     const QString findDirsScript =
@@ -284,6 +289,7 @@ int main(int argc, char* argv[])
         dirsRuns.add(runChild(self, marvolt, environmentFor(root, dirs, listPlatform), cwd));
         bareRuns.add(runChild(self, bare, environmentFor(root, small, listPlatform), cwd));
         findMaps.add(runShell(findMapsScript, root + QLatin1Char('/') + big));
+        floorMaps.add(runShell(floorScript, root + QLatin1Char('/') + big, floor));
         findDirs.add(runShell(findDirsScript, root + QLatin1Char('/') + dirs));
     }
     const double bigExtra = bigRuns.wallMs() - smallRuns.wallMs();
@@ -293,6 +299,10 @@ int main(int argc, char* argv[])
             .arg(ms(bigExtra), ms(bigRuns.wallMs()), ms(smallRuns.wallMs())),
         QStringLiteral("`find -iname '*.map' \\| sort -f`: %1").arg(ms(findMaps.wallMs())),
         bigExtra / findMaps.wallMs(), bigExtraCpu / findMaps.cpuMs(), 1.5);
+    row(QStringLiteral("the same, against the floor (%1)").arg(listPlatform),
+        QStringLiteral("+%1").arg(ms(bigExtra)),
+        QStringLiteral("`mapfloor` (readdir, strcasecmp): %1").arg(ms(floorMaps.wallMs())),
+        bigExtra / floorMaps.wallMs(), bigExtraCpu / floorMaps.cpuMs(), 1.5);
     const double dirsExtra = dirsRuns.wallMs() - smallRuns.wallMs();
     const double dirsExtraCpu = dirsRuns.cpuMs() - smallRuns.cpuMs();
     row(QStringLiteral("10,000 sub-directories listed (%1)").arg(listPlatform),

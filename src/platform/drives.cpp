@@ -1,11 +1,15 @@
 #include "platform/drives.h"
 
 #include "platform/paths.h"
+#include "platform/posixio.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <algorithm>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -89,10 +93,48 @@ QStringList volumesFromMountInfo(const QByteArray& mountInfo)
 
 QStringList mountedVolumes()
 {
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
+    // The table is kept open and read again only when the kernel has marked
+    // it (POLLPRI), which it does at every mount and unmount: one read serves
+    // all the changes of directory, and the list of drives, until then.
+    struct Table {
+        UnixFd file;
+        QStringList volumes;
+        bool read = false;
+    };
+    static std::mutex guard;
+    static Table table;
+    const std::lock_guard lock(guard);
+    if (!table.file.valid()) {
+        table.file = openFile("/proc/self/mountinfo", O_RDONLY);
+        table.read = false;
+    }
+    if (table.read) {
+        pollfd marked{table.file.get(), POLLPRI, 0};
+        if (retryOnInterrupt([&] { return ::poll(&marked, 1, 0); }) == 0 ||
+            !(marked.revents & (POLLPRI | POLLERR)))
+            return table.volumes;
+    }
+    QByteArray text;
+    if (table.file.valid() && ::lseek(table.file.get(), 0, SEEK_SET) == 0) {
+        char chunk[16384];
+        for (;;) {
+            const ssize_t n =
+                retryOnInterrupt([&] { return ::read(table.file.get(), chunk, sizeof chunk); });
+            if (n <= 0) {
+                if (n < 0)
+                    text.clear();
+                break;
+            }
+            text.append(chunk, n);
+        }
+    }
+    if (text.isEmpty()) {
+        table.file.reset(); // tried again at the next call
         return {QStringLiteral("/")};
-    return volumesFromMountInfo(file.readAll());
+    }
+    table.volumes = volumesFromMountInfo(text);
+    table.read = true;
+    return table.volumes;
 }
 
 QString volumeOf(const QString& path, const QStringList& volumes)
@@ -111,7 +153,7 @@ QString volumeOf(const QString& path, const QStringList& volumes)
 
 void rememberDirectory(const QString& path)
 {
-    // Read anew each time: a stick may have been mounted since the last change.
+    // The volumes as they are now: a stick may have been mounted since the last change.
     currentDirectories().insert(volumeOf(path, mountedVolumes()), cleanDirPath(path));
 }
 

@@ -7,7 +7,8 @@
 // by its mount point; the kernel's pseudo file systems are left out.
 namespace platform {
 
-// The mount points of the machine's mounted volumes, "/" first.
+// The mount points of the machine's mounted volumes, "/" first. The mount
+// table is read again only after a volume has been mounted or unmounted.
 QStringList mountedVolumes();
 // Parses mountinfo text (as /proc/self/mountinfo holds it) into mount points.
 QStringList volumesFromMountInfo(const QByteArray& mountInfo);

@@ -4,6 +4,7 @@
 #include "platform/posixio.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -44,6 +45,46 @@ bool nameLess(const char* a, const char* b)
     }
 }
 
+// Whether every byte is below 0x80, eight at a time.
+bool isAscii(QByteArrayView bytes)
+{
+    const char* p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, 8);
+        if (word & 0x8080808080808080u)
+            return false;
+    }
+    for (; n > 0; ++p, --n)
+        if (static_cast<unsigned char>(*p) >= 0x80)
+            return false;
+    return true;
+}
+
+// The first eight bytes of a name as nameLess compares them, the first one
+// highest: ASCII folded, 0 after the name's end, and from the first other
+// byte on Untold, since there only the decoded names can tell the order.
+constexpr quint8 Untold = 0xFF;
+
+quint64 sortKey(const char* name)
+{
+    quint64 key = 0;
+    int i = 0;
+    quint8 fill = 0;
+    for (; i < 8; ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == 0 || c >= 0x80) {
+            fill = c == 0 ? 0 : Untold;
+            break;
+        }
+        key = key << 8 | foldAscii(c);
+    }
+    for (; i < 8; ++i)
+        key = key << 8 | fill;
+    return key;
+}
+
 } // namespace
 
 QByteArrayView NameList::bytesAt(qsizetype i) const
@@ -72,12 +113,37 @@ void NameList::append(QByteArrayView name)
     m_bytes.append('\0');
 }
 
+void NameList::appendTerminated(const char* name, qsizetype size)
+{
+    m_starts.push_back(quint32(m_bytes.size()));
+    m_bytes.append(name, size + 1);
+}
+
 void NameList::sort()
 {
-    // One sort of the start offsets; the names stay where they are.
+    // One sort of the start offsets, each beside its key; the names stay where
+    // they are. Two keys that differ in a byte both tell decide the pair
+    // there; any other pair is compared whole.
     const char* bytes = m_bytes.constData();
-    std::sort(m_starts.begin(), m_starts.end(),
-              [bytes](quint32 a, quint32 b) { return nameLess(bytes + a, bytes + b); });
+    struct Keyed {
+        quint64 key;
+        quint32 start;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(m_starts.size());
+    for (const quint32 start : m_starts)
+        keyed.push_back({sortKey(bytes + start), start});
+    std::sort(keyed.begin(), keyed.end(), [bytes](const Keyed& a, const Keyed& b) {
+        if (const quint64 differ = a.key ^ b.key) {
+            const int shift = 56 - (std::countl_zero(differ) & ~7);
+            const auto x = quint8(a.key >> shift), y = quint8(b.key >> shift);
+            if (x != Untold && y != Untold)
+                return a.key < b.key;
+        }
+        return nameLess(bytes + a.start, bytes + b.start);
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        m_starts[i] = keyed[i].start;
 }
 
 void NameList::clear()
@@ -92,8 +158,56 @@ void NameList::squeeze()
     m_starts.shrink_to_fit();
 }
 
+NoCaseLookup::NoCaseLookup(QString name)
+    : m_name(std::move(name)), m_bytes(encodeName(m_name)), m_ascii(isAscii(m_bytes))
+{}
+
+void NoCaseLookup::start()
+{
+    m_listed = true;
+    m_files.clear();
+}
+
+bool NoCaseLookup::matches(QByteArrayView entry) const
+{
+    // A code unit takes one to three bytes: a length outside that cannot match.
+    if (entry.size() < m_name.size() || entry.size() > 3 * m_name.size())
+        return false;
+    // Plain ASCII on both sides: one byte is one code unit, and folding is
+    // a - z for A - Z. Any other entry is decoded.
+    if (m_ascii && isAscii(entry)) {
+        if (entry.size() != m_bytes.size())
+            return false;
+        for (qsizetype i = 0; i < entry.size(); ++i)
+            if (foldAscii(static_cast<unsigned char>(entry[i])) !=
+                foldAscii(static_cast<unsigned char>(m_bytes[i])))
+                return false;
+        return true;
+    }
+    return decodeName(entry.toByteArray()).compare(m_name, Qt::CaseInsensitive) == 0;
+}
+
+void NoCaseLookup::add(QByteArrayView entry)
+{
+    m_files.push_back(entry.toByteArray());
+}
+
+QString NoCaseLookup::found() const
+{
+    QString first;
+    for (const QByteArray& file : m_files) {
+        const QString name = decodeName(file);
+        if (name == m_name)
+            return name;
+        if (first.isNull() || name < first)
+            first = name;
+    }
+    return first;
+}
+
 std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter& keep,
-                                          NameList* directories, NameList* files)
+                                          NameList* directories, NameList* files,
+                                          NoCaseLookup* lookup)
 {
     DirHandle d(encodeName(dir).constData());
     if (!d.valid())
@@ -102,13 +216,17 @@ std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter&
         directories->clear();
     if (files)
         files->clear();
+    if (lookup)
+        lookup->start();
     const bool wantDirs = directories && keep.directory;
     const bool wantFiles = files && keep.file;
     while (const dirent* e = d.next()) {
-        const QByteArrayView name(e->d_name);
+        const qsizetype size = qsizetype(std::strlen(e->d_name));
+        const QByteArrayView name(e->d_name, size);
         const bool asDir = wantDirs && keep.directory(name);
         const bool asFile = wantFiles && keep.file(name);
-        if (!asDir && !asFile)
+        const bool looked = lookup && lookup->matches(name);
+        if (!asDir && !asFile && !looked)
             continue;
         unsigned char type = e->d_type;
         if (type != DT_DIR && type != DT_REG) {
@@ -119,9 +237,11 @@ std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter&
             type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
         if (type == DT_DIR && asDir)
-            directories->append(name);
+            directories->appendTerminated(e->d_name, size);
         else if (type == DT_REG && asFile)
-            files->append(name);
+            files->appendTerminated(e->d_name, size);
+        if (type == DT_REG && looked)
+            lookup->add(name);
     }
     if (directories)
         directories->squeeze();

@@ -28,6 +28,8 @@ public:
     qsizetype indexOf(const QString& name) const;
 
     void append(QByteArrayView name);
+    // The same for a name whose NUL ends it right after `size` bytes.
+    void appendTerminated(const char* name, qsizetype size);
     // Orders the names as QString::compare without regard to letter case does,
     // names that differ only in case by their code units (exactly as a sort
     // of the decoded names with that comparison would).
@@ -39,6 +41,37 @@ public:
 private:
     QByteArray m_bytes;
     std::vector<quint32> m_starts;
+};
+
+// One name looked for without regard to letter case while a directory is
+// listed, so that finding a game file (a DOS directory holds DUKE3D.CFG)
+// costs no second pass. The pass hands over every regular file (links
+// followed) whose name matches; found() then picks the spelling exactly as
+// findEntryNoCase(dir, name, EntryKind::File) does.
+class NoCaseLookup {
+public:
+    // `name` is a bare name.
+    explicit NoCaseLookup(QString name);
+    const QString& name() const { return m_name; }
+    // Whether a pass has filled this in: false while none has listed the directory.
+    bool listed() const { return m_listed; }
+    // The spelling to use: `name` itself when it is a regular file there, else
+    // the first of the other matching spellings in code-unit order; empty when
+    // no regular file matches.
+    QString found() const;
+
+    // For the pass: starts anew, and whether an entry's name matches.
+    void start();
+    bool matches(QByteArrayView entry) const;
+    // For the pass: a matching entry that is a regular file.
+    void add(QByteArrayView entry);
+
+private:
+    QString m_name;
+    QByteArray m_bytes; // the name as the file system's bytes
+    bool m_ascii;       // the name is plain ASCII
+    bool m_listed = false;
+    std::vector<QByteArray> m_files;
 };
 
 // Which names one pass keeps: each test sees the bare name's bytes, before
@@ -54,7 +87,9 @@ struct EntryFilter {
 // entry's own type is used where the file system gives one; only links and
 // entries of unknown type are looked up. The lists come back unsorted; the
 // error when the directory cannot be read, and the lists are then untouched.
+// `lookup`, when given, is filled in by the same pass.
 [[nodiscard]] std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter& keep,
-                                                        NameList* directories, NameList* files);
+                                                        NameList* directories, NameList* files,
+                                                        NoCaseLookup* lookup = nullptr);
 
 } // namespace platform

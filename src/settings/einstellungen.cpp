@@ -62,6 +62,16 @@ QString gameFile(const QString& dukeVerz, const char* name)
     return platform::gameFilePath(dukeVerz, QLatin1String(name));
 }
 
+QString gameFile(const QString& dukeVerz, const platform::NoCaseLookup& seen)
+{
+    if (dukeVerz.isEmpty())
+        return {};
+    if (!seen.listed())
+        return platform::gameFilePath(dukeVerz, seen.name());
+    const QString found = seen.found();
+    return dukeVerz + (found.isEmpty() ? seen.name() : found);
+}
+
 namespace {
 
 // The report for a write to `file`: only its first failure in this run.
@@ -127,11 +137,13 @@ void LadeEinstellungen(LoadTarget& target)
         platform::isAbsolutePath(dir.text) ? dir.text : target.chooseGameDirectory();
     target.setDukeVerz(dukeVerz);
 
-    // 3: the directory list goes there; a failure leaves it where it was.
-    (void)target.setDirectory(dukeVerz);
+    // 3: the directory list goes there; a failure leaves it where it was. The
+    // same pass finds the game's configuration.
+    platform::NoCaseLookup seen{QLatin1String(GameConfigFile)};
+    (void)target.setDirectory(dukeVerz, seen);
 
     // 4: the player's name from the game's configuration.
-    const QString config = gameFile(dukeVerz, GameConfigFile);
+    const QString config = gameFile(dukeVerz, seen);
     QString name = QLatin1String(PlayerName.defaultText);
     if (!config.isEmpty())
         name = platform::readPrivateProfile(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/namelist.h"
 #include "platform/runtimeerror.h"
 #include "settings/storedkeys.h"
 
@@ -30,6 +31,8 @@ using WriteReport = std::optional<QString>;
 // The file `name` of the game directory (found without regard to letter case);
 // empty when there is no game directory.
 QString gameFile(const QString& dukeVerz, const char* name);
+// The same from what a pass over the game directory saw (when one has).
+QString gameFile(const QString& dukeVerz, const platform::NoCaseLookup& seen);
 
 // What the start-up load puts its values into: the main window.
 class LoadTarget {
@@ -41,8 +44,10 @@ public:
     virtual QString chooseGameDirectory() = 0;
     // The game directory from here on, as stored or as chosen.
     virtual void setDukeVerz(const QString& dukeVerz) = 0;
+    // Opens `path` in the directory list; the pass that lists it also fills
+    // in `lookup` (the game's configuration looked for in the game directory).
     [[nodiscard]] virtual std::optional<platform::RunTimeError>
-    setDirectory(const QString& path) = 0;
+    setDirectory(const QString& path, platform::NoCaseLookup& lookup) = 0;
     virtual void setPlayerName(const QString& name) = 0;
     // false when `state` is no check-box state (0, 1, 2)
     [[nodiscard]] virtual bool setNetzwerk(int state) = 0;

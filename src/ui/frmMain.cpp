@@ -57,14 +57,14 @@ void frmMain::buildControls()
     client->setFixedSize(ui::twips(this, 4365), ui::twips(this, 4620));
     setCentralWidget(client);
 
-    Dir1 = new DirListBox(client);
+    // The map list takes its maps from Dir1's passes, the first one included.
+    Dir1 = new DirListBox(client, true);
     Dir1->setGeometry(ui::twipsRect(this, 90, 0, 2655, 2280));
     Drive1 = new DriveListBox(client);
     Drive1->setGeometry(ui::twipsRect(this, 90, 2430, 2655, 315));
     File1 = new FileListBox(client);
     File1->setGeometry(ui::twipsRect(this, 2820, 0, 1455, 3570));
-    File1->setPath(Dir1->path());
-    Dir1->setGathersMaps(true); // the map list takes its maps from Dir1's pass
+    File1->setPath(Dir1->path(), Dir1->takeMaps());
 
     Frame1 = new NetzwerkFrame(client);
     Frame1->setGeometry(ui::twipsRect(this, 60, 2910, 2685, 1665));
@@ -293,9 +293,10 @@ void frmMain::setDukeVerz(const QString& dukeVerz)
     m_dukeVerz = dukeVerz;
 }
 
-std::optional<platform::RunTimeError> frmMain::setDirectory(const QString& path)
+std::optional<platform::RunTimeError> frmMain::setDirectory(const QString& path,
+                                                            platform::NoCaseLookup& lookup)
 {
-    return Dir1->setPath(path);
+    return Dir1->setPath(path, &lookup);
 }
 
 void frmMain::setPlayerName(const QString& name)

@@ -82,7 +82,8 @@ private:
     // settings::LoadTarget
     QString chooseGameDirectory() override;
     void setDukeVerz(const QString& dukeVerz) override;
-    std::optional<platform::RunTimeError> setDirectory(const QString& path) override;
+    std::optional<platform::RunTimeError> setDirectory(const QString& path,
+                                                       platform::NoCaseLookup& lookup) override;
     void setPlayerName(const QString& name) override;
     bool setNetzwerk(int value) override;
     void setAnzahlText(const QString& text) override;

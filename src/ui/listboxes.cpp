@@ -24,8 +24,11 @@ bool isShownDirectory(QByteArrayView name)
 bool isMapName(QByteArrayView name)
 {
     // ".map" in any letter case. Only ASCII letters fold to m, a and p, so
-    // the bytes tell it without decoding the name.
-    return name.size() >= 4 && name.last(4).compare(".map", Qt::CaseInsensitive) == 0;
+    // the bytes tell it without decoding the name; setting bit 5 makes a
+    // capital of them small and leaves nothing else equal to one.
+    const qsizetype n = name.size();
+    return n >= 4 && name[n - 4] == '.' && (name[n - 3] | 0x20) == 'm' &&
+           (name[n - 2] | 0x20) == 'a' && (name[n - 1] | 0x20) == 'p';
 }
 
 // Draws each directory entry indented by its depth in the tree.
@@ -56,7 +59,7 @@ private:
 
 // --- DirListBox -------------------------------------------------------------
 
-DirListBox::DirListBox(QWidget* parent)
+DirListBox::DirListBox(QWidget* parent, bool gathersMaps)
     : QListView(parent),
       // Folders of our own: the style's come from a search of the desktop's
       // icon themes, which costs more than all else at start-up under X.
@@ -67,23 +70,26 @@ DirListBox::DirListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     connect(this, &QAbstractItemView::doubleClicked, this, &DirListBox::openIndex);
+    m_gathersMaps = gathersMaps;
     // The list starts where the process stands.
     (void)setPath(platform::currentDirectory());
 }
 
-std::optional<platform::RunTimeError> DirListBox::setPath(const QString& path)
+std::optional<platform::RunTimeError> DirListBox::setPath(const QString& path,
+                                                          platform::NoCaseLookup* lookup)
 {
     if (path.isEmpty())
         return platform::makeError(platform::err::PathNotFound);
     QString clean = platform::cleanDirPath(path);
     if (!platform::isAbsolutePath(clean))
         clean = platform::cleanDirPath(platform::joinPath(platform::currentDirectory(), clean));
+    m_maps.reset();
     const bool changed = clean != m_path;
     // One pass gives the sub-directories and, for the map list, the maps.
     const bool gather = changed && m_gathersMaps;
     platform::NameList subdirs, maps;
     if (auto error = platform::readDirectory(
-            clean, {isShownDirectory, gather ? isMapName : nullptr}, &subdirs, &maps))
+            clean, {isShownDirectory, gather ? isMapName : nullptr}, &subdirs, &maps, lookup))
         return error;
     subdirs.sort();
     m_path = clean;
@@ -95,7 +101,6 @@ std::optional<platform::RunTimeError> DirListBox::setPath(const QString& path)
         if (gather)
             m_maps = std::move(maps);
         Q_EMIT pathChanged(m_path);
-        m_maps.reset();
     }
     return std::nullopt;
 }

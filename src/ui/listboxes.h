@@ -19,13 +19,16 @@ class NameListModel;
 class DirListBox : public QListView {
     Q_OBJECT
 public:
-    explicit DirListBox(QWidget* parent = nullptr);
+    // `gathersMaps` as setGathersMaps, from the first listing on.
+    explicit DirListBox(QWidget* parent = nullptr, bool gathersMaps = false);
 
     QString path() const { return m_path; }
     // Opens `path`. pathChanged is emitted only when the path really changes;
     // a path that does not exist or cannot be read gives the error and the
-    // list stays where it was.
-    [[nodiscard]] std::optional<platform::RunTimeError> setPath(const QString& path);
+    // list stays where it was. `lookup`, when given, is filled in by the same
+    // pass over the directory.
+    [[nodiscard]] std::optional<platform::RunTimeError>
+    setPath(const QString& path, platform::NoCaseLookup* lookup = nullptr);
     // Re-reads the open directory.
     void refresh();
     // The path of the highlighted entry (the open path when none is).
@@ -34,8 +37,8 @@ public:
     // While on, a change of path also keeps the new directory's map files,
     // read in the same pass, for the pathChanged handler to take.
     void setGathersMaps(bool on) { m_gathersMaps = on; }
-    // The maps gathered for the change being announced (unsorted); nothing
-    // outside a pathChanged handler or when not gathering.
+    // The maps gathered by the last change of path (unsorted), until taken
+    // or the path is set again; nothing when not gathering.
     std::optional<platform::NameList> takeMaps();
 
 Q_SIGNALS:

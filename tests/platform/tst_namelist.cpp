@@ -42,7 +42,8 @@ private Q_SLOTS:
 
 // The order the lists have always had: QString::compare without regard to
 // case, then by code unit. The fast path for ASCII must agree with it also
-// where ASCII meets other text and where case folding reorders punctuation.
+// where ASCII meets other text and where case folding reorders punctuation,
+// and in names longer than the eight bytes the sort looks at first.
 void tst_NameList::sortsAsTheCaseBlindComparison()
 {
     const QList<QByteArray> raw{"b.map",
@@ -79,7 +80,20 @@ void tst_NameList::sortsAsTheCaseBlindComparison()
                                 "bad.map",
                                 "a\x80.map",
                                 "A\x80.MAP",
-                                "~.map"};
+                                "~.map",
+                                "abcdefgh.map",
+                                "ABCDEFGH.MAP",
+                                "abcdefgh1.map",
+                                "abcdefgH1.map",
+                                "abcdefg_.map",
+                                "abcdefg[.map",
+                                "abcdefgh\xc3\xa4.map",
+                                "abcdefg\xc3\xa4.map",
+                                "abcdefg\xff.map",
+                                "abcdefg\xe2\x84\xaa.map" /* Kelvin, before z */,
+                                "abcdefgz.map",
+                                "abcdefg\x01.map",
+                                "abcdefg"};
     platform::NameList list;
     std::vector<QByteArray> shuffled(raw.begin(), raw.end());
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));

@@ -22,7 +22,8 @@ struct RecordingTarget : settings::LoadTarget {
         return dialogChoice;
     }
     void setDukeVerz(const QString& value) override { dukeVerz = value; }
-    std::optional<platform::RunTimeError> setDirectory(const QString& path) override
+    std::optional<platform::RunTimeError> setDirectory(const QString& path,
+                                                       platform::NoCaseLookup&) override
     {
         directories.append(path);
         return std::nullopt;

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 QString stored(const char* key)
@@ -74,6 +76,8 @@ private Q_SLOTS:
     void switchShowsAndHidesTheFrame();
     void nameIsWrittenAtEveryKeystroke();
     void loadingANameLeavesTheLineAsItWas();
+    void nameComesFromTheConfigAsSpelledThere_data();
+    void nameComesFromTheConfigAsSpelledThere();
     void directoryListShowsTheTree();
     void directoryListOpensOnDoubleClickOnly();
     void directoryListRefusesAMissingPath();
@@ -380,6 +384,65 @@ void tst_FrmMain::loadingANameLeavesTheLineAsItWas()
     const MainControls c(*main);
     QCOMPARE(c.edName->text(), QStringLiteral("Anna"));
     QCOMPARE(game.read("game/Duke3d.cfg"), cfg);
+}
+
+void tst_FrmMain::nameComesFromTheConfigAsSpelledThere_data()
+{
+    // Entries of the game directory: "name/" a directory, "name@" a link to
+    // a file, "name!" a link to nothing, any other a file. `chosen` is the
+    // entry whose configuration gives the name, -1 for none.
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("DOS capitals") << QStringList{"DUKE3D.CFG"} << 0;
+    QTest::newRow("the exact spelling first")
+        << QStringList{"DUKE3D.CFG", "Duke3d.cfg", "duke3d.cfg"} << 1;
+    QTest::newRow("else the first in code-unit order")
+        << QStringList{"duke3d.Cfg", "DUKE3D.cfg", "Duke3D.CFG"} << 1;
+    QTest::newRow("a directory is passed over") << QStringList{"Duke3d.cfg/", "DUKE3D.CFG"} << 1;
+    QTest::newRow("a link to a file counts") << QStringList{"duke3d.cfg", "DUKE3D.CFG@"} << 1;
+    QTest::newRow("a dangling link does not") << QStringList{"Duke3d.cfg!", "DUKE3D.CFG"} << 1;
+    QTest::newRow("Kelvin sign folds to k") << QStringList{"DU\u212AE3D.CFG"} << 0;
+    QTest::newRow("longer non-ASCII name") << QStringList{"Duke3d.cfg\u00e4"} << -1;
+    QTest::newRow("none") << QStringList{"Duke3d.cf", "other.cfg"} << -1;
+}
+
+// The start-up finds the game's configuration in the pass that lists the
+// game directory; it must choose the file the single look-up chooses.
+void tst_FrmMain::nameComesFromTheConfigAsSpelledThere()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, chosen);
+    TestGame game;
+    game.setProfileNamingGame();
+    game.mkdir("game");
+    for (int i = 0; i < 300; ++i) // company, so that the pass has more to look at
+        game.write(QStringLiteral("game/m%1.map").arg(i), "");
+    QStringList names;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QString name = entries.at(i);
+        const QChar kind = name.back();
+        const QByteArray config =
+            "[Comm Setup]\r\nPlayerName=\"P" + QByteArray::number(i) + "\"\r\n";
+        if (kind == QLatin1Char('/') || kind == QLatin1Char('@') || kind == QLatin1Char('!'))
+            name.chop(1);
+        names.append(name);
+        const QByteArray path = QFile::encodeName(game.path("game/" + name));
+        if (kind == QLatin1Char('/')) {
+            game.mkdir("game/" + name);
+        } else if (kind == QLatin1Char('@')) {
+            game.write(QStringLiteral("game/target%1").arg(i), config);
+            QCOMPARE(::symlink(QByteArray("target" + QByteArray::number(i)), path), 0);
+        } else if (kind == QLatin1Char('!')) {
+            QCOMPARE(::symlink("gone", path), 0);
+        } else {
+            game.write("game/" + name, config);
+        }
+    }
+    QCOMPARE(platform::findEntryNoCase(game.gameDir(), QStringLiteral("Duke3d.cfg")),
+             chosen < 0 ? QString() : names.at(chosen));
+    auto main = loadedMain();
+    const MainControls c(*main);
+    QCOMPARE(c.edName->text(), chosen < 0 ? QString() : QStringLiteral("P%1").arg(chosen));
 }
 
 void tst_FrmMain::directoryListShowsTheTree()
