@@ -12,7 +12,7 @@
 
 frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStringList& ownAddresses,
                          QWidget* parent)
-    : MarvoltDialog(parent, ui::text::Netzwerkspiel, "dynamite", 4440, 3015)
+    : MarvoltDialog(parent, ui::text::Netzwerkspiel, "dynamite", 4440, 3285)
 {
     optEroeffnen = new QRadioButton(ui::text::SpielEroeffnen, this);
     optEroeffnen->setGeometry(ui::twipsRect(this, 120, 120, 4200, 285));
@@ -28,16 +28,16 @@ frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStrin
     optBeitreten = new QRadioButton(ui::text::SpielBeitreten, this);
     optBeitreten->setGeometry(ui::twipsRect(this, 120, 1155, 4200, 285));
     labAdresse = new QLabel(ui::text::AdresseDesServers, this);
-    labAdresse->setGeometry(ui::twipsRect(this, 420, 1515, 1620, 255));
+    labAdresse->setGeometry(ui::twipsRect(this, 420, 1470, 3900, 255));
     edAdresse = new QLineEdit(this);
-    edAdresse->setGeometry(ui::twipsRect(this, 2100, 1485, 2220, 315));
+    edAdresse->setGeometry(ui::twipsRect(this, 420, 1740, 3900, 315));
     edAdresse->setMaxLength(launch::MaxAddressLength);
     labAdresse->setBuddy(edAdresse);
 
     labPort = new QLabel(ui::text::Port, this);
-    labPort->setGeometry(ui::twipsRect(this, 120, 1965, 1620, 255));
+    labPort->setGeometry(ui::twipsRect(this, 120, 2265, 600, 255));
     edPort = new QLineEdit(this);
-    edPort->setGeometry(ui::twipsRect(this, 2100, 1935, 900, 315));
+    edPort->setGeometry(ui::twipsRect(this, 840, 2235, 900, 315));
     edPort->setMaxLength(5);
     edPort->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edPort));
@@ -46,9 +46,9 @@ frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStrin
         ui::fitLabel(label);
 
     cmdStarten = new QPushButton(ui::text::Starten, this);
-    cmdStarten->setGeometry(ui::twipsRect(this, 3120, 2490, 1200, 405));
+    cmdStarten->setGeometry(ui::twipsRect(this, 3120, 2760, 1200, 405));
     cmdAbbruch = new QPushButton(ui::text::Abbruch, this);
-    cmdAbbruch->setGeometry(ui::twipsRect(this, 1800, 2490, 1200, 405));
+    cmdAbbruch->setGeometry(ui::twipsRect(this, 1800, 2760, 1200, 405));
     cmdAbbruch->setAutoDefault(false);
     cmdStarten->setAutoDefault(false);
     cmdStarten->setDefault(true);

@@ -45,7 +45,7 @@ inline const QString Abbruch = QStringLiteral("&Abbruch");
 // The network game's dialog.
 inline const QString Netzwerkspiel = QStringLiteral("Netzwerkspiel");
 inline const QString SpielEroeffnen = QStringLiteral("Spiel &eröffnen");
-inline const QString EigeneAdressen = QStringLiteral("Diese Adresse den Mitspielern sagen:");
+inline const QString EigeneAdressen = QStringLiteral("Adresse dieses Computers für die Mitspieler:");
 inline const QString KeineAdresse = QStringLiteral("(keine Netzwerkadresse gefunden)");
 inline const QString SpielBeitreten = QStringLiteral("Spiel &beitreten");
 inline const QString AdresseDesServers = QStringLiteral("Adresse des Ser&vers");
