@@ -1,12 +1,13 @@
 ; A stand-in for the network launcher, run by the tests in two real DOSBoxes
 ; that share an IPX tunnel. It finds the IPX driver (INT 2Fh AX=7A00h), opens
 ; socket 4D56h, writes its own node address to NODE.TXT (12 hex digits) and
-; then, for at most the seconds written in a file SECS (default 40), sends a
+; then, for at most the seconds written in a file SECS (default 60), sends a
 ; broadcast about twice a second carrying "MVLT" and its node in hex, while
 ; listening. A packet from another node is written to RECV.TXT: the node the
 ; packet carried, a blank, and the node its IPX header names as sender. Once
-; it has received one, it sends six more (so that the other side gets one
-; too) and ends, writing DONE.TXT. Without an IPX driver NODE.TXT says NOIPX.
+; it has received one, it sends ten more (so that the other side gets one
+; too, also when it started late) and ends, writing DONE.TXT. Without an IPX
+; driver NODE.TXT says NOIPX.
 ; Received packets are delivered by the driver's interrupt: interrupts stay on.
 ; Built with nasm -f bin: an MZ header and one segment of code.
 bits 16
@@ -113,7 +114,7 @@ main:
     cmp byte [got], 0
     je .noSend
     inc byte [sentAfter]
-    cmp byte [sentAfter], 6
+    cmp byte [sentAfter], 10
     jae .done
 .noSend:
     cmp byte [listenEcb + 8], 0
@@ -295,7 +296,7 @@ writeFile:
 .out:
     ret
 
-limit dw 40 * 18
+limit dw 60 * 18
 magic db 'MVLT'
 noIpx db 'NOIPX'
 secsName db 'SECS', 0
