@@ -34,6 +34,14 @@ for map in DACH KELLER WUESTE; do printf 'map' >"$game/Karten/$map.MAP"; done
 printf '[Comm Setup]\r\nPlayerName = "Duke"\r\n' >"$game/DUKE3D.CFG"
 printf '[Marvolt]\r\nDukeDir=%s/\r\nNetzwerk=1\r\nAnzahlSpieler=4\r\n' "$game" \
   >"$world/config/marvolt/profile.ini"
+# The network game's window comes before a network start through DOSBox: the
+# DOS launcher's header and a stand-in DOSBox (never run: the window is
+# cancelled) bring it up.
+{ printf 'MZ'; head -c 62 /dev/zero; } >"$game/COMMIT.EXE"
+mkdir -p "$world/bin"
+printf '#!/bin/sh\nexit 0\n' >"$world/bin/dosbox"
+chmod +x "$world/bin/dosbox"
+export PATH=$world/bin:$PATH
 
 # Xvfb picks a free display and names it on the descriptor it is given.
 exec {display_fd}<> <(:)
@@ -107,4 +115,10 @@ done
 [ -n "$dialog" ] || { echo "the About box did not open" >&2; exit 1; }
 shoot "$dialog" about.png
 keys "$dialog" Return
+closed "$dialog"
+
+keys "$main" alt+s
+dialog=$(find_window Netzwerkspiel)
+shoot "$dialog" netzwerkspiel.png
+keys "$dialog" alt+a
 closed "$dialog"

@@ -98,16 +98,18 @@ QStringList dosboxArguments(const DosBoxCall& call)
             args << QStringLiteral("-userconf");
         args << QStringLiteral("-conf") << platform::joinPath(call.folder, NetworkConf);
     }
-    const QStringList commands = {
+    QStringList commands = {
         // The player's own [autoexec] has run by now and may have used C: and D:.
         QStringLiteral("mount -u c"),
         QStringLiteral("mount -u d"),
         QStringLiteral("mount c ") + platform::joinPath(call.folder, GameLink),
         QStringLiteral("mount d ") + platform::joinPath(call.folder, MapFolder),
         QStringLiteral("c:"),
-        call.program + QStringLiteral(" -map D:\\") + call.mapName,
-        QStringLiteral("exit"),
     };
+    if (!call.ipxnet.isEmpty())
+        commands << call.ipxnet;
+    commands << call.program + QStringLiteral(" -map D:\\") + call.mapName
+             << QStringLiteral("exit");
     for (const QString& command : commands)
         args << QStringLiteral("-c") << command;
     return args;
@@ -137,6 +139,8 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
     call.mapName = dosMapName(request.fileName);
     call.network = request.netzwerk != 0;
     call.localConf = platform::isRegularFile(platform::joinPath(gameDir, LocalConf));
+    if (call.network && request.netzSpiel)
+        call.ipxnet = ipxnetCommand(*request.netzSpiel);
     if (!call.mapName.isEmpty()) {
         QString map = platform::joinPath(request.dirPath, request.fileName);
         if (!platform::isAbsolutePath(map))

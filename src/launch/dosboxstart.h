@@ -19,7 +19,9 @@
 // C:, and a folder with only the chosen map under an 8.3 name of ours,
 // mounted as D:. The player's own DOSBox configuration is read as DOSBox
 // reads it when started in the game directory; a network start adds one
-// file of ours on top that switches IPX on for this run.
+// file of ours on top that switches IPX on for this run, and with the
+// player's choice of a network game, the tunnel is hosted or joined before
+// the launcher runs.
 namespace launch {
 
 enum class Route {
@@ -56,6 +58,7 @@ struct DosBoxCall {
     QString mapName; // the map's name on D:, empty for none
     bool network = false;
     bool localConf = false; // the game directory holds a dosbox.conf
+    QString ipxnet;         // the tunnel's command (ipxnetCommand), run first; empty for none
 };
 QStringList dosboxArguments(const DosBoxCall& call);
 

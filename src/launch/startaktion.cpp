@@ -21,6 +21,10 @@ Command commandFor(const StartRequest& request)
 
 std::optional<QString> Startaktion(const StartRequest& request)
 {
+    if (request.netzwerk != 0 && request.netzSpiel)
+        if (std::optional<QString> refused = serverPortFehler(*request.netzSpiel))
+            return refused;
+
     std::optional<platform::RunTimeError> remembered;
     const auto step = [&remembered](std::optional<platform::RunTimeError> error) {
         if (error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "launch/netzwerkspiel.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +19,8 @@ struct StartRequest {
     QString anzahlText; // text of edAnzahl
     QString dirPath;    // path of the directory list Dir1
     QString fileName;   // the file selected in File1, empty when none
+    // A network start through DOSBox: the game hosted or joined, as chosen.
+    std::optional<NetzSpiel> netzSpiel = std::nullopt;
 };
 
 // The program and its arguments for a request.
@@ -29,7 +33,8 @@ Command commandFor(const StartRequest& request);
 // Runs the start. Every step runs even after a failed one; the last error is
 // remembered (a later success does not clear it). Returns the text of the one
 // message box to show: the current directory, "->" and the remembered error's
-// text; nothing when all went well.
+// text; nothing when all went well. A game to host whose port cannot be
+// opened is refused before anything is written or started, with its own text.
 [[nodiscard]] std::optional<QString> Startaktion(const StartRequest& request);
 
 } // namespace launch

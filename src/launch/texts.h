@@ -12,4 +12,26 @@ inline const QString LaterEngine =
     QStringLiteral("%1 ist eine Build-Karte v%2; die DOS-Version des Spiels kann "
                    "sie nicht laden.\n\nTrotzdem mit DOSBox starten?");
 
+// The network game's choice, when it cannot be taken.
+inline const QString AdresseFehlt = QStringLiteral("Bitte die Adresse des Servers eingeben.");
+// %1 the longest address allowed.
+inline const QString AdresseZuLang =
+    QStringLiteral("Die Adresse des Servers ist zu lang: erlaubt sind höchstens %1 Zeichen.");
+// %1 the address as typed.
+inline const QString AdresseUngueltig = QStringLiteral(
+    "\"%1\" ist keine Adresse eines Servers.\n\nEinzugeben ist ein Rechnername aus "
+    "Buchstaben, Ziffern, Bindestrichen und Punkten (etwa spiel.example.de) oder eine "
+    "IPv4-Adresse (etwa 192.168.0.10).");
+// %1 the lowest port allowed.
+inline const QString PortUngueltig =
+    QStringLiteral("Der Port muss eine Zahl von %1 bis 65535 sein, bei allen Spielern dieselbe.");
+// Hosting, when the port cannot be opened: %1 the port.
+inline const QString PortBelegt = QStringLiteral(
+    "Der UDP-Port %1 ist auf diesem Computer schon belegt: ein anderes Programm benutzt ihn, "
+    "vielleicht ein DOSBox, das schon ein Spiel eröffnet hat.\n\nBitte dieses Programm "
+    "beenden oder einen anderen Port wählen (bei allen Spielern denselben).");
+inline const QString PortGesperrt = QStringLiteral(
+    "Der UDP-Port %1 kann auf diesem Computer nicht geöffnet werden.\n\nBitte einen anderen "
+    "Port wählen (bei allen Spielern denselben).");
+
 } // namespace launch::text

@@ -115,6 +115,22 @@ WriteReport writeAnzahlSpieler(const QString& digits)
     return write(AnzahlSpieler, digits);
 }
 
+NetzEinstellungen readNetzEinstellungen()
+{
+    return {numericValue(read(NetzServer).text) != 0, read(NetzAdresse).text, read(NetzPort).text};
+}
+
+WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz)
+{
+    // All three are tried; the first failure is the one reported.
+    WriteReport first = write(NetzServer, netz.server ? QStringLiteral("1") : QStringLiteral("0"));
+    for (const auto& [key, value] :
+         {std::pair{NetzAdresse, netz.adresse}, std::pair{NetzPort, netz.port}})
+        if (WriteReport report = write(key, value); report && !first)
+            first = report;
+    return first;
+}
+
 WriteReport writePlayerName(const QString& dukeVerz, const QString& name)
 {
     const QString file = gameFile(dukeVerz, GameConfigFile);

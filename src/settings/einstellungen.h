@@ -28,6 +28,16 @@ using WriteReport = std::optional<QString>;
 // Writes "name" (quoted) into Duke3d.cfg of the game directory; nothing without one.
 [[nodiscard]] WriteReport writePlayerName(const QString& dukeVerz, const QString& name);
 
+// The network game's choice as its dialog shows it and stores it when a game
+// is started: text as typed, checked only when the game starts.
+struct NetzEinstellungen {
+    bool server = true;
+    QString adresse;
+    QString port;
+};
+NetzEinstellungen readNetzEinstellungen();
+[[nodiscard]] WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz);
+
 // The file `name` of the game directory (found without regard to letter case);
 // empty when there is no game directory.
 QString gameFile(const QString& dukeVerz, const char* name);

@@ -24,6 +24,11 @@ inline constexpr const char* ProfileSection = "Marvolt";
 inline constexpr StoredKey DukeDir{ProfileSection, "DukeDir", "", 0};
 inline constexpr StoredKey Netzwerk{ProfileSection, "Netzwerk", "0", 10};
 inline constexpr StoredKey AnzahlSpieler{ProfileSection, "AnzahlSpieler", "2", 10};
+// The network game through DOSBox: host (1) or join (0), the server's address
+// and the port, as typed in the network game's dialog.
+inline constexpr StoredKey NetzServer{ProfileSection, "NetzServer", "1", 10};
+inline constexpr StoredKey NetzAdresse{ProfileSection, "NetzAdresse", "", 256};
+inline constexpr StoredKey NetzPort{ProfileSection, "NetzPort", "21300", 10};
 
 // In GameConfigFile.
 inline constexpr StoredKey PlayerName{"Comm Setup", "PlayerName", "", 11};

@@ -6,11 +6,13 @@
 #include "launch/texts.h"
 #include "maps/mapinfo.h"
 #include "platform/drives.h"
+#include "platform/network.h"
 #include "platform/paths.h"
 #include "ui/frameplacement.h"
 #include "ui/frmAbout.h"
 #include "ui/frmKonfig.h"
 #include "ui/frmKopie.h"
+#include "ui/frmNetzwerk.h"
 #include "ui/frmNewDir.h"
 #include "ui/listboxes.h"
 #include "ui/netzwerkframe.h"
@@ -209,7 +211,7 @@ void frmMain::Startaktion()
     request.anzahlText = Frame1->edAnzahl->text();
     request.dirPath = Dir1->path();
     request.fileName = File1->fileName();
-    if (!mayStartOnDos(request))
+    if (!askNetzSpiel(request) || !mayStartOnDos(request))
         return;
     if (const std::optional<QString> message = launch::Startaktion(request))
         ui::showMessage(this, *message);
@@ -226,6 +228,19 @@ bool frmMain::mayStartOnDos(const launch::StartRequest& request)
         return true;
     return ui::askYesNo(
         this, launch::text::LaterEngine.arg(request.fileName, QString::number(info->version)));
+}
+
+bool frmMain::askNetzSpiel(launch::StartRequest& request)
+{
+    if (request.netzwerk == 0 || !launch::planStart(request).throughDosBox())
+        return true; // the player's own launcher, or no network: nothing to ask
+    frmNetzwerk dialog(settings::readNetzEinstellungen(), platform::ownIPv4Addresses(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    request.netzSpiel = dialog.netzSpiel();
+    if (const settings::WriteReport report = settings::writeNetzEinstellungen(dialog.eingabe()))
+        ui::showMessage(this, *report);
+    return true;
 }
 
 void frmMain::menFileHandling_Click()

@@ -71,6 +71,9 @@ private:
     // False when the start would give the DOS game a map it cannot load and
     // the user chose not to start.
     bool mayStartOnDos(const launch::StartRequest& request);
+    // A network start through DOSBox asks first how to play: false when the
+    // player cancelled; else the choice is stored and goes into `request`.
+    bool askNetzSpiel(launch::StartRequest& request);
     void menFileHandling_Click();
     void menVerzeichnis_Click();
     void menDeleteDir_Click();

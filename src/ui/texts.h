@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// What the program itself, the main window, its network panel, the
-// game-directory dialog and the About box say to the user, and the captions
-// every message box shares. (The map handler's and the directory dialogs'
-// texts stand with their subsystems in maps/texts.h and dirs/texts.h.)
+// What the program itself, the main window, its network panel, the network
+// game's dialog, the game-directory dialog and the About box say to the user,
+// and the captions every message box shares. (The map handler's and the
+// directory dialogs' texts stand with their subsystems in maps/texts.h and
+// dirs/texts.h.)
 namespace ui::text {
 
 inline const QString ProgramName = QStringLiteral("Marvolt"); // captions, message boxes
@@ -40,6 +41,16 @@ inline const QString Spielername = QStringLiteral("Sp&ielername");
 inline const QString DukeVerzeichnis = QStringLiteral("Duke Verzeichnis");
 inline const QString Uebernehmen = QStringLiteral("&Übernehmen");
 inline const QString Abbruch = QStringLiteral("&Abbruch");
+
+// The network game's dialog.
+inline const QString Netzwerkspiel = QStringLiteral("Netzwerkspiel");
+inline const QString SpielEroeffnen = QStringLiteral("Spiel &eröffnen");
+inline const QString EigeneAdressen = QStringLiteral("Adresse dieses Computers für die Mitspieler:");
+inline const QString KeineAdresse = QStringLiteral("(keine Netzwerkadresse gefunden)");
+inline const QString SpielBeitreten = QStringLiteral("Spiel &beitreten");
+inline const QString AdresseDesServers = QStringLiteral("Adresse des Ser&vers");
+inline const QString Port = QStringLiteral("&Port");
+inline const QString Starten = QStringLiteral("&Starten");
 
 // The About box.
 inline const QString Version = QStringLiteral("Marvolt 1.0");

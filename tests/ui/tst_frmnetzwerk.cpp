@@ -1,0 +1,341 @@
+// The network game's dialog, as a player meets it: a network start through
+// DOSBox asks how to play first; what is chosen there reaches DOSBox and the
+// profile, and a cancelled or refused choice leaves everything as it was.
+// DOSBox here is a stand-in that records its arguments; the real tunnel is
+// tried in tst_ipxtunnel.
+#include "common/listrows.h"
+#include "common/maincontrols.h"
+#include "common/testgame.h"
+#include "common/udpport.h"
+#include "launch/fakeprogram.h"
+#include "launch/texts.h"
+#include "platform/network.h"
+#include "ui/frmMain.h"
+#include "ui/frmNetzwerk.h"
+
+#include <QApplication>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// A game directory whose launcher is a DOS program, a recording DOSBox on
+// PATH, and a profile naming the game with the network switch on, followed
+// by `stored`.
+class NetWorld {
+public:
+    explicit NetWorld(const QByteArray& stored = {}, int netzwerk = 1)
+        : path(game.path(QStringLiteral("bin")))
+    {
+        game.mkdir(QStringLiteral("bin"));
+        fake::writeProgram(game.path(QStringLiteral("bin/dosbox")), dosbox());
+        game.write(QStringLiteral("game/COMMIT.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
+        game.write(QStringLiteral("game/DUKE3D.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
+        game.write(QStringLiteral("game/E1L1.MAP"), "map");
+        game.setProfileNamingGame("Netzwerk=" + QByteArray::number(netzwerk) + "\r\n" + stored);
+        main = std::make_unique<frmMain>();
+        main->Form_Load();
+        main->show();
+        if (!QTest::qWaitForWindowActive(main.get()))
+            qWarning("main window not active");
+        const MainControls c(*main);
+        c.File1->setCurrentIndex(itemNamed(c.File1, QStringLiteral("E1L1.MAP")));
+    }
+
+    QString dosbox() const { return game.path(QStringLiteral("rec-dosbox")); }
+    // Presses "Spiel starten" and hands the dialog, if one comes, to `inDialog`.
+    void start(const std::function<void(frmNetzwerk*)>& inDialog)
+    {
+        driver.then([inDialog](QWidget* modal) {
+            if (auto* dialog = qobject_cast<frmNetzwerk*>(modal))
+                inDialog(dialog);
+            if (modal->isVisible()) // a failed check: do not hang
+                qobject_cast<QDialog*>(modal)->reject();
+        });
+        QTest::mouseClick(MainControls(*main).cmdSpielStarten, Qt::LeftButton);
+    }
+    // The arguments DOSBox was started with (waits for them).
+    QByteArrayList dosboxArgs() const
+    {
+        if (!QTest::qWaitFor([this] { return fake::hasRecord(dosbox()); }, 10000))
+            return {};
+        return fake::readRecord(dosbox()).args;
+    }
+    // Nothing started: no private folder was made for a DOSBox start.
+    bool nothingStarted() const
+    {
+        return QDir(game.path(QStringLiteral("runtime/marvolt")))
+                   .entryList({QStringLiteral("start-*")}, QDir::Dirs | QDir::Hidden)
+                   .isEmpty() &&
+               !fake::hasRecord(dosbox());
+    }
+
+    TestGame game;
+    fake::PathGuard path;
+    ModalDriver driver;
+    std::unique_ptr<frmMain> main;
+};
+
+// The tunnel's command among DOSBox's arguments, empty when there is none.
+QByteArray tunnelLine(const QByteArrayList& args)
+{
+    for (const QByteArray& arg : args)
+        if (arg.contains("IPXNET"))
+            return arg;
+    return {};
+}
+
+void typeInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
+} // namespace
+
+class TestFrmNetzwerk : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void onlyForNetworkThroughDosBox_data();
+    void onlyForNetworkThroughDosBox();
+    void enterAloneHosts();
+    void joinStoredAndReadBack();
+    void cancelChangesNothing_data();
+    void cancelChangesNothing();
+    void refusedChoiceStaysOpen_data();
+    void refusedChoiceStaysOpen();
+    void takenPortStartsNothing();
+    void accessKeys_data();
+    void accessKeys();
+};
+
+// No dialog for a start alone, nor for a launcher of the player's own (a
+// script wins over the DOS program): they start as before.
+void TestFrmNetzwerk::onlyForNetworkThroughDosBox_data()
+{
+    QTest::addColumn<int>("netzwerk");
+    QTest::addColumn<bool>("ownLauncher");
+    QTest::newRow("alone, through DOSBox") << 0 << false;
+    QTest::newRow("network, own launcher script") << 1 << true;
+}
+
+void TestFrmNetzwerk::onlyForNetworkThroughDosBox()
+{
+    QFETCH(int, netzwerk);
+    QFETCH(bool, ownLauncher);
+    NetWorld world({}, netzwerk);
+    const QString launcher = world.game.path(QStringLiteral("rec-launcher"));
+    if (ownLauncher)
+        fake::writeProgram(world.game.path(QStringLiteral("game/commit.exe")), launcher);
+
+    QTest::mouseClick(MainControls(*world.main).cmdSpielStarten, Qt::LeftButton);
+    QTRY_VERIFY(fake::hasRecord(ownLauncher ? launcher : world.dosbox()));
+    QCOMPARE(world.driver.dialogsSeen(), 0);
+    if (!ownLauncher)
+        QCOMPARE(tunnelLine(world.dosboxArgs()), QByteArray());
+}
+
+// Nothing stored: hosting on 21300 is chosen, so Enter alone hosts; the
+// computer's addresses are there to read out.
+void TestFrmNetzwerk::enterAloneHosts()
+{
+    NetWorld world;
+    const QByteArray before = world.game.profile();
+    world.start([](frmNetzwerk* dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Netzwerkspiel"));
+        QVERIFY(dialog->optEroeffnen->isChecked());
+        QCOMPARE(dialog->edPort->text(), QStringLiteral("21300"));
+        QVERIFY(dialog->edAdressen->isReadOnly());
+        QCOMPARE(dialog->edAdressen->text(),
+                 platform::ownIPv4Addresses().join(QStringLiteral(", ")));
+        QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    QCOMPARE(tunnelLine(world.dosboxArgs()), QByteArray("Z:\\IPXNET.COM startserver 21300"));
+    QCOMPARE(world.driver.messages(), QStringList());
+    QCOMPARE(world.game.profile(), before + "NetzServer=1\r\nNetzAdresse=\r\nNetzPort=21300\r\n");
+}
+
+// A join typed in is stored when "Starten" is pressed, reaches DOSBox as
+// checked, and fills the dialog the next time.
+void TestFrmNetzwerk::joinStoredAndReadBack()
+{
+    NetWorld world;
+    world.start([](frmNetzwerk* dialog) {
+        QTest::keyClick(dialog, Qt::Key_B, Qt::AltModifier);
+        typeInto(dialog->edAdresse, QStringLiteral("192.168.001.010"));
+        typeInto(dialog->edPort, QStringLiteral("31000"));
+        dialog->cmdStarten->click();
+    });
+    QCOMPARE(tunnelLine(world.dosboxArgs()),
+             QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 31000"));
+    QVERIFY(world.game.profile().contains(
+        "NetzServer=0\r\nNetzAdresse=192.168.001.010\r\nNetzPort=31000\r\n"));
+
+    bool seen = false;
+    world.start([&seen](frmNetzwerk* dialog) {
+        seen = true;
+        QVERIFY(dialog->optBeitreten->isChecked());
+        QVERIFY(!dialog->optEroeffnen->isChecked());
+        QCOMPARE(dialog->edAdresse->text(), QStringLiteral("192.168.001.010"));
+        QCOMPARE(dialog->edPort->text(), QStringLiteral("31000"));
+        dialog->cmdAbbruch->click();
+    });
+    QVERIFY(seen);
+}
+
+// "Abbruch", Esc and closing the window: no file written, nothing started.
+void TestFrmNetzwerk::cancelChangesNothing_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Abbruch") << QStringLiteral("Abbruch");
+    QTest::newRow("Esc") << QStringLiteral("Esc");
+    QTest::newRow("closed") << QStringLiteral("close");
+}
+
+void TestFrmNetzwerk::cancelChangesNothing()
+{
+    QFETCH(QString, how);
+    NetWorld world("NetzServer=1\r\nNetzPort=21300\r\n");
+    const QByteArray profile = world.game.profile();
+    world.start([&how](frmNetzwerk* dialog) {
+        QTest::keyClick(dialog, Qt::Key_B, Qt::AltModifier); // a changed choice, not taken
+        typeInto(dialog->edAdresse, QStringLiteral("spiel.example.de"));
+        if (how == QStringLiteral("Abbruch"))
+            QTest::mouseClick(dialog->cmdAbbruch, Qt::LeftButton);
+        else if (how == QStringLiteral("Esc"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
+        QVERIFY(!dialog->isVisible());
+    });
+    QCOMPARE(world.driver.dialogsSeen(), 1);
+    QTest::qWait(200); // a start would have begun by now
+    QVERIFY(world.nothingStarted());
+    QCOMPARE(world.game.profile(), profile);
+    QVERIFY(!QFile::exists(world.game.path(QStringLiteral("game/Commit.dat"))));
+    QCOMPARE(world.driver.messages(), QStringList());
+}
+
+// A choice that cannot be taken is named in a message; the dialog stays open
+// for the player to mend it, and cancelling it then changes nothing.
+void TestFrmNetzwerk::refusedChoiceStaysOpen_data()
+{
+    QTest::addColumn<bool>("join");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("focus"); // the field the player is sent back to
+
+    const QString bad = QStringLiteral("spiel.example.de; mount c /");
+    QTest::newRow("address with a command")
+        << true << bad << QStringLiteral("21300") << launch::text::AdresseUngueltig.arg(bad)
+        << QStringLiteral("edAdresse");
+    QTest::newRow("no address") << true << QString() << QStringLiteral("21300")
+                                << launch::text::AdresseFehlt << QStringLiteral("edAdresse");
+    QTest::newRow("privileged port")
+        << false << QString() << QStringLiteral("213") << launch::text::PortUngueltig.arg(1024)
+        << QStringLiteral("edPort");
+    QTest::newRow("no port") << true << QStringLiteral("spiel.example.de") << QString()
+                             << launch::text::PortUngueltig.arg(1024) << QStringLiteral("edPort");
+}
+
+void TestFrmNetzwerk::refusedChoiceStaysOpen()
+{
+    QFETCH(bool, join);
+    QFETCH(QString, address);
+    QFETCH(QString, port);
+    QFETCH(QString, message);
+    QFETCH(QString, focus);
+
+    NetWorld world;
+    const QByteArray profile = world.game.profile();
+    bool stayedOpen = false;
+    QString focused;
+    world.start([&](frmNetzwerk* dialog) {
+        (join ? dialog->optBeitreten : dialog->optEroeffnen)->setChecked(true);
+        dialog->edAdresse->setText(address);
+        dialog->edPort->setText(port);
+        dialog->cmdStarten->click(); // the message box comes and is answered
+        stayedOpen = dialog->isVisible();
+        focused = dialog->focusWidget() ? dialog->focusWidget()->objectName() : QString();
+        dialog->cmdAbbruch->click();
+    });
+    QCOMPARE(world.driver.messages(), QStringList{message});
+    QVERIFY(stayedOpen);
+    QCOMPARE(focused, focus);
+    QVERIFY(world.nothingStarted());
+    QCOMPARE(world.game.profile(), profile);
+    QVERIFY(!QFile::exists(world.game.path(QStringLiteral("game/Commit.dat"))));
+}
+
+// Hosting on a port another program holds: the message names the port, and
+// nothing is started or written into the game directory.
+void TestFrmNetzwerk::takenPortStartsNothing()
+{
+    const HeldUdpPort held;
+    NetWorld world;
+    world.game.write(QStringLiteral("game/Commit.dat"), "[Commit]\r\nNUMPLAYERS=8\r\n");
+    world.start([&held](frmNetzwerk* dialog) {
+        typeInto(dialog->edPort, QString::number(held.port()));
+        dialog->cmdStarten->click();
+    });
+    QCOMPARE(world.driver.messages(), QStringList{launch::text::PortBelegt.arg(held.port())});
+    QVERIFY(world.driver.messages().first().contains(QString::number(held.port())));
+    QVERIFY(world.nothingStarted());
+    QCOMPARE(world.game.read(QStringLiteral("game/Commit.dat")),
+             QByteArray("[Commit]\r\nNUMPLAYERS=8\r\n"));
+}
+
+// Every access key reaches its own control at once.
+void TestFrmNetzwerk::accessKeys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("joined");     // "Spiel beitreten" chosen before
+    QTest::addColumn<QString>("control"); // focused afterwards; empty: the dialog closed
+    QTest::addColumn<bool>("joins");      // "Spiel beitreten" chosen afterwards
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("E") << int(Qt::Key_E) << true << QStringLiteral("optEroeffnen") << false << -1;
+    QTest::newRow("B") << int(Qt::Key_B) << false << QStringLiteral("optBeitreten") << true << -1;
+    QTest::newRow("V: the address means joining")
+        << int(Qt::Key_V) << false << QStringLiteral("edAdresse") << true << -1;
+    QTest::newRow("P") << int(Qt::Key_P) << false << QStringLiteral("edPort") << false << -1;
+    QTest::newRow("S") << int(Qt::Key_S) << false << QString() << false << int(QDialog::Accepted);
+    QTest::newRow("A") << int(Qt::Key_A) << false << QString() << false << int(QDialog::Rejected);
+}
+
+void TestFrmNetzwerk::accessKeys()
+{
+    QFETCH(int, key);
+    QFETCH(bool, joined);
+    QFETCH(QString, control);
+    QFETCH(bool, joins);
+    QFETCH(int, result);
+
+    frmNetzwerk dialog({!joined, QStringLiteral("spiel.example.de"), QStringLiteral("21300")},
+                       {QStringLiteral("192.168.0.10")});
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.edPort->setFocus(); // away from the radio buttons
+    if (key == Qt::Key_P)
+        dialog.edAdresse->setFocus();
+    QTest::keyClick(&dialog, Qt::Key(key), Qt::AltModifier);
+    if (control.isEmpty()) {
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(finished.first().first().toInt(), result);
+        return;
+    }
+    QCOMPARE(dialog.focusWidget()->objectName(), control);
+    // A radio button's key clicks it as a mouse would, pressed for a moment.
+    QTRY_COMPARE(dialog.optBeitreten->isChecked(), joins);
+    QCOMPARE(dialog.optEroeffnen->isChecked(), !joins);
+    QCOMPARE(finished.size(), 0);
+}
+
+QTEST_MAIN(TestFrmNetzwerk)
+#include "tst_frmnetzwerk.moc"
