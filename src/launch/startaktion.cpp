@@ -71,6 +71,8 @@ std::optional<QString> Startaktion(const StartRequest& request)
                                     platform::currentDirectory(),
                                     inGameDir ? platform::Search::WorkingDirThenPath
                                               : platform::Search::PathOnly));
+    else if (plan.port)
+        step(startPort(request, *plan.port, plan.route == Route::PortNetworkRefused));
     else
         step(startThroughDosBox(request, plan));
 

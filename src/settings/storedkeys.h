@@ -24,6 +24,10 @@ inline constexpr const char* ProfileSection = "Marvolt";
 inline constexpr StoredKey DukeDir{ProfileSection, "DukeDir", "", 0};
 inline constexpr StoredKey Netzwerk{ProfileSection, "Netzwerk", "0", 10};
 inline constexpr StoredKey AnzahlSpieler{ProfileSection, "AnzahlSpieler", "2", 10};
+// The program that starts the game: a source port's name, "dosbox", or empty
+// for the first one found. Set by hand, read at every start, read whole (a
+// cut value could name another program).
+inline constexpr StoredKey Spielprogramm{ProfileSection, "Spielprogramm", "", 0};
 
 // In GameConfigFile.
 inline constexpr StoredKey PlayerName{"Comm Setup", "PlayerName", "", 11};
