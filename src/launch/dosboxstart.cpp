@@ -40,13 +40,23 @@ StartPlan planStart(const StartRequest& request)
     const QString name = commandFor(request).program;
     if (!platform::findProgram(name, gameDir).error)
         return {}; // a program of this system, or a script, wins
+    const PinnedProgram pinned = pinnedProgram();
+    const std::optional<FoundPort> port = findPort(pinned);
+    if (port && request.netzwerk == 0)
+        return {Route::Port, {}, port};
+
+    StartPlan dos;
     const QString dosName = platform::findEntryNoCase(gameDir, name);
-    if (dosName.isEmpty() || !platform::isDosProgram(platform::joinPath(gameDir, dosName)))
-        return {};
-    const platform::ProgramLookup dosbox = platform::findProgram(QStringLiteral("dosbox"), {});
-    if (dosbox.error)
-        return {Route::NoDosBox, {}};
-    return {Route::DosBox, dosbox.path};
+    if (!dosName.isEmpty() && platform::isDosProgram(platform::joinPath(gameDir, dosName))) {
+        const platform::ProgramLookup dosbox = platform::findProgram(QStringLiteral("dosbox"), {});
+        dos = dosbox.error ? StartPlan{Route::NoDosBox, {}, {}}
+                           : StartPlan{Route::DosBox, dosbox.path, {}};
+    }
+    // A network game with a port: only where DOSBox cannot start the DOS
+    // launcher instead, or the port was pinned, is the port named (and not started).
+    if (port && (pinned.port || dos.route != Route::DosBox))
+        return {Route::PortNetworkRefused, {}, port};
+    return dos;
 }
 
 QString dosMapName(const QString& fileName)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launch/portstart.h"
 #include "launch/startaktion.h"
 #include "platform/runtimeerror.h"
 
@@ -10,7 +11,8 @@
 
 // The DOS game started through DOSBox. A runnable program of this system
 // named duke3d.exe / commit.exe (in the game directory, then on PATH) always
-// wins; only where there is none and the game directory holds the DOS
+// wins; then a source port on PATH (portstart.h), unless the player pinned
+// DOSBox; only where there is neither and the game directory holds the DOS
 // program does the start go through DOSBox.
 //
 // DOSBox's shell reads quotes, '&' and blanks in its command lines, so no
@@ -25,14 +27,17 @@
 namespace launch {
 
 enum class Route {
-    Direct,   // the program is started by its name (or fails as it always did)
-    DosBox,   // the game directory's DOS program, through DOSBox
-    NoDosBox, // the DOS program is there but DOSBox is not: the start fails
+    Direct,             // the program is started by its name (or fails as it always did)
+    DosBox,             // the game directory's DOS program, through DOSBox
+    NoDosBox,           // the DOS program is there but DOSBox is not: the start fails
+    Port,               // a source port, alone
+    PortNetworkRefused, // a network start that only a port could make: refused
 };
 
 struct StartPlan {
     Route route = Route::Direct;
-    QString dosboxPath; // DosBox: the dosbox program found on PATH
+    QString dosboxPath;            // DosBox: the dosbox program found on PATH
+    std::optional<FoundPort> port; // Port, PortNetworkRefused
 
     bool throughDosBox() const { return route == Route::DosBox; }
 };

@@ -73,6 +73,8 @@ std::optional<QString> Startaktion(const StartRequest& request)
         step(platform::startProgram(
             command.program, command.arguments, platform::currentDirectory(),
             inGameDir ? platform::Search::WorkingDirThenPath : platform::Search::PathOnly));
+    else if (plan.port)
+        step(startPort(request, *plan.port, plan.route == Route::PortNetworkRefused));
     else
         step(startThroughDosBox(request, plan));
 

@@ -33,5 +33,15 @@ inline const QString PortBelegt = QStringLiteral(
 inline const QString PortGesperrt = QStringLiteral(
     "Der UDP-Port %1 kann auf diesem Computer nicht geöffnet werden.\n\nBitte einen anderen "
     "Port wählen (bei allen Spielern denselben).");
+// A network start with a source port and no network launcher of the
+// player's own: %1 the port's program name.
+inline const QString PortNetwork =
+    QStringLiteral("%1 startet Netzwerkspiele mit eigenen Mitteln (siehe seine Anleitung); "
+                   "Marvolt startet %1 nur für ein Spiel allein.");
+
+// A port that finds maps only in and below its working directory: %1 its name.
+inline const QString PortMapOutside =
+    QStringLiteral("%1 lädt Karten nur aus dem Spielverzeichnis und seinen "
+                   "Unterverzeichnissen; diese Karte liegt außerhalb.");
 
 } // namespace launch::text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "maps/mapinfo.h"
+#include "maps/maptext.h"
 
 #include <QCache>
 #include <QString>
@@ -13,11 +14,13 @@ namespace maps {
 struct MapFacts {
     qint64 size = 0;             // bytes
     std::optional<MapInfo> info; // nothing when the file is no sound map
+    std::optional<MapText> text; // what the text file beside it says, if anything
 };
 
 // Facts read when first asked for and kept while the file keeps its size and
-// modification time, so hovering over the same map again costs one stat().
-// Listing never reads here. Bounded by the wall lines held: the least
+// modification time, and the text beside it while neither the map's directory
+// nor that text file changes: hovering over the same map again costs three
+// stat() calls. Listing never reads here. Bounded by the wall lines held: the least
 // recently asked files give way first.
 class MapFactsCache {
 public:
@@ -27,16 +30,20 @@ public:
     // (gone, or not a regular file).
     std::shared_ptr<const MapFacts> facts(const QString& path);
 
-    // How many times a file has been read, for the tests.
+    // How many times a map, and a map's text file, has been looked up and
+    // read, for the tests.
     int reads() const { return m_reads; }
+    int textReads() const { return m_textReads; }
 
 private:
     struct Entry {
         qint64 size = 0, mtimeNs = 0;
+        MapTextSource textSource;
         std::shared_ptr<const MapFacts> facts;
     };
     QCache<QString, Entry> m_entries;
     int m_reads = 0;
+    int m_textReads = 0;
 };
 
 } // namespace maps

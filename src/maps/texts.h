@@ -3,8 +3,8 @@
 #include <QString>
 
 // What the map handling says to the user: the map handler's captions and
-// messages (the system's errors come with their own texts), and the facts a
-// map's tool tip shows.
+// messages (the system's errors come with their own texts), and the facts
+// and the text file's words a map's tool tip shows.
 namespace maps::text {
 
 // The map handler.
@@ -33,5 +33,15 @@ inline const QString BuildVersion = QStringLiteral("Build-Karte v%1");
 inline const QString Dukematch = QStringLiteral("Dukematch: %1");
 inline const QString Koop = QStringLiteral("Koop: %1");
 inline const QString NotForDos = QStringLiteral("Nicht für die DOS-Version");
+
+// What the text file beside a map says: its author, and what the map is made
+// for (%1 the parts, each "Name: value").
+inline const QString TextAuthor = QStringLiteral("von %1");
+inline const QString TextClaims = QStringLiteral("Laut Textdatei – %1");
+inline const QString TextSingle = QStringLiteral("Einzelspieler: %1");
+inline const QString TextCoop = QStringLiteral("Koop: %1");
+inline const QString TextDukematch = QStringLiteral("Dukematch: %1");
+inline const QString TextYes = QStringLiteral("ja");
+inline const QString TextNo = QStringLiteral("nein");
 
 } // namespace maps::text

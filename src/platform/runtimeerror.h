@@ -32,6 +32,9 @@ inline constexpr int NotAProgram = 1003;
 inline constexpr int WorkingDirMissing = 1004;
 inline constexpr int NoGameDirectory = 1005;
 inline constexpr int NeedsDosBox = 1006;
+// A source port asked for what it does not do (texts name the port: launch).
+inline constexpr int PortNetwork = 1007;
+inline constexpr int PortMapOutside = 1008;
 } // namespace err
 
 // The error with our text for one of the numbers above.

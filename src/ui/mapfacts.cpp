@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace ui {
 namespace {
@@ -41,6 +43,30 @@ PreviewColours coloursFor(const QPalette& palette)
             dark ? QColor(110, 170, 255) : QColor(20, 90, 220)};
 }
 
+// The text file's words: room for a few lines of description, each no wider
+// than the facts beneath.
+constexpr qsizetype DescriptionChars = 300;
+constexpr qsizetype LineChars = 60;
+constexpr qsizetype TitleChars = 100;
+constexpr qsizetype ClaimChars = 40;
+
+// "Yes" and "No" as a German reader reads them; anything longer as written.
+QString claim(const QString& value)
+{
+    QString word = value.toLower();
+    while (word.endsWith(u'.') || word.endsWith(u'!'))
+        word.chop(1);
+    const auto is = [&word](std::initializer_list<const char*> any) {
+        return std::any_of(any.begin(), any.end(),
+                           [&word](const char* w) { return word == QLatin1String(w); });
+    };
+    if (is({"yes", "y", "ja", "x"}))
+        return maps::text::TextYes;
+    if (is({"no", "n", "none", "nein", "-"}))
+        return maps::text::TextNo;
+    return maps::cutAtWord(value, ClaimChars);
+}
+
 constexpr qreal Margin = 8; // logical pixels around the walls, room for the arrow
 constexpr qreal ArrowLength = 14;
 
@@ -59,6 +85,26 @@ QStringList mapFactsLines(const maps::MapFacts& facts)
                           Separator + maps::text::Koop.arg(number(info.coopStarts))};
     if (!info.fitsDos)
         lines.append(maps::text::NotForDos);
+    return lines;
+}
+
+QStringList mapTextLines(const maps::MapText& text)
+{
+    QStringList lines;
+    if (!text.title.isEmpty())
+        lines.append(maps::cutAtWord(text.title, TitleChars));
+    if (!text.author.isEmpty())
+        lines.append(maps::text::TextAuthor.arg(maps::cutAtWord(text.author, TitleChars)));
+    lines += maps::wrapWords(maps::cutAtWord(text.description, DescriptionChars), LineChars);
+    QStringList claims;
+    for (const auto& [value, label] : {std::pair{&text.singlePlayer, &maps::text::TextSingle},
+                                       std::pair{&text.cooperative, &maps::text::TextCoop},
+                                       std::pair{&text.dukematch, &maps::text::TextDukematch}}) {
+        if (!value->isEmpty())
+            claims.append(label->arg(claim(*value)));
+    }
+    if (!claims.isEmpty())
+        lines.append(maps::text::TextClaims.arg(claims.join(Separator)));
     return lines;
 }
 
@@ -125,6 +171,15 @@ QString mapToolTip(const QString& fileName, const maps::MapFacts& facts, qreal d
                    const QPalette& palette)
 {
     QStringList lines{QStringLiteral("<b>%1</b>").arg(fileName.toHtmlEscaped())};
+    if (facts.text) {
+        const QStringList said = mapTextLines(*facts.text);
+        for (qsizetype i = 0; i < said.size(); ++i) {
+            const QString line = said[i].toHtmlEscaped();
+            lines.append(i == 0 && !facts.text->title.isEmpty()
+                             ? QStringLiteral("<b>%1</b>").arg(line)
+                             : line);
+        }
+    }
     for (const QString& line : mapFactsLines(facts))
         lines.append(line.toHtmlEscaped());
     QString html = QStringLiteral("<p style=\"white-space:pre\">%1</p>").arg(lines.join("<br>"));

@@ -16,6 +16,11 @@ namespace ui {
 // file its size and that it is no map.
 QStringList mapFactsLines(const maps::MapFacts& facts);
 
+// What the map's text file says, one line each: the title, "von" the author,
+// the description's first lines (about 300 characters, cut at a word), and
+// what the text claims the map is made for. Plain text, to be escaped.
+QStringList mapTextLines(const maps::MapText& text);
+
 // The walls seen from above, fitted into `maxSide` logical pixels and keeping
 // the map's proportions, drawn for a screen of pixel ratio `dpr` (so lines
 // stay sharp on a high-density screen): one-sided walls, walls between two
@@ -23,8 +28,9 @@ QStringList mapFactsLines(const maps::MapFacts& facts);
 // from `palette`'s tooltip colours. The image's own pixel ratio is set.
 QImage mapPreview(const maps::MapInfo& info, int maxSide, qreal dpr, const QPalette& palette);
 
-// The tooltip as rich text: the file name, the facts and, for a map, the
-// preview beneath.
+// The tooltip as rich text: the file name, what the text file beside the map
+// says (the title in bold), the facts and, for a map, the preview beneath.
+// Every text from a file is escaped: a text file may well hold '<'.
 QString mapToolTip(const QString& fileName, const maps::MapFacts& facts, qreal dpr,
                    const QPalette& palette);
 

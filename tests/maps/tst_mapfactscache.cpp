@@ -3,6 +3,7 @@
 #include "maps/mapfactscache.h"
 #include "platform/paths.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <fcntl.h>
@@ -35,6 +36,7 @@ private Q_SLOTS:
     void readsOnceWhileTheFileStaysTheSame();
     void readsAgainWhenSizeOrTimeChange();
     void filesThatAreNoMaps();
+    void textKeptUntilItChanges();
 };
 
 void TestMapFactsCache::readsOnceWhileTheFileStaysTheSame()
@@ -95,6 +97,48 @@ void TestMapFactsCache::filesThatAreNoMaps()
     QCOMPARE(sound->size, 12345);
     QVERIFY(!cache.facts(game.path(QStringLiteral("game/folder.map"))));
     QVERIFY(!cache.facts(game.path(QStringLiteral("game/gone.map"))));
+}
+
+// The text file beside a map is looked up again when the directory or the file
+// changed, and only then; the map itself is not read again for it.
+void TestMapFactsCache::textKeptUntilItChanges()
+{
+    TestGame game;
+    const QString dir = game.gameDir();
+    const QString map = game.path(QStringLiteral("game/a.map"));
+    const QString text = game.path(QStringLiteral("game/A.TXT"));
+    game.write(QStringLiteral("game/a.map"), room(1).bytes());
+    QVERIFY(setMtime(map, 1000));
+    QVERIFY(setMtime(dir, 1000));
+    MapFactsCache cache;
+    const auto bare = cache.facts(map);
+    QVERIFY(bare && bare->info && !bare->text);
+    QCOMPARE(cache.facts(map), bare);
+    QCOMPARE(cache.textReads(), 1);
+
+    // A text file appears: just now, so looked at again until it has settled.
+    game.write(QStringLiteral("game/A.TXT"), "Title : One\n");
+    QCOMPARE(cache.facts(map)->text->title, QStringLiteral("One"));
+    QCOMPARE(cache.textReads(), 2);
+    QVERIFY(setMtime(text, 2000));
+    QVERIFY(setMtime(dir, 2000));
+    QCOMPARE(cache.facts(map)->text->title, QStringLiteral("One"));
+    const auto settled = cache.facts(map);
+    QCOMPARE(cache.facts(map), settled);
+    QCOMPARE(cache.textReads(), 3);
+
+    // Edited in place, the same size.
+    game.write(QStringLiteral("game/A.TXT"), "Title : Two\n");
+    QVERIFY(setMtime(text, 3000));
+    QCOMPARE(cache.facts(map)->text->title, QStringLiteral("Two"));
+    QCOMPARE(cache.textReads(), 4);
+
+    // Gone again.
+    QVERIFY(QFile::remove(text));
+    QVERIFY(setMtime(dir, 4000));
+    QVERIFY(!cache.facts(map)->text);
+    QCOMPARE(cache.textReads(), 5);
+    QCOMPARE(cache.reads(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMapFactsCache)

@@ -6,6 +6,7 @@
 #include "common/testgame.h"
 #include "common/testmap.h"
 #include "launch/fakeprogram.h"
+#include "launch/portstandin.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
 #include "ui/frmKopie.h"
@@ -14,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void failedStartShowsOneMessage();
     void laterMapAsksBeforeDosBox_data();
     void laterMapAsksBeforeDosBox();
+    void enterOnAMapOutsideStartsAPort();
 };
 
 void tst_MainStart::enterStarts_data()
@@ -333,6 +336,40 @@ void tst_MainStart::laterMapAsksBeforeDosBox()
         QTest::qWait(300);
         QVERIFY(!fake::hasRecord(record));
     }
+}
+
+// With only a source port installed, Enter on a map in a folder outside the
+// game directory starts the port so that it finds the map and the game data;
+// a map of a later engine raises no question, as the port loads it.
+void tst_MainStart::enterOnAMapOutsideStartsAPort()
+{
+    StartWorld world(0, false);
+    world.game.write(QStringLiteral("game/DUKE3D.GRP"), "KenSilverman");
+    const QString record = world.game.path(QStringLiteral("rec-eduke32"));
+    fake::writePort(world.game.path(QStringLiteral("bin/eduke32")), record,
+                    fake::PortFlavour::EDuke32);
+    TestMap later;
+    later.version = 8;
+    later.addRoom(0, 0);
+    world.game.write(QStringLiteral("Meine Karten/NEU LEVEL.MAP"), later.bytes());
+    ModalDriver driver;
+    auto main = openMain();
+    const MainControls c(*main);
+    QVERIFY(!c.Dir1->setPath(world.game.path(QStringLiteral("Meine Karten"))));
+    clickMap(*main, QStringLiteral("NEU LEVEL.MAP"));
+    c.File1->setFocus();
+
+    QTest::keyClick(c.File1, Qt::Key_Return);
+
+    QTRY_VERIFY(fake::hasRecord(record));
+    const fake::PortFindings found = fake::readFindings(record);
+    QCOMPARE(QFileInfo(platform::decodeName(found.map)).canonicalFilePath(),
+             QFileInfo(world.game.path(QStringLiteral("Meine Karten/NEU LEVEL.MAP")))
+                 .canonicalFilePath());
+    QCOMPARE(QFileInfo(platform::decodeName(found.grp)).canonicalFilePath(),
+             QFileInfo(world.game.path(QStringLiteral("game/DUKE3D.GRP"))).canonicalFilePath());
+    QCOMPARE(driver.messages(), QStringList());
+    QCOMPARE(driver.dialogsSeen(), 0);
 }
 
 QTEST_MAIN(tst_MainStart)

@@ -21,12 +21,12 @@ MapFacts factsOf(int version, int sectors, int walls, int sprites, int dukematch
     info.dukematchStarts = dukematch;
     info.coopStarts = coop;
     info.fitsDos = fitsDos;
-    return {1000, info};
+    return {1000, info, std::nullopt};
 }
 
 MapFacts noMap(qint64 size)
 {
-    return {size, std::nullopt};
+    return {size, std::nullopt, std::nullopt};
 }
 
 // Two rooms side by side, 1000 units square each, sharing the wall at x = 1000,

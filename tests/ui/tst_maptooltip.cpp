@@ -60,6 +60,7 @@ private Q_SLOTS:
     void cleanup() { QToolTip::hideText(); }
     void hoverShowsTheFacts_data();
     void hoverShowsTheFacts();
+    void hoverShowsWhatTheTextFileSays();
     void keyboardShowsTheFactsOfTheNewEntry();
     void factsAreReadOnlyWhenWanted();
 };
@@ -103,6 +104,52 @@ void TestMapToolTip::hoverShowsTheFacts()
 
     QCOMPARE(shownLines(), lines);
     QCOMPARE(showsPicture(), picture);
+}
+
+// Title, author, the first lines of the description and the claims stand
+// above the facts, as plain text: markup in the file is shown, not obeyed.
+void TestMapToolTip::hoverShowsWhatTheTextFileSays()
+{
+    TestGame game;
+    game.write(QStringLiteral("game/ARENA.MAP"), soundMap());
+    QByteArray words;
+    while (words.size() < 400)
+        words += "Ein langer Weg durch die Arena ";
+    game.write(QStringLiteral("game/arena.txt"), "Title       : <b>Arena</b> & Co\r\n"
+                                                 "Author      : J\x94rg\r\n"
+                                                 "Description : " +
+                                                     words +
+                                                     "\r\n"
+                                                     "\r\n"
+                                                     "Single Player          : No\r\n"
+                                                     "DukeMatch 2-8 Player   : Yes\r\n"
+                                                     "Cooperative 2-8 Player : 4 starts\r\n");
+    FileListBox list;
+    list.setPath(game.gameDir());
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+
+    hover(list, QStringLiteral("ARENA.MAP"));
+
+    const QStringList lines = shownLines();
+    QVERIFY(lines.size() > 7);
+    QCOMPARE(lines.mid(0, 3), (QStringList{"ARENA.MAP", "<b>Arena</b> & Co", "von Jörg"}));
+    QCOMPARE(lines.mid(lines.size() - 3),
+             (QStringList{"Laut Textdatei – Einzelspieler: nein · Koop: 4 starts · Dukematch: ja",
+                          "Build-Karte v7 · 1 Sektor · 2.048 Wände · 15 Sprites",
+                          "Dukematch: 8 Startpunkte · Koop: 4"}));
+    const QStringList description = lines.mid(3, lines.size() - 6);
+    QVERIFY(description.size() > 1);
+    for (const QString& line : description)
+        QVERIFY2(line.size() <= 60, qPrintable(line));
+    QString shown = description.join(QLatin1Char(' '));
+    QVERIFY2(shown.size() <= 300 && shown.endsWith(QChar(0x2026)), qPrintable(shown));
+    shown.chop(1);
+    const QString full = QString::fromLatin1(words);
+    QVERIFY(full.startsWith(shown));
+    QCOMPARE(full.at(shown.size()), QLatin1Char(' ')); // cut at a word
+    QVERIFY(QToolTip::text().contains(QStringLiteral("&lt;b&gt;Arena&lt;/b&gt; &amp; Co")));
+    QVERIFY(showsPicture());
 }
 
 void TestMapToolTip::keyboardShowsTheFactsOfTheNewEntry()

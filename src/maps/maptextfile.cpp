@@ -1,0 +1,163 @@
+#include "maps/maptext.h"
+#include "platform/paths.h"
+#include "platform/posixio.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <time.h>
+
+// Finding and reading the text file beside a map, and telling whether it
+// may have changed since.
+namespace maps {
+namespace {
+
+// How long a modification time must lie before the lookup to be trusted.
+constexpr qint64 SettledNs = 2'000'000'000;
+
+qint64 mtimeNsOf(const struct stat& st)
+{
+    return qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+qint64 nowNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+struct DirCloser {
+    void operator()(DIR* d) const { ::closedir(d); }
+};
+
+// The names in the directory that spell `name` in another letter case (or
+// the same), the map's own spelling of the extension first.
+QStringList namesNoCase(int dirFd, const QString& name, const QString& preferred)
+{
+    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return {};
+    std::unique_ptr<DIR, DirCloser> dir(::fdopendir(copy));
+    if (!dir) {
+        ::close(copy);
+        return {};
+    }
+    QStringList names;
+    bool hasPreferred = false;
+    while (const dirent* e = ::readdir(dir.get())) {
+        const QString entry = platform::decodeName(QByteArray(e->d_name));
+        if (entry == preferred)
+            hasPreferred = true;
+        else if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            names.append(entry);
+    }
+    std::sort(names.begin(), names.end());
+    if (hasPreferred)
+        names.prepend(preferred);
+    return names;
+}
+
+// The map's directory and file name.
+struct MapPlace {
+    QString dir, fileName;
+};
+
+MapPlace placeOf(const QString& mapPath)
+{
+    qsizetype cut = mapPath.size();
+    while (cut > 0 && !platform::isSeparator(mapPath[cut - 1]))
+        --cut;
+    QString dir = mapPath.left(cut);
+    if (dir.size() > 1 && platform::isSeparator(dir.back()) && !platform::isRootPath(dir))
+        dir.chop(1);
+    if (dir.isEmpty())
+        dir = QStringLiteral(".");
+    return {dir, mapPath.mid(cut)};
+}
+
+// NAME.MAP gives NAME.TXT, name.map name.txt; the preferred spelling first.
+QString textNameFor(const QString& mapName)
+{
+    const qsizetype dot = mapName.lastIndexOf(u'.');
+    const QString base = dot > 0 ? mapName.left(dot) : mapName;
+    const QString ext = dot > 0 ? mapName.mid(dot + 1) : QString();
+    const bool upper = !ext.isEmpty() && ext == ext.toUpper() && ext != ext.toLower();
+    return base + (upper ? QStringLiteral(".TXT") : QStringLiteral(".txt"));
+}
+
+// At most MaxMapTextBytes + 1 bytes, so that a file grown past the limit
+// since it was looked at is noticed.
+std::optional<QByteArray> readCapped(int fd)
+{
+    QByteArray bytes(MaxMapTextBytes + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n =
+            platform::readSome(fd, bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    if (got > MaxMapTextBytes)
+        return std::nullopt;
+    bytes.truncate(got);
+    return bytes;
+}
+
+} // namespace
+
+MapTextLookup readMapTextBeside(const QString& mapPath)
+{
+    MapTextLookup found;
+    found.source.lookedNs = nowNs();
+    const MapPlace place = placeOf(mapPath);
+    if (place.fileName.isEmpty())
+        return found;
+    const platform::UnixFd dir =
+        platform::openDirectory(platform::encodeName(place.dir).constData());
+    struct stat dirSt {};
+    if (!dir.valid() || ::fstat(dir.get(), &dirSt) != 0)
+        return found;
+    found.source.dirMtimeNs = mtimeNsOf(dirSt);
+
+    const QString preferred = textNameFor(place.fileName);
+    for (const QString& name : namesNoCase(dir.get(), preferred, preferred)) {
+        const platform::UnixFd fd = platform::openFileAt(
+            dir.get(), platform::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        struct stat st {};
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        found.source.name = name;
+        found.source.size = st.st_size;
+        found.source.mtimeNs = mtimeNsOf(st);
+        if (st.st_size <= MaxMapTextBytes) {
+            if (const auto bytes = readCapped(fd.get()))
+                found.text = readMapText(*bytes);
+        }
+        break;
+    }
+    return found;
+}
+
+bool mapTextUnchanged(const QString& mapPath, const MapTextSource& source)
+{
+    if (source.lookedNs - source.dirMtimeNs < SettledNs ||
+        (!source.name.isEmpty() && source.lookedNs - source.mtimeNs < SettledNs))
+        return false;
+    const MapPlace place = placeOf(mapPath);
+    struct stat st {};
+    if (::stat(platform::encodeName(place.dir).constData(), &st) != 0 ||
+        mtimeNsOf(st) != source.dirMtimeNs)
+        return false;
+    if (source.name.isEmpty())
+        return true;
+    return ::stat(platform::encodeName(platform::joinPath(place.dir, source.name)).constData(),
+                  &st) == 0 &&
+           S_ISREG(st.st_mode) && st.st_size == source.size && mtimeNsOf(st) == source.mtimeNs;
+}
+
+} // namespace maps

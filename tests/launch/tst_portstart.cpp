@@ -1,0 +1,239 @@
+// Source ports on PATH: which program a start runs, and that each port,
+// started as Marvolt starts it, finds the game data and the chosen map the
+// way the real port looks for them.
+#include "common/testgame.h"
+#include "launch/dosboxstart.h"
+#include "launch/portstandin.h"
+#include "launch/startaktion.h"
+#include "platform/paths.h"
+#include "platform/runtimeerror.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using launch::StartRequest;
+
+namespace {
+
+const QString NoMessage = QStringLiteral("(no message)");
+const QByteArray DosProgram("MZP\x00\x02\x00", 6);
+
+QString runStart(const StartRequest& request)
+{
+    return launch::Startaktion(request).value_or(NoMessage);
+}
+
+fake::PortFlavour flavourOf(const QString& port)
+{
+    if (port == u"raze")
+        return fake::PortFlavour::Raze;
+    if (port == u"jfduke3d" || port == u"duke3d")
+        return fake::PortFlavour::JFDuke3D;
+    return fake::PortFlavour::EDuke32;
+}
+
+// Every program a row may start, each recording into <root>/rec-<name>.
+const QStringList Ports = {"eduke32", "netduke32", "raze", "jfduke3d", "duke3d"};
+
+QString recordOf(const TestGame& game, const QString& name)
+{
+    return game.path(QStringLiteral("rec-") + name);
+}
+
+void installPorts(const TestGame& game, const QStringList& ports)
+{
+    game.mkdir(QStringLiteral("bin"));
+    for (const QString& port : ports)
+        fake::writePort(game.path(QStringLiteral("bin/") + port), recordOf(game, port),
+                        flavourOf(port));
+}
+
+QString canonicalFile(const QByteArray& path)
+{
+    return QFileInfo(platform::decodeName(path)).canonicalFilePath();
+}
+
+} // namespace
+
+class TestPortStart : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void whichProgramStarts_data();
+    void whichProgramStarts();
+    void portFindsDataAndMap_data();
+    void portFindsDataAndMap();
+};
+
+void TestPortStart::whichProgramStarts_data()
+{
+    QTest::addColumn<int>("netzwerk");
+    QTest::addColumn<QStringList>("ports"); // on PATH
+    QTest::addColumn<QByteArray>("pin");    // Spielprogramm; empty: no such key
+    QTest::addColumn<bool>("ownProgram");   // game/duke3d.exe and game/commit.exe scripts
+    QTest::addColumn<bool>("dosGame");      // DUKE3D.EXE and COMMIT.EXE for DOS, and dosbox
+    QTest::addColumn<QString>("started");   // whose record appears; empty: none
+    QTest::addColumn<QString>("message");
+
+    const QStringList all = Ports;
+    QTest::newRow("first in order")
+        << 0 << all << QByteArray() << false << false << "eduke32" << NoMessage;
+    QTest::newRow("network fork next") << 0 << QStringList{"raze", "netduke32"} << QByteArray()
+                                       << false << false << "netduke32" << NoMessage;
+    QTest::newRow("raze before jfduke3d") << 0 << QStringList{"duke3d", "jfduke3d", "raze"}
+                                          << QByteArray() << false << false << "raze" << NoMessage;
+    QTest::newRow("jfduke3d as duke3d")
+        << 0 << QStringList{"duke3d"} << QByteArray() << false << false << "duke3d" << NoMessage;
+    QTest::newRow("pinned") << 0 << all << QByteArray("Spielprogramm= Raze ") << false << false
+                            << "raze" << NoMessage;
+    QTest::newRow("unknown pin: the order")
+        << 0 << QStringList{"raze", "jfduke3d"} << QByteArray("Spielprogramm=doom") << false
+        << false << "raze" << NoMessage;
+    QTest::newRow("pinned, not installed")
+        << 0 << QStringList{"eduke32"} << QByteArray("Spielprogramm=jfduke3d") << false << false
+        << QString() << "<game>->" + platform::makeError(platform::err::ProgramNotFound).message;
+    QTest::newRow("own script wins") << 0 << all << QByteArray("Spielprogramm=raze") << true << true
+                                     << "duke3d.exe" << NoMessage;
+    QTest::newRow("ports before DOSBox")
+        << 0 << QStringList{"jfduke3d"} << QByteArray() << false << true << "jfduke3d" << NoMessage;
+    QTest::newRow("DOSBox pinned")
+        << 0 << all << QByteArray("Spielprogramm=dosbox") << false << true << "dosbox" << NoMessage;
+
+    const QString refused = QStringLiteral(
+        "<game>->eduke32 startet Netzwerkspiele mit eigenen Mitteln (siehe seine Anleitung); "
+        "Marvolt startet eduke32 nur für ein Spiel allein.");
+    QTest::newRow("network, only a port")
+        << 1 << all << QByteArray() << false << false << QString() << refused;
+    QTest::newRow("network, own launcher")
+        << 1 << all << QByteArray() << true << false << "commit.exe" << NoMessage;
+    QTest::newRow("network, the DOS launcher through DOSBox")
+        << 1 << all << QByteArray() << false << true << "dosbox" << NoMessage;
+    QTest::newRow("network, port pinned")
+        << 1 << all << QByteArray("Spielprogramm=eduke32") << false << true << QString() << refused;
+}
+
+void TestPortStart::whichProgramStarts()
+{
+    QFETCH(int, netzwerk);
+    QFETCH(QStringList, ports);
+    QFETCH(QByteArray, pin);
+    QFETCH(bool, ownProgram);
+    QFETCH(bool, dosGame);
+    QFETCH(QString, started);
+    QFETCH(QString, message);
+
+    TestGame game;
+    installPorts(game, ports);
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    if (!pin.isEmpty())
+        game.setProfile("[Marvolt]\n" + pin + "\n");
+    if (ownProgram) {
+        for (const QString& own : {QStringLiteral("duke3d.exe"), QStringLiteral("commit.exe")})
+            fake::writeProgram(game.path(QStringLiteral("game/") + own), recordOf(game, own));
+    }
+    if (dosGame) {
+        game.write(QStringLiteral("game/DUKE3D.EXE"), DosProgram);
+        game.write(QStringLiteral("game/COMMIT.EXE"), DosProgram);
+        fake::writeProgram(game.path(QStringLiteral("bin/dosbox")), recordOf(game, "dosbox"));
+    }
+    game.write(QStringLiteral("game/ARENA.MAP"), "map");
+
+    const StartRequest request{game.dukeVerz(), netzwerk, QStringLiteral("4"), game.gameDir(),
+                               QStringLiteral("ARENA.MAP")};
+    message.replace(QStringLiteral("<game>"), QDir(game.gameDir()).canonicalPath());
+    QCOMPARE(runStart(request), message);
+
+    const QStringList everyone = Ports + QStringList{"duke3d.exe", "commit.exe", "dosbox"};
+    if (!started.isEmpty())
+        QTRY_VERIFY(fake::hasRecord(recordOf(game, started)));
+    // A start is made (exec has happened) before Startaktion returns, so
+    // nothing else can still come.
+    for (const QString& other : everyone) {
+        if (other != started)
+            QVERIFY2(fake::starts(recordOf(game, other)) == 0, qPrintable(other));
+    }
+}
+
+void TestPortStart::portFindsDataAndMap_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("mapDir"); // below the test root
+    QTest::addColumn<QString>("mapName");
+    QTest::addColumn<QByteArrayList>("args"); // <map dir> and <map> stand for the map's
+    QTest::addColumn<bool>("reached");
+
+    const QString outside = QStringLiteral("Karten & \"Co\"/für 'dich'");
+    const QString oddName = QStringLiteral("Mein Level Ä $(x).MAP");
+    QTest::newRow("eduke32, below the game directory")
+        << "eduke32"
+        << "game/MAPS"
+        << "ARENA.MAP" << QByteArrayList{"-j<map dir>", "-map", "ARENA.MAP"} << true;
+    QTest::newRow("eduke32, outside, odd names")
+        << "eduke32" << outside << oddName
+        << QByteArrayList{"-j<map dir>", "-map", oddName.toUtf8()} << true;
+    QTest::newRow("netduke32, outside")
+        << "netduke32" << outside << oddName
+        << QByteArrayList{"-j<map dir>", "-map", oddName.toUtf8()} << true;
+    QTest::newRow("raze, outside, odd names")
+        << "raze" << outside << oddName
+        << QByteArrayList{"-gamegrp", "duke3d.grp", "-file", "<map>", "-map", oddName.toUtf8()}
+        << true;
+    QTest::newRow("raze, in the game directory")
+        << "raze"
+        << "game"
+        << "ARENA.MAP"
+        << QByteArrayList{"-gamegrp", "duke3d.grp", "-file", "<map>", "-map", "ARENA.MAP"} << true;
+    QTest::newRow("jfduke3d, below the game directory")
+        << "jfduke3d"
+        << "game/MAPS/Neu" << oddName << QByteArrayList{"-map", "MAPS/Neu/" + oddName.toUtf8()}
+        << true;
+    QTest::newRow("duke3d, in the game directory")
+        << "duke3d"
+        << "game"
+        << "ARENA.MAP" << QByteArrayList{"-map", "ARENA.MAP"} << true;
+    QTest::newRow("jfduke3d, outside: refused")
+        << "jfduke3d" << outside << oddName << QByteArrayList{} << false;
+}
+
+void TestPortStart::portFindsDataAndMap()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, mapDir);
+    QFETCH(QString, mapName);
+    QFETCH(QByteArrayList, args);
+    QFETCH(bool, reached);
+
+    TestGame game;
+    installPorts(game, {port});
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    game.write(QStringLiteral("game/duke3d.grp"), "KenSilverman");
+    const QString map = game.path(mapDir + QLatin1Char('/') + mapName);
+    game.write(mapDir + QLatin1Char('/') + mapName, "map");
+
+    const StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.path(mapDir), mapName};
+    const QString message = runStart(request);
+    const QString record = recordOf(game, port);
+    if (!reached) {
+        QCOMPARE(message, QDir(game.gameDir()).canonicalPath() + QStringLiteral("->") + port +
+                              QStringLiteral(" lädt Karten nur aus dem Spielverzeichnis und "
+                                             "seinen Unterverzeichnissen; diese Karte liegt "
+                                             "außerhalb."));
+        QCOMPARE(fake::starts(record), 0);
+        return;
+    }
+    QCOMPARE(message, NoMessage);
+    QTRY_VERIFY(fake::hasRecord(record));
+    const fake::Record got = fake::readRecord(record);
+    for (QByteArray& arg : args) {
+        arg.replace("<map dir>", platform::encodeName(game.path(mapDir)));
+        arg.replace("<map>", platform::encodeName(map));
+    }
+    QCOMPARE(got.args, args);
+    QCOMPARE(got.cwd, platform::encodeName(QDir(game.gameDir()).canonicalPath()));
+    const fake::PortFindings found = fake::readFindings(record);
+    QCOMPARE(canonicalFile(found.grp), QFileInfo(game.path("game/duke3d.grp")).canonicalFilePath());
+    QCOMPARE(canonicalFile(found.map), QFileInfo(map).canonicalFilePath());
+}
+
+QTEST_GUILESS_MAIN(TestPortStart)
+#include "tst_portstart.moc"
