@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace launch {
 
 namespace {
@@ -43,7 +45,7 @@ StartPlan planStart(const StartRequest& request)
     const QString dosName = platform::findEntryNoCase(gameDir, name);
     if (dosName.isEmpty() || !platform::isDosProgram(platform::joinPath(gameDir, dosName)))
         return {};
-    const platform::ProgramLookup dosbox = platform::findProgram(QStringLiteral("dosbox"), {});
+    const platform::ProgramLookup dosbox = platform::findDosBox();
     if (dosbox.error)
         return {Route::NoDosBox, {}};
     return {Route::DosBox, dosbox.path};
@@ -79,8 +81,18 @@ QString dosMapName(const QString& fileName)
 
 bool isPlainHostPath(const QString& path)
 {
-    static const QRegularExpression plain(QStringLiteral("^/[A-Za-z0-9/._-]*$"));
-    return plain.match(path).hasMatch();
+    // An absolute path of this system whose every character is plain: after
+    // its root ("/", or "C:\\" on Windows) only letters, digits and "._-"
+    // besides the separator.
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9._-]*$"));
+    const QString root = platform::pathRoot(path);
+    if (root.isEmpty() ||
+        (root.size() > 1 &&
+         !QRegularExpression(QStringLiteral("^[A-Za-z]:.$")).match(root).hasMatch()))
+        return false;
+    const QStringList parts = path.mid(root.size()).split(platform::separator());
+    return std::all_of(parts.begin(), parts.end(),
+                       [](const QString& part) { return plain.match(part).hasMatch(); });
 }
 
 QStringList dosboxArguments(const DosBoxCall& call)

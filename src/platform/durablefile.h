@@ -33,8 +33,23 @@ inline constexpr std::size_t MaxProfileFileSize = std::size_t(16) * 1024 * 1024;
 [[nodiscard]] bool resolveTarget(const char* path, std::string& target, struct stat& st,
                                  bool& exists);
 
+// Whether a game file's write through links to `target` stays in the
+// directory `path` names or below it, every link resolved.
+[[nodiscard]] bool staysInside(const std::string& path, const std::string& target);
+
+// Whether the existing file `target` (status `st`) may be written: it is not
+// read-only (no write permission bit at all counts as read-only even for
+// root, like the read-only attribute on Windows) and we may write it.
+[[nodiscard]] bool mayWrite(const std::string& target, const struct stat& st);
+
+// Where the user's profile lives, as the system's bytes; empty when no home
+// folder is known.
+std::string userProfileFile();
+
 // Makes `dir` and its missing parents, readable for the user only.
 [[nodiscard]] bool makeDirectories(const std::string& dir);
+// Makes the missing directories above the file `path` the same way.
+[[nodiscard]] bool makeParentDirectories(const std::string& path);
 
 // Puts `pieces` in place of the file `target` (`old` its status, null when it
 // does not exist yet): a temporary file in the same directory is written and

@@ -1,12 +1,9 @@
 #include "platform/namelist.h"
 
 #include "platform/paths.h"
-#include "platform/posixio.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 
 namespace platform {
 
@@ -90,44 +87,6 @@ void NameList::squeeze()
 {
     m_bytes.squeeze();
     m_starts.shrink_to_fit();
-}
-
-std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter& keep,
-                                          NameList* directories, NameList* files)
-{
-    DirHandle d(encodeName(dir).constData());
-    if (!d.valid())
-        return fromErrno(errno, ErrnoContext::Directory);
-    if (directories)
-        directories->clear();
-    if (files)
-        files->clear();
-    const bool wantDirs = directories && keep.directory;
-    const bool wantFiles = files && keep.file;
-    while (const dirent* e = d.next()) {
-        const QByteArrayView name(e->d_name);
-        const bool asDir = wantDirs && keep.directory(name);
-        const bool asFile = wantFiles && keep.file(name);
-        if (!asDir && !asFile)
-            continue;
-        unsigned char type = e->d_type;
-        if (type != DT_DIR && type != DT_REG) {
-            // A link or a file system that does not tell: look it up.
-            struct stat st {};
-            if (::fstatat(d.fd(), e->d_name, &st, 0) != 0)
-                continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        if (type == DT_DIR && asDir)
-            directories->append(name);
-        else if (type == DT_REG && asFile)
-            files->append(name);
-    }
-    if (directories)
-        directories->squeeze();
-    if (files)
-        files->squeeze();
-    return std::nullopt;
 }
 
 } // namespace platform

@@ -32,6 +32,10 @@ enum class Search { WorkingDirThenPath, PathOnly };
 [[nodiscard]] ProgramLookup findProgram(const QString& name, const QString& workingDir,
                                         Search search = Search::WorkingDirThenPath);
 
+// DOSBox, as installed: on PATH, and on Windows also in the folder its
+// installer makes under the program files.
+[[nodiscard]] ProgramLookup findDosBox();
+
 // True when the regular file at `path` is a DOS program: it starts with "MZ"
 // and is not a Windows program (no "PE" or "NE" header behind the DOS stub).
 bool isDosProgram(const QString& path);
@@ -46,9 +50,10 @@ bool isDosProgram(const QString& path);
 // Errors: ProgramNotFound, NotExecutable, NotAProgram (a DOS/Windows program
 // or another file the system cannot run), WorkingDirMissing, or what the
 // system reported.
-[[nodiscard]] std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
-                                         const QString& workingDir,
-                                         Search search = Search::WorkingDirThenPath);
+[[nodiscard]] std::optional<RunTimeError> startProgram(const QString& name,
+                                                       const QStringList& arguments,
+                                                       const QString& workingDir,
+                                                       Search search = Search::WorkingDirThenPath);
 
 // Starts the program at `path` (as found by findProgram) the same way. When
 // `inheritFd` is a descriptor above 2, the program gets it too, as the one descriptor

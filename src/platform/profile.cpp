@@ -7,16 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
 #include <optional>
-#include <pwd.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 // The text is read and edited in profileparse (by hand, so that every line
@@ -30,15 +25,18 @@ using detail::Edit;
 using detail::FileBytes;
 using detail::Layout;
 using detail::listNames;
-using detail::makeDirectories;
+using detail::makeParentDirectories;
+using detail::mayWrite;
 using detail::planWrite;
 using detail::readWholeFile;
 using detail::replaceFile;
 using detail::resolveTarget;
 using detail::scan;
+using detail::staysInside;
 using detail::trimBlanks;
 using detail::trimTrailingBlanks;
 using detail::unquote;
+using detail::userProfileFile;
 using std::string_view;
 constexpr std::size_t npos = string_view::npos;
 
@@ -118,41 +116,15 @@ ProfileWriteError writeErrorFor(int e)
     case ENOTDIR:
         return ProfileWriteError::NoDirectory;
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
         return ProfileWriteError::DiskFull;
     case EFBIG:
         return ProfileWriteError::TooLarge;
     default:
         return ProfileWriteError::Failed;
     }
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The directory's path with every link resolved; empty when it cannot be.
-std::string realDirectory(const std::string& dir)
-{
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.c_str(), nullptr),
-                                                           &std::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
-// True when `target` (reached through links from `path`) lies in the
-// directory of `path` or below it, all links resolved.
-bool staysInside(const std::string& path, const std::string& target)
-{
-    const std::string home = realDirectory(directoryOf(path));
-    const std::string there = realDirectory(directoryOf(target));
-    if (home.empty() || there.empty())
-        return false;
-    return there == home || (there.size() > home.size() && there.starts_with(home) &&
-                             (home == "/" || there[home.size()] == '/'));
 }
 
 bool holdsLineBreak(const char* s)
@@ -205,8 +177,7 @@ bool writeString(const char* section, const char* key, const char* value, const 
             return fail(ProfileWriteError::Failed);
         if (static_cast<std::uintmax_t>(st.st_size) > detail::MaxProfileFileSize)
             return fail(ProfileWriteError::TooLarge);
-        if ((st.st_mode & 0222) == 0 ||
-            ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        if (!mayWrite(target, st))
             return fail(ProfileWriteError::NoPermission);
         if (!readWholeFile(target.c_str(), bytes))
             return fail(writeErrorFor(errno));
@@ -216,45 +187,13 @@ bool writeString(const char* section, const char* key, const char* value, const 
     if (!edit)
         return true; // the file already says so: nothing on disk changes
     if (owner == Owner::User && !exists) {
-        const std::size_t slash = target.rfind('/');
-        if (slash != npos && slash > 0 && !makeDirectories(target.substr(0, slash)))
+        if (!makeParentDirectories(target))
             return fail(writeErrorFor(errno));
     }
     if (!replaceFile(target, exists ? &st : nullptr,
                      {all.substr(0, edit->begin), edit->insert, all.substr(edit->end)}))
         return fail(writeErrorFor(errno));
     return true;
-}
-
-std::string homeDirectory()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result &&
-        result->pw_dir)
-        return result->pw_dir;
-    return {};
-}
-
-// The user's profile as the system's bytes; empty when no home is known.
-std::string userProfileFile()
-{
-    std::string base;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') { // a relative value is to be ignored
-        base = config;
-    } else {
-        const std::string home = homeDirectory();
-        if (home.empty())
-            return {};
-        base = home + "/.config";
-    }
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return base + "/marvolt/profile.ini";
 }
 
 } // namespace

@@ -95,6 +95,11 @@ QStringList mountedVolumes()
     return volumesFromMountInfo(file.readAll());
 }
 
+QString volumeDisplayName(const QString& volume)
+{
+    return volume;
+}
+
 QString volumeOf(const QString& path, const QStringList& volumes)
 {
     const QString clean = cleanDirPath(path);
