@@ -2,7 +2,8 @@
 ; %LOCALAPPDATA%\Programs\Marvolt, with a Start-menu entry and an uninstaller.
 ; makensis -DVERSION=<x.y> -DSTAGE=<folder with marvolt.exe and its DLLs>
 ;          -DOUTFILE=<installer.exe> marvolt.nsi
-Unicode true
+; A 64-bit installer for the 64-bit program (and for 64-bit-only Wine).
+Target amd64-unicode
 !include "MUI2.nsh"
 
 Name "Marvolt ${VERSION}"

@@ -37,6 +37,8 @@ for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/
 done
 copy_imports "$stage/marvolt.exe"
 for plugin in "$stage"/*/*.dll; do copy_imports "$plugin"; done
+# Without their symbols: what a user downloads is the program.
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll "$stage"/*/*.dll
 # Line ends as Windows' own editor shows them.
 sed 's/$/\r/' "$root/LICENSE" > "$stage/LICENSE.txt"
 

@@ -20,10 +20,16 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: installer: $*" >&2; exit 1; }
-# wait_for DESCRIPTION COMMAND...: runs COMMAND until it succeeds, for at most 60 s.
+fail() {
+  echo "FAIL: installer: $*" >&2
+  # What the screen showed then, for the one who reads the failure.
+  [ -n "${DISPLAY:-}" ] && xwd -silent -root | convert xwd:- "$build/installer-failure.png" || true
+  exit 1
+}
+# wait_for DESCRIPTION COMMAND...: runs COMMAND until it succeeds, for at most 180 s
+# (Wine starts slowly on a loaded machine).
 wait_for() {
-  local what=$1 deadline=$((SECONDS + 60))
+  local what=$1 deadline=$((SECONDS + 180))
   shift
   until "$@" >/dev/null 2>&1; do
     ((SECONDS < deadline)) || fail "timed out waiting for $what"
@@ -78,24 +84,38 @@ cp "$work/shot.png" "$build/installed.png"
 # The drive list opened: the drive letters with their labels.
 xdotool windowfocus --sync "$win"
 read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}')
-xdotool mousemove --window "$win" 90 $((h - 80)) click 1
-sleep 1
-xwd -silent -root | convert xwd:- -crop "$((w + 40))x$((h + 120))+$x+$y" "$build/installed-drives.png"
+# Drive1 stands at 162 px (2430 twips) below the menu bar; the picture is
+# taken once the screen shows more than before the click (the list drawn).
+crop() { xwd -silent -root | convert xwd:- -crop "$((w + 40))x$((h + 120))+$x+$y" "$1"; }
+crop "$work/before.png"
+xdotool mousemove --window "$win" 90 194 click 1
+cp "$work/before.png" "$work/last.png"
+for _ in $(seq 1 100); do
+  sleep 0.2
+  crop "$build/installed-drives.png"
+  # Changed since the click, and the same as the last look: drawn.
+  if ! cmp -s "$work/before.png" "$build/installed-drives.png" &&
+    cmp -s "$work/last.png" "$build/installed-drives.png"; then
+    break
+  fi
+  cp "$build/installed-drives.png" "$work/last.png"
+done
 xdotool key Escape
 
-# The first map started by keys, as a player would: the recorder gets the
-# command line the game would.
+# The first map started with a double click, as a player would: the
+# recorder gets the command line the game would.
 xdotool windowfocus --sync "$win"
-xdotool key --delay 100 Tab Tab Down Return
+xdotool mousemove --window "$win" 230 31 click --repeat 2 --delay 80 1
 wait_for "the game's start" test -f "$game/recording.txt"
 expected=$(printf 'C:\\DUKE3D\n-map\nC:\\DUKE3D\\ARENA.MAP\n')
 [ "$(cat "$game/recording.txt")" = "$expected" ] ||
   fail "the game got: $(cat "$game/recording.txt")"
 
-# Ended from its menu (Datei, Programm beenden), then uninstalled.
-xdotool windowfocus --sync "$win"
-xdotool key --delay 100 alt+d e
-wait_for "the program's end" bash -c "! kill -0 $program"
+# Ended (the started game has the foreground now, so no keys: the program's
+# Wine process is stopped), then uninstalled.
+kill "$program"
+wait "$program" 2>/dev/null || true
+wineserver -w
 wine "$inst/Uninstall.exe" /S
 wait_for "the uninstaller" test ! -e "$inst"
 [ ! -e "$menu" ] || fail "the Start-menu entry stayed"
