@@ -25,9 +25,15 @@ cmake --build "$build"
 
 # The tests, each under Wine (see tests/windows); the prefix is made first,
 # once, so that the tests do not race to make it.
+# Wine's first processes keep the environment they start with, and its
+# Recycle Bin is the Unix user's trash: they get a private home.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
-[ -f "$WINEPREFIX/system.reg" ] || wine wineboot --init
+winehome=$(mktemp -d)
+trap 'rm -rf "$winehome"' EXIT
+[ -f "$WINEPREFIX/system.reg" ] || HOME="$winehome" XDG_DATA_HOME="$winehome" wine wineboot --init
+wineserver -k || true
 (cd "$build" && ctest --output-on-failure -j "$(nproc)")
+wineserver -k || true
 
 mapfile -t packages < <(bash "$root/dist/windows/package.sh" "$build" "$sdk")
 bash "$root/tests/windows/installer.sh" "$build" "${packages[1]}"

@@ -38,6 +38,9 @@ wait_for() {
 }
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+# Wine's Recycle Bin is the Unix user's trash: a private home and trash.
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$HOME"
 wine wineboot --init
 wine "$setup" /S
 user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)

@@ -123,7 +123,8 @@ void TestWinFiles::deletedMapGoesToRecycleBin()
     const platform::TrashOutcome outcome =
         platform::moveToDesktopTrash(game.path("game\\ARENA.MAP"));
     if (outcome.result == platform::TrashOutcome::NoTrash && underWine())
-        QSKIP("Wine 8 reports no Recycle Bin for its drives (SHQueryRecycleBinW fails)");
+        QSKIP("Wine 8's Recycle Bin is the Unix user's own trash, which a test may not fill; "
+              "in the private home the tests run in it reports none (SHQueryRecycleBinW fails)");
     QCOMPARE(outcome.result, platform::TrashOutcome::Trashed);
     QVERIFY(!QFile::exists(game.path("game/ARENA.MAP")));
     // A file that is not there is reported, not taken for trashed.
