@@ -47,3 +47,18 @@ MARVOLT_SCREENSHOT_PACKAGES=(
 )
 # The fuzz targets (scripts/fuzz.sh): clang and its libFuzzer runtime.
 MARVOLT_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+# The Windows build (scripts/windows.sh), one package a line: installed only
+# by that script.
+MARVOLT_WINDOWS_PACKAGES=(
+  g++-mingw-w64-x86-64-posix # the cross compiler with POSIX threads, which Qt needs
+  wine                       # runs the tests and the installer (Wine 8: the command is wine)
+  wine64                     # its 64-bit half
+  nsis                       # makensis builds the installer
+  zip                        # the zip of the program and its DLLs
+  xz-utils                   # unpacks the prepared Qt for Windows
+  xvfb                       # the installed program opened on a virtual screen
+  xauth
+  xdotool                    # finds its window
+  x11-apps                   # xwd captures it
+  imagemagick                # the capture into PNG
+)

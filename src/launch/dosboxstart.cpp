@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace launch {
 
 namespace {
@@ -48,7 +50,7 @@ StartPlan planStart(const StartRequest& request)
     StartPlan dos;
     const QString dosName = platform::findEntryNoCase(gameDir, name);
     if (!dosName.isEmpty() && platform::isDosProgram(platform::joinPath(gameDir, dosName))) {
-        const platform::ProgramLookup dosbox = platform::findProgram(QStringLiteral("dosbox"), {});
+        const platform::ProgramLookup dosbox = platform::findDosBox();
         dos = dosbox.error ? StartPlan{Route::NoDosBox, {}, {}}
                            : StartPlan{Route::DosBox, dosbox.path, {}};
     }
@@ -90,10 +92,20 @@ QString dosMapName(const QString& fileName)
 
 bool isPlainHostPath(const QString& path)
 {
-    // Anchored at the true end: "$" would let a final line break through.
+    // An absolute path of this system whose every character is plain: after
+    // its root ("/", or "C:\\" on Windows) only letters, digits and "._-"
+    // besides the separator. Anchored at the true end: "$" would let a final
+    // line break through.
     static const QRegularExpression plain(
-        QRegularExpression::anchoredPattern(QStringLiteral("/[A-Za-z0-9/._-]*")));
-    return plain.match(path).hasMatch();
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]*")));
+    static const QRegularExpression driveRoot(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]:.")));
+    const QString root = platform::pathRoot(path);
+    if (root.isEmpty() || (root.size() > 1 && !driveRoot.match(root).hasMatch()))
+        return false;
+    const QStringList parts = path.mid(root.size()).split(platform::separator());
+    return std::all_of(parts.begin(), parts.end(),
+                       [](const QString& part) { return plain.match(part).hasMatch(); });
 }
 
 QStringList dosboxArguments(const DosBoxCall& call)

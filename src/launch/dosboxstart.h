@@ -52,8 +52,9 @@ StartPlan planStart(const StartRequest& request);
 // for no map.
 QString dosMapName(const QString& fileName);
 
-// True for a path DOSBox's shell takes as one word: an absolute path of
-// letters, digits and "/._-" only.
+// True for a path DOSBox's shell takes as one word: an absolute path (from
+// "/", or a drive letter's root) of letters, digits and "._-" besides the
+// separators.
 bool isPlainHostPath(const QString& path);
 
 // What DOSBox is told for one start.

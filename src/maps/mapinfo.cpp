@@ -1,12 +1,10 @@
 #include "maps/mapinfo.h"
 
 #include "platform/paths.h"
-#include "platform/posixio.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 #include <QtEndian>
-
-#include <sys/stat.h>
 
 namespace maps {
 namespace {
@@ -179,16 +177,11 @@ std::optional<MapInfo> readMapInfo(QByteArrayView data)
 
 std::optional<MapInfo> readMapInfo(const QString& path)
 {
-    struct stat st {};
-    const platform::UnixFd fd =
-        platform::openForReading(platform::encodeName(path).constData(), st);
-    if (!fd.valid() || !S_ISREG(st.st_mode))
-        return std::nullopt;
     QFile file;
-    if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
-                   QFileDevice::DontCloseHandle))
+    qint64 size = 0;
+    if (!platform::openRegularFile(path, file, size))
         return std::nullopt;
-    FileSource source(file, st.st_size);
+    FileSource source(file, size);
     return parse(source);
 }
 

@@ -1,13 +1,11 @@
 #include "platform/namelist.h"
 
 #include "platform/paths.h"
-#include "platform/posixio.h"
 
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 
 namespace platform {
 
@@ -203,51 +201,6 @@ QString NoCaseLookup::found() const
             first = name;
     }
     return first;
-}
-
-std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter& keep,
-                                          NameList* directories, NameList* files,
-                                          NoCaseLookup* lookup)
-{
-    DirHandle d(encodeName(dir).constData());
-    if (!d.valid())
-        return fromErrno(errno, ErrnoContext::Directory);
-    if (directories)
-        directories->clear();
-    if (files)
-        files->clear();
-    if (lookup)
-        lookup->start();
-    const bool wantDirs = directories && keep.directory;
-    const bool wantFiles = files && keep.file;
-    while (const dirent* e = d.next()) {
-        const qsizetype size = qsizetype(std::strlen(e->d_name));
-        const QByteArrayView name(e->d_name, size);
-        const bool asDir = wantDirs && keep.directory(name);
-        const bool asFile = wantFiles && keep.file(name);
-        const bool looked = lookup && lookup->matches(name);
-        if (!asDir && !asFile && !looked)
-            continue;
-        unsigned char type = e->d_type;
-        if (type != DT_DIR && type != DT_REG) {
-            // A link or a file system that does not tell: look it up.
-            struct stat st {};
-            if (::fstatat(d.fd(), e->d_name, &st, 0) != 0)
-                continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        if (type == DT_DIR && asDir)
-            directories->appendTerminated(e->d_name, size);
-        else if (type == DT_REG && asFile)
-            files->appendTerminated(e->d_name, size);
-        if (type == DT_REG && looked)
-            lookup->add(name);
-    }
-    if (directories)
-        directories->squeeze();
-    if (files)
-        files->squeeze();
-    return std::nullopt;
 }
 
 } // namespace platform

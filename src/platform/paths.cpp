@@ -1,29 +1,8 @@
 #include "platform/paths.h"
 
-#include "platform/beneath.h"
-#include "platform/posixio.h"
-
-#include <QDir>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
-
-QChar separator()
-{
-    return QLatin1Char('/');
-}
-
-bool isSeparator(QChar c)
-{
-    return c == QLatin1Char('/');
-}
 
 QString joinPath(const QString& dir, const QString& name)
 {
@@ -35,19 +14,9 @@ QString withTrailingSeparator(const QString& path)
     return path + separator();
 }
 
-bool isAbsolutePath(const QString& path)
-{
-    return !path.isEmpty() && isSeparator(path.front());
-}
-
-bool isRootPath(const QString& path)
-{
-    return path == QStringLiteral("/");
-}
-
 bool containsSeparator(const QString& name)
 {
-    return name.contains(separator());
+    return std::any_of(name.begin(), name.end(), isSeparator);
 }
 
 bool isBareName(const QString& name)
@@ -61,9 +30,12 @@ QString cleanDirPath(const QString& path)
 {
     if (path.isEmpty())
         return path;
-    const bool absolute = isAbsolutePath(path);
+    const QString root = pathRoot(path);
+    const bool absolute = !root.isEmpty();
     QStringList parts;
-    for (const QString& part : path.split(separator(), Qt::SkipEmptyParts)) {
+    QString rest = path.mid(root.size());
+    std::replace_if(rest.begin(), rest.end(), isSeparator, separator());
+    for (const QString& part : rest.split(separator(), Qt::SkipEmptyParts)) {
         if (part == QStringLiteral("."))
             continue;
         if (part == QStringLiteral("..")) {
@@ -77,7 +49,7 @@ QString cleanDirPath(const QString& path)
     }
     const QString joined = parts.join(separator());
     if (absolute)
-        return separator() + joined;
+        return root + joined;
     return joined.isEmpty() ? QStringLiteral(".") : joined;
 }
 
@@ -87,10 +59,11 @@ QString parentPath(const QString& path)
     if (isRootPath(clean))
         return clean;
     const qsizetype cut = clean.lastIndexOf(separator());
+    const QString root = pathRoot(clean);
+    if (!root.isEmpty() && cut < root.size())
+        return root;
     if (cut < 0)
         return QStringLiteral(".");
-    if (cut == 0)
-        return separator();
     return clean.left(cut);
 }
 
@@ -199,64 +172,6 @@ QByteArray encodeName(const QString& name)
     return out;
 }
 
-// --- look-ups -----------------------------------------------------------------
-
-namespace {
-bool statKind(const QByteArray& path, EntryKind kind)
-{
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return false;
-    switch (kind) {
-    case EntryKind::File:
-        return S_ISREG(st.st_mode);
-    case EntryKind::Directory:
-        return S_ISDIR(st.st_mode);
-    case EntryKind::Any:
-        return true;
-    }
-    return false;
-}
-
-QString orCurrent(const QString& dir)
-{
-    return dir.isEmpty() ? QStringLiteral(".") : dir;
-}
-} // namespace
-
-QStringList entriesNoCase(const QString& dir, const QString& name)
-{
-    if (!isBareName(name))
-        return {};
-    const QString in = orCurrent(dir);
-    QStringList others;
-    bool exact = false;
-    DirHandle d(encodeName(in).constData());
-    while (const dirent* e = d.next()) {
-        const QString entry = decodeName(QByteArray(e->d_name));
-        if (entry == name)
-            exact = true;
-        else if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            others.append(entry);
-    }
-    struct stat st {};
-    if (!exact && !d.valid())
-        exact = ::lstat(encodeName(joinPath(in, name)).constData(), &st) == 0;
-    std::sort(others.begin(), others.end());
-    if (exact)
-        others.prepend(name);
-    return others;
-}
-
-QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind)
-{
-    for (const QString& entry : entriesNoCase(dir, name)) {
-        if (statKind(encodeName(joinPath(orCurrent(dir), entry)), kind))
-            return entry;
-    }
-    return {};
-}
-
 QString gameFilePath(const QString& gameDir, const QString& name)
 {
     QString dir = gameDir;
@@ -264,104 +179,6 @@ QString gameFilePath(const QString& gameDir, const QString& name)
         dir.chop(1);
     const QString found = findEntryNoCase(dir, name, EntryKind::File);
     return gameDir + (found.isEmpty() ? name : found);
-}
-
-QString currentDirectory()
-{
-    std::unique_ptr<char, decltype(&::free)> cwd(::getcwd(nullptr, 0), &::free);
-    return cwd ? decodeName(QByteArray(cwd.get())) : QString();
-}
-
-std::optional<RunTimeError> setCurrentDirectory(const QString& path)
-{
-    if (path.isEmpty())
-        return makeError(err::PathNotFound);
-    if (::chdir(encodeName(path).constData()) != 0)
-        return fromErrno(errno, ErrnoContext::Directory);
-    return std::nullopt;
-}
-
-QString resolvedPath(const QString& path)
-{
-    if (path.isEmpty())
-        return {};
-    const std::unique_ptr<char, decltype(&::free)> real(
-        ::realpath(encodeName(path).constData(), nullptr), &::free);
-    return real ? decodeName(QByteArray(real.get())) : QString();
-}
-
-Qt::CaseSensitivity pathCaseSensitivity()
-{
-    return Qt::CaseSensitive;
-}
-
-std::optional<RunTimeError> makeDirectory(const QString& path)
-{
-    if (::mkdir(encodeName(path).constData(), 0777) != 0)
-        return fromErrno(errno, ErrnoContext::Directory);
-    return std::nullopt;
-}
-
-std::optional<RunTimeError> removeDirectory(const QString& path)
-{
-    if (::rmdir(encodeName(path).constData()) != 0)
-        return fromErrno(errno, ErrnoContext::RemoveDirectory);
-    return std::nullopt;
-}
-
-namespace {
-// Whether `path` lies below `dir` by whole components; both in list form.
-bool textBelow(const QString& path, const QString& dir)
-{
-    if (path.size() <= dir.size() || !path.startsWith(dir, pathCaseSensitivity()))
-        return false;
-    return isRootPath(dir) || isSeparator(path.at(dir.size()));
-}
-} // namespace
-
-RemovalBelow removeDirectoryBelow(const QString& base, const QString& path)
-{
-    const QString cleanBase = cleanDirPath(base);
-    const QString cleanPath = cleanDirPath(path);
-    const UnixFd baseFd = openFile(encodeName(cleanBase).constData(), O_PATH | O_DIRECTORY);
-    const bool root = isRootPath(cleanPath);
-    const QString parent = root ? cleanPath : parentPath(cleanPath);
-    const UnixFd parentFd =
-        baseFd.valid() ? openFile(encodeName(parent).constData(), O_PATH | O_DIRECTORY) : UnixFd();
-    if (!parentFd.valid()) {
-        const int why = errno;
-        if (cleanPath.compare(cleanBase, pathCaseSensitivity()) == 0)
-            return {RemovalBelow::Base, {}};
-        if (!textBelow(cleanPath, cleanBase))
-            return {RemovalBelow::Outside, {}};
-        return {RemovalBelow::Failed, fromErrno(why, ErrnoContext::RemoveDirectory)};
-    }
-    if (root) // the root is below nothing
-        return {placementOf(parentFd.get(), baseFd.get()) == Placement::Base
-                    ? RemovalBelow::Base
-                    : RemovalBelow::Outside,
-                {}};
-    const QByteArray name = encodeName(cleanPath.mid(cleanPath.lastIndexOf(separator()) + 1));
-    struct stat entry {
-    }, baseStat{};
-    if (::fstatat(parentFd.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-        ::fstat(baseFd.get(), &baseStat) == 0 && sameFile(entry, baseStat))
-        return {RemovalBelow::Base, {}};
-    if (placementOf(parentFd.get(), baseFd.get()) == Placement::Outside)
-        return {RemovalBelow::Outside, {}};
-    if (::unlinkat(parentFd.get(), name.constData(), AT_REMOVEDIR) != 0)
-        return {RemovalBelow::Failed, fromErrno(errno, ErrnoContext::RemoveDirectory)};
-    return {RemovalBelow::Done, {}};
-}
-
-bool isDirectory(const QString& path)
-{
-    return statKind(encodeName(path), EntryKind::Directory);
-}
-
-bool isRegularFile(const QString& path)
-{
-    return statKind(encodeName(path), EntryKind::File);
 }
 
 } // namespace platform

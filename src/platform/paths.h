@@ -24,6 +24,9 @@ QString joinPath(const QString& dir, const QString& name);
 QString withTrailingSeparator(const QString& path);
 bool isAbsolutePath(const QString& path);
 bool isRootPath(const QString& path);
+// The root an absolute path starts from, as the path spells it ("/" here; a
+// drive root or a share on Windows); empty for a relative path.
+QString pathRoot(const QString& path);
 // True when `name` holds a separator and so is not one bare name.
 bool containsSeparator(const QString& name);
 // One entry's name and nothing more: not empty, no separator, not "." or ".."

@@ -32,6 +32,10 @@ enum class Search { WorkingDirThenPath, PathOnly };
 [[nodiscard]] ProgramLookup findProgram(const QString& name, const QString& workingDir,
                                         Search search = Search::WorkingDirThenPath);
 
+// DOSBox, as installed: on PATH, and on Windows also in the folder its
+// installer makes under the program files.
+[[nodiscard]] ProgramLookup findDosBox();
+
 // True when the regular file at `path` is a DOS program: it starts with "MZ"
 // and is not a Windows program (no "PE" or "NE" header behind the DOS stub).
 bool isDosProgram(const QString& path);

@@ -1,29 +1,21 @@
 #include "platform/profile.h"
 
-#include "platform/beneath.h"
 #include "platform/durablefile.h"
 #include "platform/paths.h"
-#include "platform/posixio.h"
 #include "platform/profileparse.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
 #include <optional>
-#include <pwd.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 // The text is read and edited in profileparse (by hand, so that every line
 // this program did not write stays byte for byte); the file is read and
-// replaced in durablefile.
+// replaced in durablefile and profilewrite (one per system).
 
 namespace platform {
 namespace {
@@ -32,15 +24,14 @@ using detail::Edit;
 using detail::FileBytes;
 using detail::Layout;
 using detail::listNames;
-using detail::makeDirectories;
 using detail::planWrite;
 using detail::readWholeFile;
-using detail::replaceFileAt;
-using detail::resolveTarget;
+using detail::writeProfileFile;
 using detail::scan;
 using detail::trimBlanks;
 using detail::trimTrailingBlanks;
 using detail::unquote;
+using detail::userProfileFile;
 using std::string_view;
 constexpr std::size_t npos = string_view::npos;
 
@@ -109,34 +100,6 @@ bool fail(ProfileWriteError error)
     return false;
 }
 
-ProfileWriteError writeErrorFor(int e)
-{
-    switch (e) {
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return ProfileWriteError::NoPermission;
-    case ENOENT:
-    case ENOTDIR:
-        return ProfileWriteError::NoDirectory;
-    case ENOSPC:
-    case EDQUOT:
-        return ProfileWriteError::DiskFull;
-    case EFBIG:
-        return ProfileWriteError::TooLarge;
-    default:
-        return ProfileWriteError::Failed;
-    }
-}
-
-std::string directoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool holdsLineBreak(const char* s)
 {
     return s && std::strpbrk(s, "\r\n") != nullptr;
@@ -167,120 +130,42 @@ bool writeString(const char* section, const char* key, const char* value, const 
             return fail(ProfileWriteError::BadInput);
     }
 
-    // The file's directory and its name there: for the user's profile where
-    // its links lead; for a game file the game directory, opened once, and
-    // the file found below it. Everything after goes through that descriptor.
-    UnixFd dir;
-    std::string name;
-    std::string userFolder; // the user's profile: made at the first write
-    struct stat st {};
-    bool exists = false;
-    if (owner == Owner::Game) {
-        const std::string path(file);
-        const UnixFd gameDir = openDirectory(directoryOf(path).c_str());
-        if (!gameDir.valid())
-            return fail(writeErrorFor(errno));
-        EntryBelow entry;
-        switch (findEntryBelow(gameDir.get(), path.substr(path.rfind('/') + 1), entry)) {
-        case Reach::Found:
-            break;
-        case Reach::Outside:
-            return fail(ProfileWriteError::LinkOutside);
-        case Reach::Dangling:
-            return fail(ProfileWriteError::DanglingLink);
-        case Reach::Failed:
-            return fail(errno == EISDIR ? ProfileWriteError::Failed : writeErrorFor(errno));
-        }
-        dir = std::move(entry.dir);
-        name = std::move(entry.name);
-        exists = entry.exists;
-        st = entry.st;
-    } else {
-        std::string target;
-        if (!resolveTarget(file, target, st, exists))
-            return fail(writeErrorFor(errno));
-        const std::size_t slash = target.rfind('/');
-        name = target.substr(slash == npos ? 0 : slash + 1);
-        userFolder = slash == npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-        if (exists) {
-            dir = openDirectory(userFolder.c_str());
-            if (!dir.valid())
-                return fail(writeErrorFor(errno));
-        }
-    }
-    FileBytes bytes;
-    if (exists) {
-        // A file without any write permission bit is read-only for us even as
-        // root, like the read-only attribute on Windows; checked before writing,
-        // as the rename would succeed in a writable directory.
-        if (!S_ISREG(st.st_mode))
-            return fail(ProfileWriteError::Failed);
-        if (static_cast<std::uintmax_t>(st.st_size) > detail::MaxProfileFileSize)
-            return fail(ProfileWriteError::TooLarge);
-        if ((st.st_mode & 0222) == 0 ||
-            ::faccessat(dir.get(), name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0)
-            return fail(ProfileWriteError::NoPermission);
-        // What is read is the file that was looked at, not what its name
-        // leads to by now.
-        struct stat opened {};
-        const UnixFd fd =
-            openFileAt(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-        if (!fd.valid() || ::fstat(fd.get(), &opened) != 0)
-            return fail(writeErrorFor(errno));
-        if (!sameFile(opened, st))
-            return fail(ProfileWriteError::Failed);
-        if (!readWholeFile(fd.get(), opened, bytes))
-            return fail(writeErrorFor(errno));
-    }
-    const string_view all = bytes.view();
-    const std::optional<Edit> edit = planWrite(all, sectionName, keyName, value);
-    if (!edit)
-        return true; // the file already says so: nothing on disk changes
-    if (!dir.valid()) {
-        if (!makeDirectories(userFolder))
-            return fail(writeErrorFor(errno));
-        dir = openDirectory(userFolder.c_str());
-        if (!dir.valid())
-            return fail(writeErrorFor(errno));
-    }
-    if (!replaceFileAt(dir.get(), name, exists ? &st : nullptr,
-                       {all.substr(0, edit->begin), edit->insert, all.substr(edit->end)}))
-        return fail(writeErrorFor(errno));
+    ProfileWriteError error = ProfileWriteError::None;
+    const bool done = writeProfileFile(
+        file, owner == Owner::Game,
+        [&](string_view all) { return planWrite(all, sectionName, keyName, value); }, error);
+    if (!done)
+        return fail(error);
     return true;
 }
 
-std::string homeDirectory()
-{
-    if (const char* home = std::getenv("HOME"); home && *home)
-        return home;
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* result = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result &&
-        result->pw_dir)
-        return result->pw_dir;
-    return {};
-}
-
-// The user's profile as the system's bytes; empty when no home is known.
-std::string userProfileFile()
-{
-    std::string base;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/') { // a relative value is to be ignored
-        base = config;
-    } else {
-        const std::string home = homeDirectory();
-        if (home.empty())
-            return {};
-        base = home + "/.config";
-    }
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return base + "/marvolt/profile.ini";
-}
-
 } // namespace
+
+namespace detail {
+
+ProfileWriteError profileWriteErrorFor(int e)
+{
+    switch (e) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return ProfileWriteError::NoPermission;
+    case ENOENT:
+    case ENOTDIR:
+        return ProfileWriteError::NoDirectory;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+        return ProfileWriteError::DiskFull;
+    case EFBIG:
+        return ProfileWriteError::TooLarge;
+    default:
+        return ProfileWriteError::Failed;
+    }
+}
+
+} // namespace detail
 
 ProfileWriteError lastProfileWriteError()
 {

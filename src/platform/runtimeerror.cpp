@@ -61,7 +61,9 @@ RunTimeError fromErrno(int e, ErrnoContext context)
         return makeError(context == ErrnoContext::RemoveDirectory ? err::PathFileAccess
                                                                   : err::PermissionDenied);
     case ENOSPC:
+#ifdef EDQUOT
     case EDQUOT:
+#endif
     case EFBIG:
         return makeError(err::DiskFull);
     case ENAMETOOLONG:
@@ -70,8 +72,10 @@ RunTimeError fromErrno(int e, ErrnoContext context)
         return makeError(err::BadFileName);
     case ENXIO:
     case ENODEV:
+#ifdef ENOMEDIUM
     case ENOMEDIUM:
     case ESTALE:
+#endif
         return makeError(err::DeviceNotReady);
     case EIO:
         return makeError(err::DeviceIO);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/posixio.h"
 #include "platform/runtimeerror.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 // A private folder for one start of another program: made below
@@ -17,7 +17,7 @@ namespace platform {
 
 class StartFolder {
 public:
-    StartFolder() = default;
+    StartFolder();
     // Removes the folder again unless it was handed over.
     ~StartFolder();
     StartFolder(const StartFolder&) = delete;
@@ -28,19 +28,22 @@ public:
     [[nodiscard]] std::optional<RunTimeError> create(bool (*acceptable)(const QString& path));
     QString path() const { return m_path; }
 
-    // Entries by a relative name of ours: a symbolic link to `target`, a
-    // directory, a file with `bytes`.
+    // Entries by a relative name of ours: one that leads to `target` (a
+    // symbolic link; on Windows, which allows those only to administrators,
+    // a directory junction, or a copy of a file), a directory, a file with
+    // `bytes`.
     [[nodiscard]] std::optional<RunTimeError> addLink(const QString& name, const QString& target);
     [[nodiscard]] std::optional<RunTimeError> addDirectory(const QString& name);
     [[nodiscard]] std::optional<RunTimeError> addFile(const QString& name, const QByteArray& bytes);
 
     // The descriptor that holds the lock, to hand to the started program.
-    int lockFd() const { return m_dir.get(); }
+    int lockFd() const;
     // The program started and holds the lock now: the folder stays.
     void handOver() { m_handedOver = true; }
 
 private:
-    UnixFd m_dir;
+    struct Held; // the system's hold on the folder
+    std::unique_ptr<Held> m_held;
     QString m_path;
     bool m_handedOver = false;
 };

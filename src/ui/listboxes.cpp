@@ -148,7 +148,7 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
 {
     fillVolumes();
     connect(this, &QComboBox::activated, this, [this](int index) {
-        const QString mountPoint = itemText(index);
+        const QString mountPoint = itemData(index).toString();
         platform::NameList probe;
         if (auto error =
                 platform::readDirectory(mountPoint, {isShownDirectory, nullptr}, &probe, nullptr)) {
@@ -165,10 +165,11 @@ DriveListBox::DriveListBox(QWidget* parent) : QComboBox(parent)
 
 void DriveListBox::fillVolumes()
 {
-    const QString shown = m_shown >= 0 ? itemText(m_shown) : QString();
+    const QString shown = m_shown >= 0 ? itemData(m_shown).toString() : QString();
     clear();
-    addItems(platform::mountedVolumes());
-    m_shown = shown.isEmpty() ? -1 : findText(shown);
+    for (const QString& volume : platform::mountedVolumes())
+        addItem(platform::volumeDisplayName(volume), volume);
+    m_shown = shown.isEmpty() ? -1 : findData(shown);
     setCurrentIndex(m_shown);
 }
 
@@ -180,14 +181,14 @@ void DriveListBox::showPopup()
 
 QString DriveListBox::drive() const
 {
-    return currentText();
+    return currentData().toString();
 }
 
 void DriveListBox::showDriveOf(const QString& path)
 {
     QStringList volumes;
     for (int i = 0; i < count(); ++i)
-        volumes.append(itemText(i));
+        volumes.append(itemData(i).toString());
     const int index = volumes.indexOf(platform::volumeOf(path, volumes));
     if (index >= 0) {
         m_shown = index;

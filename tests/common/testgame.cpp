@@ -1,5 +1,8 @@
 #include "testgame.h"
 
+#include "platform/paths.h"
+#include "platform/profile.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -28,11 +31,23 @@ TestGame::TestGame()
     QDir(m_dir.path()).mkpath(QStringLiteral("runtime"));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path(QStringLiteral("runtime"))));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(path(QStringLiteral("cache"))));
+    // Where Windows keeps the profile and the start folders.
+    for (const char* name : {"APPDATA", "LOCALAPPDATA"})
+        m_windowsFolders.append({name, qgetenv(name), qEnvironmentVariableIsSet(name)});
+    qputenv("APPDATA", QFile::encodeName(path(QStringLiteral("config"))));
+    QDir(m_dir.path()).mkpath(QStringLiteral("local"));
+    qputenv("LOCALAPPDATA", QFile::encodeName(path(QStringLiteral("local"))));
 }
 
 TestGame::~TestGame()
 {
     QDir::setCurrent(QString::fromLocal8Bit(m_oldCwd));
+    for (const SavedVariable& saved : std::as_const(m_windowsFolders)) {
+        if (saved.wasSet)
+            qputenv(saved.name, saved.value);
+        else
+            qunsetenv(saved.name);
+    }
     if (m_hadConfig)
         qputenv("XDG_CONFIG_HOME", m_oldConfig);
     else
@@ -63,7 +78,7 @@ TestGame::~TestGame()
 
 QString TestGame::root() const
 {
-    return m_dir.path();
+    return QDir::toNativeSeparators(m_dir.path());
 }
 
 QString TestGame::gameDir() const
@@ -73,17 +88,17 @@ QString TestGame::gameDir() const
 
 QString TestGame::dukeVerz() const
 {
-    return gameDir() + QLatin1Char('/');
+    return platform::withTrailingSeparator(gameDir());
 }
 
 QString TestGame::profilePath() const
 {
-    return path(QStringLiteral("config/marvolt/profile.ini"));
+    return platform::userProfilePath();
 }
 
 QString TestGame::path(const QString& relative) const
 {
-    return m_dir.path() + QLatin1Char('/') + relative;
+    return platform::joinPath(root(), QDir::toNativeSeparators(relative));
 }
 
 void TestGame::write(const QString& relative, const QByteArray& bytes) const
@@ -111,7 +126,7 @@ void TestGame::mkdir(const QString& relative) const
 
 void TestGame::setProfile(const QByteArray& content) const
 {
-    write(QStringLiteral("config/marvolt/profile.ini"), content);
+    write(QDir(root()).relativeFilePath(profilePath()), content);
 }
 
 void TestGame::setProfileNamingGame(const QByteArray& more) const
@@ -121,7 +136,7 @@ void TestGame::setProfileNamingGame(const QByteArray& more) const
 
 QByteArray TestGame::profile() const
 {
-    return read(QStringLiteral("config/marvolt/profile.ini"));
+    return read(QDir(root()).relativeFilePath(profilePath()));
 }
 
 ModalDriver::ModalDriver()

@@ -14,8 +14,9 @@
 // One test's own world: a temporary directory holding the game directory
 // ("game"), the profile location (XDG_CONFIG_HOME), the data location with
 // the trash (XDG_DATA_HOME), the runtime and cache folders (XDG_RUNTIME_DIR,
-// XDG_CACHE_HOME) and HOME. The user's own files are never touched. The
-// current directory is put back afterwards.
+// XDG_CACHE_HOME) and HOME; on Windows the profile and start-folder locations
+// (APPDATA, LOCALAPPDATA). The user's own files are never touched. The
+// current directory is put back afterwards. Paths use the system's separator.
 class TestGame {
 public:
     TestGame();
@@ -26,7 +27,7 @@ public:
     QString root() const;        // the temporary directory
     QString gameDir() const;     // <root>/game, as a list path (no trailing separator)
     QString dukeVerz() const;    // gameDir() with its trailing separator
-    QString profilePath() const; // <root>/config/marvolt/profile.ini
+    QString profilePath() const; // <root>/config/marvolt/profile.ini (Windows: Marvolt)
 
     // Files below root(), by relative path; parents are created.
     QString path(const QString& relative) const;
@@ -45,6 +46,12 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_oldConfig, m_oldData, m_oldHome, m_oldCwd, m_oldRuntime, m_oldCache;
     bool m_hadConfig, m_hadData, m_hadHome, m_hadRuntime, m_hadCache;
+    struct SavedVariable {
+        const char* name;
+        QByteArray value;
+        bool wasSet;
+    };
+    QList<SavedVariable> m_windowsFolders;
 };
 
 // Presses the buttons of modal windows while a test's call blocks in exec():

@@ -69,6 +69,8 @@ void TestPaths::caseBlindLookup()
     QFETCH(QString, asked);
     QFETCH(QStringList, order);
     QFETCH(QString, file);
+    if (present.size() > 1 && platform::pathCaseSensitivity() == Qt::CaseInsensitive)
+        QSKIP("this file system holds one spelling of a name only");
     TestGame game;
     game.mkdir("game");
     for (const QString& entry : present) {

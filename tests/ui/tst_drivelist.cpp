@@ -25,7 +25,7 @@ private Q_SLOTS:
 namespace {
 void choose(DriveListBox* drives, const QString& mountPoint)
 {
-    const int index = drives->findText(mountPoint);
+    const int index = drives->findData(mountPoint);
     QVERIFY2(index >= 0, qPrintable(mountPoint));
     drives->setCurrentIndex(index);
     Q_EMIT drives->activated(index); // what a user's choice raises
@@ -74,7 +74,7 @@ void tst_DriveList::aVolumeMountedLaterCanBeChosen()
     TmpfsMount stick(game.path("stick"), QStringLiteral("size=1m"));
     if (!stick.mounted())
         QSKIP("no tmpfs could be mounted (needs root and a machine that allows mounts)");
-    QCOMPARE(c.Drive1->findText(game.path("stick")), -1);
+    QCOMPARE(c.Drive1->findData(game.path("stick")), -1);
     c.Drive1->showPopup(); // the list is read anew as it opens
     c.Drive1->hidePopup();
     choose(c.Drive1, game.path("stick"));

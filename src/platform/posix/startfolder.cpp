@@ -112,11 +112,22 @@ bool tryLock(int fd)
 
 } // namespace
 
+struct StartFolder::Held {
+    UnixFd dir;
+};
+
+StartFolder::StartFolder() : m_held(std::make_unique<Held>()) {}
+
+int StartFolder::lockFd() const
+{
+    return m_held->dir.get();
+}
+
 StartFolder::~StartFolder()
 {
-    if (!m_dir.valid() || m_handedOver)
+    if (!m_held->dir.valid() || m_handedOver)
         return;
-    removeContents(m_dir.get());
+    removeContents(m_held->dir.get());
     ::rmdir(encodeName(m_path).constData());
 }
 
@@ -136,15 +147,16 @@ std::optional<RunTimeError> StartFolder::create(bool (*acceptable)(const QString
             error = fromErrno(errno, ErrnoContext::Directory);
             continue;
         }
-        m_dir = openFile(name.constData(), DirectoryNoLink);
+        m_held->dir = openFile(name.constData(), DirectoryNoLink);
         // A removal running at this moment may have taken the new, unlocked
         // folder away: then the folder has no links left. The descriptor stays
         // above the standard three, the only ones a started program can inherit.
         struct stat st {};
-        if (!m_dir.valid() || !liftAboveStandard(m_dir) || !tryLock(m_dir.get()) ||
-            ::fstat(m_dir.get(), &st) != 0 || st.st_nlink == 0) {
+        if (!m_held->dir.valid() || !liftAboveStandard(m_held->dir) ||
+            !tryLock(m_held->dir.get()) || ::fstat(m_held->dir.get(), &st) != 0 ||
+            st.st_nlink == 0) {
             error = makeError(err::PathFileAccess);
-            m_dir.reset();
+            m_held->dir.reset();
             ::rmdir(name.constData());
             continue;
         }
@@ -156,22 +168,23 @@ std::optional<RunTimeError> StartFolder::create(bool (*acceptable)(const QString
 
 std::optional<RunTimeError> StartFolder::addLink(const QString& name, const QString& target)
 {
-    if (::symlinkat(encodeName(target).constData(), m_dir.get(), encodeName(name).constData()) != 0)
+    if (::symlinkat(encodeName(target).constData(), m_held->dir.get(),
+                    encodeName(name).constData()) != 0)
         return fromErrno(errno);
     return std::nullopt;
 }
 
 std::optional<RunTimeError> StartFolder::addDirectory(const QString& name)
 {
-    if (::mkdirat(m_dir.get(), encodeName(name).constData(), 0700) != 0)
+    if (::mkdirat(m_held->dir.get(), encodeName(name).constData(), 0700) != 0)
         return fromErrno(errno, ErrnoContext::Directory);
     return std::nullopt;
 }
 
 std::optional<RunTimeError> StartFolder::addFile(const QString& name, const QByteArray& bytes)
 {
-    UnixFd fd =
-        openFileAt(m_dir.get(), encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    UnixFd fd = openFileAt(m_held->dir.get(), encodeName(name).constData(),
+                           O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (!fd.valid())
         return fromErrno(errno);
     if (!writeAll(fd.get(), {bytes.constData(), size_t(bytes.size())}))

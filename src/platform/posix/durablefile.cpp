@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace platform::detail {
 
@@ -108,6 +111,12 @@ bool makeDirectories(const std::string& dir)
     return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool makeParentDirectories(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == npos || slash == 0 || makeDirectories(path.substr(0, slash));
+}
+
 bool replaceFile(const std::string& target, const struct stat* old,
                  std::initializer_list<string_view> pieces)
 {
@@ -149,6 +158,76 @@ bool replaceFileAt(int dirFd, const std::string& base, const struct stat* old,
     // a failed sync cannot undo it.
     (void)syncDirectory(dirFd);
     return true;
+}
+
+namespace {
+
+std::string directoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The directory's path with every link resolved; empty when it cannot be.
+std::string realDirectory(const std::string& dir)
+{
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.c_str(), nullptr),
+                                                           &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
+} // namespace
+
+bool staysInside(const std::string& path, const std::string& target)
+{
+    const std::string home = realDirectory(directoryOf(path));
+    const std::string there = realDirectory(directoryOf(target));
+    if (home.empty() || there.empty())
+        return false;
+    return there == home || (there.size() > home.size() && there.starts_with(home) &&
+                             (home == "/" || there[home.size()] == '/'));
+}
+
+bool mayWrite(const std::string& target, const struct stat& st)
+{
+    return (st.st_mode & 0222) != 0 && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+namespace {
+
+std::string homeDirectory()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &result) == 0 && result &&
+        result->pw_dir)
+        return result->pw_dir;
+    return {};
+}
+
+} // namespace
+
+// $XDG_CONFIG_HOME/marvolt/profile.ini, by default ~/.config/marvolt/profile.ini.
+std::string userProfileFile()
+{
+    std::string base;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/') { // a relative value is to be ignored
+        base = config;
+    } else {
+        const std::string home = homeDirectory();
+        if (home.empty())
+            return {};
+        base = home + "/.config";
+    }
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + "/marvolt/profile.ini";
 }
 
 } // namespace platform::detail

@@ -137,6 +137,11 @@ QStringList mountedVolumes()
     return table.volumes;
 }
 
+QString volumeDisplayName(const QString& volume)
+{
+    return volume;
+}
+
 QString volumeOf(const QString& path, const QStringList& volumes)
 {
     const QString clean = cleanDirPath(path);

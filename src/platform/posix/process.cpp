@@ -335,24 +335,9 @@ std::optional<RunTimeError> startProgramFile(const QString& path, const QStringL
     return std::nullopt;
 }
 
-bool isDosProgram(const QString& path)
+ProgramLookup findDosBox()
 {
-    const Fd fd = openFile(encodeName(path).constData(), O_RDONLY);
-    unsigned char head[64] = {};
-    if (fd.get() < 0 || ::pread(fd.get(), head, sizeof head, 0) < 2 || head[0] != 'M' ||
-        head[1] != 'Z')
-        return false;
-    // A new-style header is only announced when the relocation table starts
-    // at 0x40 or later; its offset then stands at 0x3C.
-    const unsigned relocations = head[0x18] | head[0x19] << 8;
-    if (relocations < 0x40)
-        return true;
-    const off_t next =
-        off_t(head[0x3C] | head[0x3D] << 8 | head[0x3E] << 16 | unsigned(head[0x3F]) << 24);
-    char sig[2] = {};
-    if (::pread(fd.get(), sig, sizeof sig, next) != 2)
-        return true;
-    return !((sig[0] == 'P' && sig[1] == 'E') || (sig[0] == 'N' && sig[1] == 'E'));
+    return findProgram(QStringLiteral("dosbox"), {}, Search::PathOnly);
 }
 
 } // namespace platform

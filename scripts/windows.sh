@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The Windows build: cross-compiles Marvolt for 64-bit Windows with MinGW-w64
+# against Qt for Windows (scripts/qt-windows.sh), runs its tests under Wine,
+# headless, packages marvolt-<version>-win64.zip and the installer, and tries
+# the installer under Wine and Xvfb (install silently, open the installed
+# program, take its picture, uninstall). Everything goes into build/win64.
+# Exits non-zero when anything fails.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/scripts/deps.sh"
+marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_WINDOWS_PACKAGES[@]}"
+
+sdk=$(bash "$root/scripts/qt-windows.sh")
+host="$root/build/win64-host"
+build="$root/build/win64"
+
+# The icons are drawn while building, by a program of this machine.
+cmake -S "$root" -B "$host" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$host" --target iconpng
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" -DMARVOLT_QT_WINDOWS="$sdk" \
+  -DMARVOLT_HOST_TOOLS="$host" >/dev/null
+cmake --build "$build"
+
+# The tests, each under Wine (see tests/windows); the prefix is made first,
+# once, so that the tests do not race to make it.
+# Wine's first processes keep the environment they start with, and its
+# Recycle Bin is the Unix user's trash: they get a private home.
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
+winehome=$(mktemp -d)
+trap 'rm -rf "$winehome"' EXIT
+[ -f "$WINEPREFIX/system.reg" ] || HOME="$winehome" XDG_DATA_HOME="$winehome" wine wineboot --init
+wineserver -k || true
+(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+wineserver -k || true
+
+mapfile -t packages < <(bash "$root/dist/windows/package.sh" "$build" "$sdk")
+bash "$root/tests/windows/installer.sh" "$build" "${packages[1]}"
+printf '%s\n' "${packages[@]}"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <optional>
+
+// Reading one regular file by its path, whatever the system: the map reader
+// and its cache look at nothing else (no directory, device or pipe).
+namespace platform {
+
+// A regular file's size and modification time (links followed).
+struct FileStamp {
+    qint64 size = 0;
+    qint64 modifiedNs = 0; // since the epoch
+};
+// None for a missing path or one that is not a regular file.
+std::optional<FileStamp> regularFileStamp(const QString& path);
+
+// Opens the regular file at `path` for reading into `file`, which then owns
+// the handle; `size` is its size at the open. A pipe under the name does not
+// block the open. False, with `file` closed, for anything else.
+[[nodiscard]] bool openRegularFile(const QString& path, QFile& file, qint64& size);
+
+} // namespace platform

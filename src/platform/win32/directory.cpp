@@ -1,0 +1,283 @@
+#include "platform/namelist.h"
+#include "platform/paths.h"
+#include "platform/win32/winio.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
+
+// Directory listing and names on Windows: a backslash (a slash is read as
+// one too), roots that are drive letters or shares, names as UTF-16 (held
+// as UTF-8 in the name lists), letter case ignored as the file systems do.
+namespace platform {
+
+using win::wide;
+
+QChar separator()
+{
+    return QLatin1Char('\\');
+}
+
+bool isSeparator(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('/');
+}
+
+QString pathRoot(const QString& path)
+{
+    // C:\ (a drive's root)
+    if (path.size() >= 3 && path.at(0).isLetter() && path.at(0).unicode() < 0x80 &&
+        path.at(1) == QLatin1Char(':') && isSeparator(path.at(2)))
+        return path.left(2) + separator();
+    // \\server\share\ (a share's root)
+    if (path.size() >= 2 && isSeparator(path.at(0)) && isSeparator(path.at(1))) {
+        qsizetype server = 2;
+        while (server < path.size() && !isSeparator(path.at(server)))
+            ++server;
+        qsizetype share = server + 1;
+        while (share < path.size() && !isSeparator(path.at(share)))
+            ++share;
+        if (server == 2 || server >= path.size() || share == server + 1)
+            return {};
+        QString root = path.left(share) + separator();
+        root.replace(QLatin1Char('/'), separator());
+        return root;
+    }
+    return {};
+}
+
+bool isAbsolutePath(const QString& path)
+{
+    return !pathRoot(path).isEmpty();
+}
+
+bool isRootPath(const QString& path)
+{
+    const QString root = pathRoot(path);
+    return !root.isEmpty() && (path.size() == root.size() ||
+                               (path.size() + 1 == root.size() && !isSeparator(path.back())));
+}
+
+namespace {
+
+QString orCurrent(const QString& dir)
+{
+    return dir.isEmpty() ? QStringLiteral(".") : dir;
+}
+
+bool hasKind(DWORD attributes, EntryKind kind)
+{
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const bool directory = attributes & FILE_ATTRIBUTE_DIRECTORY;
+    switch (kind) {
+    case EntryKind::File:
+        return !directory && !(attributes & FILE_ATTRIBUTE_DEVICE);
+    case EntryKind::Directory:
+        return directory;
+    case EntryKind::Any:
+        return true;
+    }
+    return false;
+}
+
+// Calls `each` with every entry of `dir` but "." and ".."; false (errno set)
+// when the directory cannot be read.
+template <class Each> bool forEachEntry(const QString& dir, Each each)
+{
+    const std::wstring pattern = wide(joinPath(dir, QStringLiteral("*")));
+    WIN32_FIND_DATAW found{};
+    const HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                           FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        // A drive's root may hold nothing at all, not even "." and "..".
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND &&
+            hasKind(win::attributesOf(wide(dir)), EntryKind::Directory))
+            return true;
+        return win::failed();
+    }
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name != L"." && name != L"..")
+            each(found);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return true;
+}
+
+} // namespace
+
+QStringList entriesNoCase(const QString& dir, const QString& name)
+{
+    if (!isBareName(name))
+        return {};
+    QStringList others;
+    bool exact = false;
+    const bool listed = forEachEntry(orCurrent(dir), [&](const WIN32_FIND_DATAW& e) {
+        const QString entry = win::fromWide(e.cFileName);
+        if (entry == name)
+            exact = true;
+        else if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            others.append(entry);
+    });
+    if (!listed && !exact)
+        exact = win::attributesOf(wide(joinPath(orCurrent(dir), name))) != INVALID_FILE_ATTRIBUTES;
+    std::sort(others.begin(), others.end());
+    if (exact)
+        others.prepend(name);
+    return others;
+}
+
+QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind)
+{
+    for (const QString& entry : entriesNoCase(dir, name)) {
+        if (hasKind(win::attributesOf(wide(joinPath(orCurrent(dir), entry))), kind))
+            return entry;
+    }
+    return {};
+}
+
+QString currentDirectory()
+{
+    const DWORD size = ::GetCurrentDirectoryW(0, nullptr);
+    std::wstring dir(size, L'\0');
+    const DWORD n = ::GetCurrentDirectoryW(size, dir.data());
+    if (n == 0 || n >= size)
+        return {};
+    dir.resize(n);
+    return QString::fromStdWString(dir);
+}
+
+std::optional<RunTimeError> setCurrentDirectory(const QString& path)
+{
+    if (path.isEmpty())
+        return makeError(err::PathNotFound);
+    if (!::SetCurrentDirectoryW(wide(path).c_str()))
+        return win::lastError(ErrnoContext::Directory);
+    return std::nullopt;
+}
+
+QString resolvedPath(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    const win::Handle file(::CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+    if (!file.valid())
+        return {};
+    return QString::fromStdWString(win::finalPath(file.get()));
+}
+
+Qt::CaseSensitivity pathCaseSensitivity()
+{
+    return Qt::CaseInsensitive;
+}
+
+std::optional<RunTimeError> makeDirectory(const QString& path)
+{
+    if (!::CreateDirectoryW(wide(path).c_str(), nullptr))
+        return win::lastError(ErrnoContext::Directory);
+    return std::nullopt;
+}
+
+std::optional<RunTimeError> removeDirectory(const QString& path)
+{
+    if (!::RemoveDirectoryW(wide(path).c_str()))
+        return win::lastError(ErrnoContext::RemoveDirectory);
+    return std::nullopt;
+}
+
+RemovalBelow removeDirectoryBelow(const QString& base, const QString& path)
+{
+    // Where the directory lies is read from the file system as it is now: the
+    // base and the directory's parent with every link and junction resolved,
+    // so a junction on the way that leads out shows as outside. The last
+    // component is not followed: a junction there is removed itself.
+    const QString cleanBase = cleanDirPath(base);
+    const QString cleanPath = cleanDirPath(path);
+    const bool root = isRootPath(cleanPath);
+    const std::wstring realBase = win::realDirectory(win::wide(cleanBase));
+    const std::wstring realParent =
+        realBase.empty() ? std::wstring()
+                         : win::realDirectory(win::wide(root ? cleanPath : parentPath(cleanPath)));
+    if (realParent.empty()) {
+        const DWORD why = ::GetLastError();
+        if (cleanPath.compare(cleanBase, Qt::CaseInsensitive) == 0)
+            return {RemovalBelow::Base, {}};
+        const bool below = cleanPath.size() > cleanBase.size() &&
+                           cleanPath.startsWith(cleanBase, Qt::CaseInsensitive) &&
+                           (isRootPath(cleanBase) || isSeparator(cleanPath.at(cleanBase.size())));
+        if (!below)
+            return {RemovalBelow::Outside, {}};
+        ::SetLastError(why);
+        return {RemovalBelow::Failed, win::lastError(ErrnoContext::RemoveDirectory)};
+    }
+    if (root) // the root is below nothing
+        return {QString::fromStdWString(realParent)
+                            .compare(QString::fromStdWString(realBase), Qt::CaseInsensitive) == 0
+                    ? RemovalBelow::Base
+                    : RemovalBelow::Outside,
+                {}};
+    std::wstring entry = realParent;
+    if (!entry.empty() && entry.back() != L'\\')
+        entry += L'\\';
+    entry += win::wide(cleanPath.mid(cleanPath.lastIndexOf(separator()) + 1));
+    const std::wstring realEntry = win::realDirectory(entry);
+    if (!realEntry.empty() && QString::fromStdWString(realEntry).compare(
+                                  QString::fromStdWString(realBase), Qt::CaseInsensitive) == 0)
+        return {RemovalBelow::Base, {}};
+    if (!win::isWithin(realParent, realBase))
+        return {RemovalBelow::Outside, {}};
+    if (!::RemoveDirectoryW(entry.c_str()))
+        return {RemovalBelow::Failed, win::lastError(ErrnoContext::RemoveDirectory)};
+    return {RemovalBelow::Done, {}};
+}
+
+bool isDirectory(const QString& path)
+{
+    return hasKind(win::attributesOf(wide(path)), EntryKind::Directory);
+}
+
+bool isRegularFile(const QString& path)
+{
+    return hasKind(win::attributesOf(wide(path)), EntryKind::File);
+}
+
+std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter& keep,
+                                          NameList* directories, NameList* files,
+                                          NoCaseLookup* lookup)
+{
+    NameList dirs, plain;
+    if (lookup)
+        lookup->start();
+    const bool wantDirs = directories && keep.directory;
+    const bool wantFiles = files && keep.file;
+    const bool listed = forEachEntry(dir, [&](const WIN32_FIND_DATAW& e) {
+        const QByteArray name = encodeName(win::fromWide(e.cFileName));
+        if (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (wantDirs && keep.directory(name))
+                dirs.append(name);
+        } else if (!(e.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)) {
+            if (wantFiles && keep.file(name))
+                plain.append(name);
+            if (lookup && lookup->matches(name))
+                lookup->add(name);
+        }
+    });
+    if (!listed)
+        return fromErrno(errno, ErrnoContext::Directory);
+    if (directories) {
+        dirs.squeeze();
+        *directories = std::move(dirs);
+    }
+    if (files) {
+        plain.squeeze();
+        *files = std::move(plain);
+    }
+    return std::nullopt;
+}
+
+} // namespace platform

@@ -1,0 +1,69 @@
+#include "maps/maptext.h"
+#include "platform/paths.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+// Finding and reading the text file beside a map on Windows. Names there
+// match without regard to letter case already, so the one name is opened.
+// Whether the text may have changed is not kept track of: the text is read
+// again each time it is asked for (it is small, and read only for the maps
+// the list shows).
+namespace maps {
+namespace {
+
+// The map's directory and file name.
+struct MapPlace {
+    QString dir, fileName;
+};
+
+MapPlace placeOf(const QString& mapPath)
+{
+    qsizetype cut = mapPath.size();
+    while (cut > 0 && !platform::isSeparator(mapPath[cut - 1]))
+        --cut;
+    QString dir = mapPath.left(cut);
+    if (dir.isEmpty())
+        dir = QStringLiteral(".");
+    return {dir, mapPath.mid(cut)};
+}
+
+// NAME.MAP gives NAME.TXT, name.map name.txt.
+QString textNameFor(const QString& mapName)
+{
+    const qsizetype dot = mapName.lastIndexOf(u'.');
+    const QString base = dot > 0 ? mapName.left(dot) : mapName;
+    const QString ext = dot > 0 ? mapName.mid(dot + 1) : QString();
+    const bool upper = !ext.isEmpty() && ext == ext.toUpper() && ext != ext.toLower();
+    return base + (upper ? QStringLiteral(".TXT") : QStringLiteral(".txt"));
+}
+
+} // namespace
+
+MapTextLookup readMapTextBeside(const QString& mapPath)
+{
+    MapTextLookup found;
+    const MapPlace place = placeOf(mapPath);
+    if (place.fileName.isEmpty())
+        return found;
+    const QString name = textNameFor(place.fileName);
+    QFile file(platform::joinPath(place.dir, name));
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return found;
+    found.source.name = name;
+    found.source.size = file.size();
+    // At most MaxMapTextBytes + 1 bytes, so that a file grown past the limit
+    // since it was looked at is noticed.
+    const QByteArray bytes = file.read(MaxMapTextBytes + 1);
+    if (bytes.size() <= MaxMapTextBytes)
+        found.text = readMapText(bytes);
+    return found;
+}
+
+bool mapTextUnchanged(const QString&, const MapTextSource&)
+{
+    return false;
+}
+
+} // namespace maps

@@ -1,0 +1,232 @@
+#include "platform/process.h"
+
+#include "platform/namelist.h"
+#include "platform/paths.h"
+#include "platform/regularfile.h"
+#include "platform/win32/commandline.h"
+#include "platform/win32/winio.h"
+
+#include <QRegularExpression>
+
+#include <io.h>
+#include <vector>
+
+// Program start on Windows: CreateProcessW with a command line quoted by the
+// rules the programs' start-up code reads it with, the program found by us
+// (the game directory, then PATH) rather than by CreateProcess's own search.
+namespace platform {
+
+namespace {
+
+enum class Candidate { None, Foreign, Executable };
+
+Candidate inspect(const QString& path)
+{
+    if (!isRegularFile(path))
+        return Candidate::None;
+    // 64-bit Windows runs no DOS program; a file without "MZ" is none at all.
+    QFile file;
+    qint64 size = 0;
+    char head[2] = {};
+    if (!openRegularFile(path, file, size) || file.read(head, 2) != 2 || head[0] != 'M' ||
+        head[1] != 'Z')
+        return Candidate::Foreign;
+    return isDosProgram(path) ? Candidate::Foreign : Candidate::Executable;
+}
+
+QStringList searchPath()
+{
+    QStringList dirs;
+    for (const QString& dir : qEnvironmentVariable("PATH").split(QLatin1Char(';'))) {
+        QString clean = dir.trimmed();
+        if (clean.size() >= 2 && clean.startsWith(QLatin1Char('"')) &&
+            clean.endsWith(QLatin1Char('"')))
+            clean = clean.mid(1, clean.size() - 2);
+        if (isAbsolutePath(clean))
+            dirs.append(clean);
+    }
+    return dirs;
+}
+
+RunTimeError startError(DWORD error)
+{
+    switch (error) {
+    case ERROR_DIRECTORY:
+        return makeError(err::WorkingDirMissing);
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+    case ERROR_BAD_FORMAT:
+        return makeError(err::NotAProgram);
+    case ERROR_ACCESS_DENIED:
+        return makeError(err::NotExecutable);
+    case ERROR_FILE_NOT_FOUND:
+        return makeError(err::ProgramNotFound);
+    default:
+        return fromErrno(win::errnoFor(error));
+    }
+}
+
+} // namespace
+
+QString quoteArgument(const QString& argument)
+{
+    if (!argument.isEmpty() &&
+        !argument.contains(QRegularExpression(QStringLiteral("[ \t\n\v\"]"))))
+        return argument;
+    QString quoted = QStringLiteral("\"");
+    qsizetype backslashes = 0;
+    for (const QChar c : argument) {
+        if (c == QLatin1Char('\\')) {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes count only before a quote: there each is doubled, and
+        // the quote itself gets one more.
+        if (c == QLatin1Char('"'))
+            quoted += QString(backslashes * 2 + 1, QLatin1Char('\\'));
+        else
+            quoted += QString(backslashes, QLatin1Char('\\'));
+        backslashes = 0;
+        quoted += c;
+    }
+    // Before the closing quote as well.
+    quoted += QString(backslashes * 2, QLatin1Char('\\'));
+    quoted += QLatin1Char('"');
+    return quoted;
+}
+
+QString commandLine(const QString& program, const QStringList& arguments)
+{
+    QStringList parts{quoteArgument(QString(program).replace(QLatin1Char('/'), separator()))};
+    for (const QString& argument : arguments)
+        parts.append(quoteArgument(argument));
+    return parts.join(QLatin1Char(' '));
+}
+
+ProgramLookup findProgram(const QString& name, const QString& workingDir, Search search)
+{
+    if (!isBareName(name))
+        return {{}, makeError(err::ProgramNotFound)};
+    bool foreign = false;
+    const auto take = [&foreign](const QString& path) {
+        switch (inspect(path)) {
+        case Candidate::Executable:
+            return true;
+        case Candidate::Foreign:
+            foreign = true;
+            break;
+        case Candidate::None:
+            break;
+        }
+        return false;
+    };
+    if (search == Search::WorkingDirThenPath && !workingDir.isEmpty()) {
+        const QString found = findEntryNoCase(workingDir, name);
+        const QString path = joinPath(cleanDirPath(workingDir), found);
+        if (!found.isEmpty() && take(path))
+            return {path, std::nullopt};
+    }
+    for (const QString& dir : searchPath()) {
+        const QString path = joinPath(cleanDirPath(dir), name);
+        if (take(path))
+            return {path, std::nullopt};
+    }
+    return {{}, makeError(foreign ? err::NotAProgram : err::ProgramNotFound)};
+}
+
+ProgramLookup findDosBox()
+{
+    const ProgramLookup onPath = findProgram(QStringLiteral("DOSBox.exe"), {}, Search::PathOnly);
+    if (!onPath.error)
+        return onPath;
+    // Where the DOSBox installer puts it: a folder named after its version
+    // in the (32-bit) program files.
+    for (const char* variable : {"ProgramFiles(x86)", "ProgramFiles"}) {
+        const QString programFiles = qEnvironmentVariable(variable);
+        if (!isAbsolutePath(programFiles))
+            continue;
+        NameList folders;
+        const auto isDosBoxFolder = [](QByteArrayView name) {
+            return QString::fromUtf8(name).startsWith(QStringLiteral("DOSBox"),
+                                                      Qt::CaseInsensitive);
+        };
+        if (readDirectory(programFiles, {isDosBoxFolder, nullptr}, &folders, nullptr))
+            continue;
+        folders.sort();
+        // The newest version last in the order of names.
+        for (qsizetype i = folders.size() - 1; i >= 0; --i) {
+            const QString path = joinPath(joinPath(cleanDirPath(programFiles), folders.at(i)),
+                                          QStringLiteral("DOSBox.exe"));
+            if (inspect(path) == Candidate::Executable)
+                return {path, std::nullopt};
+        }
+    }
+    return onPath;
+}
+
+std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
+                                         const QString& workingDir, Search search)
+{
+    if (workingDir.isEmpty() || !isDirectory(workingDir))
+        return makeError(err::WorkingDirMissing);
+    const ProgramLookup found = findProgram(name, workingDir, search);
+    if (found.error)
+        return found.error;
+    return startProgramFile(found.path, arguments, workingDir);
+}
+
+std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,
+                                             const QString& workingDir, int inheritFd)
+{
+    if (workingDir.isEmpty() || !isDirectory(workingDir))
+        return makeError(err::WorkingDirMissing);
+    for (const QString& argument : arguments) {
+        if (argument.contains(QChar(u'\0')))
+            return makeError(err::BadFileName); // could not be passed whole
+    }
+    std::wstring line = commandLine(path, arguments).toStdWString();
+    const std::wstring program = win::wide(path);
+    const std::wstring dir = win::wide(workingDir);
+
+    // The one handle handed on: inheritable, and the only one the program gets.
+    HANDLE inherit = inheritFd >= 0 ? HANDLE(::_get_osfhandle(inheritFd)) : nullptr;
+    if (inherit == INVALID_HANDLE_VALUE)
+        inherit = nullptr;
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = SW_SHOWNORMAL;
+    std::vector<char> attributes;
+    DWORD flags = CREATE_NEW_PROCESS_GROUP | CREATE_DEFAULT_ERROR_MODE | CREATE_UNICODE_ENVIRONMENT;
+    if (inherit) {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes.resize(size);
+        auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+        if (!::InitializeProcThreadAttributeList(list, 1, 0, &size) ||
+            !::UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &inherit,
+                                         sizeof inherit, nullptr, nullptr) ||
+            !::SetHandleInformation(inherit, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+            return win::lastError();
+        startup.lpAttributeList = list;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+    PROCESS_INFORMATION started{};
+    const BOOL ok =
+        ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, inherit ? TRUE : FALSE,
+                         flags, nullptr, dir.c_str(), &startup.StartupInfo, &started);
+    const DWORD error = ::GetLastError();
+    if (inherit) {
+        ::SetHandleInformation(inherit, HANDLE_FLAG_INHERIT, 0);
+        ::DeleteProcThreadAttributeList(startup.lpAttributeList);
+    }
+    if (!ok)
+        return startError(error);
+    // The program may take the foreground for its window; nothing waits for it.
+    ::AllowSetForegroundWindow(started.dwProcessId);
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    return std::nullopt;
+}
+
+} // namespace platform

@@ -1,0 +1,51 @@
+#include "platform/regularfile.h"
+
+#include "platform/win32/winio.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace platform {
+
+namespace {
+
+// 100-ns ticks from 1601 to 1970.
+constexpr qint64 EpochOffsetTicks = 116444736000000000LL;
+
+} // namespace
+
+std::optional<FileStamp> regularFileStamp(const QString& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExW(win::wide(path).c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+        return std::nullopt;
+    const qint64 ticks = qint64((quint64(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
+    return FileStamp{qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
+                     (ticks - EpochOffsetTicks) * 100};
+}
+
+bool openRegularFile(const QString& path, QFile& file, qint64& size)
+{
+    win::Handle handle(::CreateFileW(win::wide(path).c_str(), GENERIC_READ,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER length{};
+    if (!handle.valid() || ::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+        !::GetFileSizeEx(handle.get(), &length))
+        return false;
+    // QFile takes a C run-time descriptor, which then owns the handle.
+    const int fd = ::_open_osfhandle(intptr_t(handle.get()), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        return false;
+    (void)handle.release();
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
+        return false;
+    }
+    size = length.QuadPart;
+    return true;
+}
+
+} // namespace platform

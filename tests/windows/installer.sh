@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# The installer tried under Wine, in a Wine prefix of its own: installed
+# silently (/S) without administrator rights, the installed program opened
+# on a virtual X server (Qt's windows platform) with a game directory on C:
+# that holds two maps and a recording duke3d.exe, the picture of its window
+# and of the opened drive list taken, the first map started with real key
+# presses, then the uninstaller run, which must leave nothing behind.
+# Every wait has a deadline and polls a condition.
+# usage: installer.sh BUILD_DIR SETUP_EXE   (pictures: BUILD_DIR/installed*.png)
+set -euo pipefail
+build=$(realpath "$1")
+setup=$(realpath "$2")
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: installer: $*" >&2
+  # What the screen showed then, for the one who reads the failure.
+  [ -n "${DISPLAY:-}" ] && xwd -silent -root | convert xwd:- "$build/installer-failure.png" || true
+  exit 1
+}
+# wait_for DESCRIPTION COMMAND...: runs COMMAND until it succeeds, for at most 180 s
+# (Wine starts slowly on a loaded machine).
+wait_for() {
+  local what=$1 deadline=$((SECONDS + 180))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < deadline)) || fail "timed out waiting for $what"
+    sleep 0.2
+  done
+}
+
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all
+# Wine's Recycle Bin is the Unix user's trash: a private home and trash.
+export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share"
+mkdir -p "$HOME"
+wine wineboot --init
+wine "$setup" /S
+user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)
+home="$WINEPREFIX/drive_c/users/$user"
+inst="$home/AppData/Local/Programs/Marvolt"
+menu="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Marvolt/Marvolt.lnk"
+[ -f "$inst/marvolt.exe" ] || fail "no marvolt.exe in $inst"
+[ -f "$inst/platforms/qwindows.dll" ] || fail "no platform plugin"
+[ -f "$menu" ] || fail "no Start-menu entry"
+
+# The game directory C:\DUKE3D with two maps and the recorder as the game.
+game="$WINEPREFIX/drive_c/DUKE3D"
+mkdir -p "$game/MAPS" "$home/AppData/Roaming/Marvolt"
+cp "$build/duke3d.exe" "$game/"
+printf 'map' >"$game/ARENA.MAP"
+printf 'map' >"$game/my map.map"
+printf '[Marvolt]\r\nDukeDir=C:\\DUKE3D\\\r\n' >"$home/AppData/Roaming/Marvolt/profile.ini"
+
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
+pids+=($!)
+read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$display"
+
+wine "$inst/marvolt.exe" >"$work/marvolt.log" 2>&1 &
+program=$!
+pids+=("$program")
+main_window() { xdotool search --onlyvisible --name '^Marvolt$' | head -n 1 | grep .; }
+wait_for "the main window" main_window
+win=$(main_window)
+# The window has drawn its lists once the map list shows the maps; the
+# picture is retaken until two in a row are the same.
+shoot() { xwd -silent -id "$win" | convert xwd:- "$1"; }
+previous=""
+for _ in $(seq 1 50); do
+  shoot "$work/shot.png"
+  sum=$(md5sum <"$work/shot.png")
+  [ "$sum" = "$previous" ] && break
+  previous=$sum
+  sleep 0.2
+done
+cp "$work/shot.png" "$build/installed.png"
+
+# The drive list opened: the drive letters with their labels.
+xdotool windowfocus --sync "$win"
+read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}')
+# Drive1 stands at 162 px (2430 twips) below the menu bar; the picture is
+# taken once the screen shows more than before the click (the list drawn).
+crop() { xwd -silent -root | convert xwd:- -crop "$((w + 40))x$((h + 120))+$x+$y" "$1"; }
+crop "$work/before.png"
+xdotool mousemove --window "$win" 90 194 click 1
+cp "$work/before.png" "$work/last.png"
+for _ in $(seq 1 100); do
+  sleep 0.2
+  crop "$build/installed-drives.png"
+  # Changed since the click, and the same as the last look: drawn.
+  if ! cmp -s "$work/before.png" "$build/installed-drives.png" &&
+    cmp -s "$work/last.png" "$build/installed-drives.png"; then
+    break
+  fi
+  cp "$build/installed-drives.png" "$work/last.png"
+done
+xdotool key Escape
+
+# The first map started with a double click, as a player would: the
+# recorder gets the command line the game would.
+xdotool windowfocus --sync "$win"
+xdotool mousemove --window "$win" 230 31 click --repeat 2 --delay 80 1
+wait_for "the game's start" test -f "$game/recording.txt"
+expected=$(printf 'C:\\DUKE3D\n-map\nC:\\DUKE3D\\ARENA.MAP\n')
+[ "$(cat "$game/recording.txt")" = "$expected" ] ||
+  fail "the game got: $(cat "$game/recording.txt")"
+
+# Ended (the started game has the foreground now, so no keys: the program's
+# Wine process is stopped), then uninstalled.
+kill "$program"
+wait "$program" 2>/dev/null || true
+wineserver -w
+wine "$inst/Uninstall.exe" /S
+wait_for "the uninstaller" test ! -e "$inst"
+[ ! -e "$menu" ] || fail "the Start-menu entry stayed"
+echo "installer: installed, started ARENA.MAP, uninstalled; pictures in $build/installed*.png"
