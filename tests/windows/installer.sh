@@ -24,6 +24,7 @@ fail() {
   echo "FAIL: installer: $*" >&2
   # What the screen showed then, for the one who reads the failure.
   [ -n "${DISPLAY:-}" ] && xwd -silent -root | convert xwd:- "$build/installer-failure.png" || true
+  [ -f "$work/marvolt.log" ] && sed 's/^/marvolt: /' "$work/marvolt.log" >&2
   exit 1
 }
 # wait_for DESCRIPTION COMMAND...: runs COMMAND until it succeeds, for at most 180 s
@@ -37,12 +38,20 @@ wait_for() {
   done
 }
 
+# The X server first: Wine's first processes keep the display they start with.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
+pids+=($!)
+read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start"
+export DISPLAY=":$display"
+
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all
 # Wine's Recycle Bin is the Unix user's trash: a private home and trash.
 export HOME="$work/home" XDG_DATA_HOME="$work/home/.local/share"
 mkdir -p "$HOME"
 wine wineboot --init
 wine "$setup" /S
+wineserver -w
 user=$(ls "$WINEPREFIX/drive_c/users" | grep -vx Public | head -n 1)
 home="$WINEPREFIX/drive_c/users/$user"
 inst="$home/AppData/Local/Programs/Marvolt"
@@ -59,11 +68,6 @@ printf 'map' >"$game/ARENA.MAP"
 printf 'map' >"$game/my map.map"
 printf '[Marvolt]\r\nDukeDir=C:\\DUKE3D\\\r\n' >"$home/AppData/Roaming/Marvolt/profile.ini"
 
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
-pids+=($!)
-read -r -t 30 display <"$work/displayfd" || fail "Xvfb did not start"
-export DISPLAY=":$display"
 
 wine "$inst/marvolt.exe" >"$work/marvolt.log" 2>&1 &
 program=$!
