@@ -62,6 +62,9 @@ menu="$home/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Marvolt/Marvol
 
 # The game directory C:\DUKE3D with two maps and the recorder as the game.
 game="$WINEPREFIX/drive_c/DUKE3D"
+# C: with a volume label, which Wine reads from this file: the drive list
+# shows it beside the letter.
+printf 'SPIELE' >"$WINEPREFIX/drive_c/.windows-label"
 mkdir -p "$game/MAPS" "$home/AppData/Roaming/Marvolt"
 cp "$build/duke3d.exe" "$game/"
 printf 'map' >"$game/ARENA.MAP"
@@ -88,25 +91,28 @@ for _ in $(seq 1 50); do
 done
 cp "$work/shot.png" "$build/installed.png"
 
-# The drive list opened: the drive letters with their labels.
+# The drive list opened: the drive letters with their labels. Wine draws
+# the drop-down list in a window of its own, which a picture of the screen
+# shows black: it is taken by its id and laid onto the main window's picture
+# where it stands, once it shows the same twice in a row (drawn).
 xdotool windowfocus --sync "$win"
-read -r x y w h < <(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}')
-# Drive1 stands at 162 px (2430 twips) below the menu bar; the picture is
-# taken once the screen shows more than before the click (the list drawn).
-crop() { xwd -silent -root | convert xwd:- -crop "$((w + 40))x$((h + 120))+$x+$y" "$1"; }
-crop "$work/before.png"
 xdotool mousemove --window "$win" 90 194 click 1
-cp "$work/before.png" "$work/last.png"
-for _ in $(seq 1 100); do
+drop_list() { xdotool search --onlyvisible --name '^Marvolt$' | grep -vx "$win" | head -n 1 | grep .; }
+wait_for "the drive list" drop_list
+list=$(drop_list)
+origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'; }
+read -r wx wy < <(origin "$win")
+read -r lx ly < <(origin "$list")
+previous=""
+for _ in $(seq 1 50); do
+  xwd -silent -id "$list" | convert xwd:- "$work/list.png"
+  sum=$(md5sum <"$work/list.png")
+  [ "$sum" = "$previous" ] && break
+  previous=$sum
   sleep 0.2
-  crop "$build/installed-drives.png"
-  # Changed since the click, and the same as the last look: drawn.
-  if ! cmp -s "$work/before.png" "$build/installed-drives.png" &&
-    cmp -s "$work/last.png" "$build/installed-drives.png"; then
-    break
-  fi
-  cp "$build/installed-drives.png" "$work/last.png"
 done
+convert "$build/installed.png" \( "$work/list.png" -repage "+$((lx - wx))+$((ly - wy))" \) \
+  -background white -layers merge +repage "$build/installed-drives.png"
 xdotool key Escape
 
 # The first map started with a double click, as a player would: the
