@@ -61,4 +61,5 @@ MARVOLT_WINDOWS_PACKAGES=(
   xdotool                    # finds its window
   x11-apps                   # xwd captures it
   imagemagick                # the capture into PNG
+  icoutils                   # icotool makes marvolt.exe's icon, wrestool checks it
 )

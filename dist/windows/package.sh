@@ -31,6 +31,29 @@ copy_imports() {
 
 cp "$build/marvolt.exe" "$stage/"
 x86_64-w64-mingw32-strip "$stage/marvolt.exe"
+
+# What Explorer shows of the file: the program's icon at every drawn size
+# with its alpha channel, and the version information.
+check_resources() {
+  local exe=$1 ico sizes strings
+  ico=$(mktemp)
+  wrestool -x --type=group_icon --name=IDI_ICON1 "$exe" > "$ico"
+  sizes=$(icotool -l "$ico" | sed -n 's/.*--width=\([0-9]*\) .*--bit-depth=32 .*/\1/p' | tr '\n' ' ')
+  rm -f "$ico"
+  if [ "$sizes" != "16 32 48 64 128 256 " ]; then
+    echo "package.sh: $exe: icon sizes '$sizes', not 16 to 256 in 32 bits" >&2
+    return 1
+  fi
+  strings=$(wrestool -x --raw --type=version "$exe" | iconv -f UTF-16LE -t UTF-8 2>/dev/null |
+    tr -c '[:print:]' '\n' | grep -v '^$' | tr '\n' '|')
+  for want in "|FileDescription|Marvolt|" "|ProductVersion|$version|" "|FileVersion|$version|"; do
+    if [[ "$strings" != *"$want"* ]]; then
+      echo "package.sh: $exe: no ${want//|/ } in its version information" >&2
+      return 1
+    fi
+  done
+}
+check_resources "$stage/marvolt.exe"
 for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qico.dll; do
   mkdir -p "$stage/$(dirname "$plugin")"
   cp "$sdk/plugins/$plugin" "$stage/$plugin"

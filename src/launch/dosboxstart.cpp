@@ -94,10 +94,11 @@ bool isPlainHostPath(const QString& path)
 {
     // An absolute path of this system whose every character is plain: after
     // its root ("/", or "C:\\" on Windows) only letters, digits and "._-"
-    // besides the separator. Anchored at the true end: "$" would let a final
-    // line break through.
-    static const QRegularExpression plain(
-        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]*")));
+    // besides the separator, and "~" after a name's first character, as in
+    // Windows' short names (HANSM~1); DOSBox reads a "~" only at a path's
+    // start. Anchored at the true end: "$" would let a final line break through.
+    static const QRegularExpression plain(QRegularExpression::anchoredPattern(
+        QStringLiteral("([A-Za-z0-9._-][A-Za-z0-9._~-]*)?")));
     static const QRegularExpression driveRoot(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]:.")));
     const QString root = platform::pathRoot(path);

@@ -54,7 +54,7 @@ QString dosMapName(const QString& fileName);
 
 // True for a path DOSBox's shell takes as one word: an absolute path (from
 // "/", or a drive letter's root) of letters, digits and "._-" besides the
-// separators.
+// separators, and "~" within a name (Windows' short names).
 bool isPlainHostPath(const QString& path);
 
 // What DOSBox is told for one start.

@@ -35,6 +35,8 @@ enum class Search { WorkingDirThenPath, PathOnly };
 // DOSBox, as installed: on PATH, and on Windows also in the folder its
 // installer makes under the program files.
 [[nodiscard]] ProgramLookup findDosBox();
+// Where DOSBox comes from on this system, as the message that asks for it says.
+QString dosBoxSource();
 
 // True when the regular file at `path` is a DOS program: it starts with "MZ"
 // and is not a Windows program (no "PE" or "NE" header behind the DOS stub).

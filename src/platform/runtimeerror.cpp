@@ -1,5 +1,7 @@
 #include "platform/runtimeerror.h"
 
+#include "platform/process.h"
+
 #include <cerrno>
 
 namespace platform {
@@ -37,7 +39,12 @@ RunTimeError makeError(int code)
         return {code, QStringLiteral("Kein Duke-Verzeichnis gewählt")};
     case err::NeedsDosBox:
         return {code, QStringLiteral("Das Programm ist ein DOS-Programm; zum Starten wird DOSBox "
-                                     "gebraucht (Paket dosbox)")};
+                                     "gebraucht (%1)")
+                          .arg(dosBoxSource())};
+    case err::NoJunction:
+        return {code, QStringLiteral("DOSBox kann das Duke-Verzeichnis nicht als Laufwerk C: "
+                                     "erreichen: unter %LOCALAPPDATA%\\Marvolt lässt sich "
+                                     "keine Verzeichnisverbindung (Junction) anlegen")};
     default:
         return {code, QStringLiteral("Unbekannter Fehler %1").arg(code)};
     }

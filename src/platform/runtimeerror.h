@@ -35,6 +35,8 @@ inline constexpr int NeedsDosBox = 1006;
 // A source port asked for what it does not do (texts name the port: launch).
 inline constexpr int PortNetwork = 1007;
 inline constexpr int PortMapOutside = 1008;
+// DOSBox's C: could not be made: no junction to the game directory (Windows).
+inline constexpr int NoJunction = 1009;
 } // namespace err
 
 // The error with our text for one of the numbers above.

@@ -340,4 +340,9 @@ ProgramLookup findDosBox()
     return findProgram(QStringLiteral("dosbox"), {}, Search::PathOnly);
 }
 
+QString dosBoxSource()
+{
+    return QStringLiteral("Paket dosbox");
+}
+
 } // namespace platform

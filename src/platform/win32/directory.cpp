@@ -190,48 +190,75 @@ std::optional<RunTimeError> removeDirectory(const QString& path)
     return std::nullopt;
 }
 
+namespace {
+
+// Whether `path` lies below `dir` by whole components; both in list form.
+bool textBelow(const QString& path, const QString& dir)
+{
+    return path.size() > dir.size() && path.startsWith(dir, Qt::CaseInsensitive) &&
+           (isRootPath(dir) || isSeparator(path.at(dir.size())));
+}
+
+bool sameReal(const std::wstring& a, const std::wstring& b)
+{
+    return !a.empty() &&
+           QString::fromStdWString(a).compare(QString::fromStdWString(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 RemovalBelow removeDirectoryBelow(const QString& base, const QString& path)
 {
-    // Where the directory lies is read from the file system as it is now: the
-    // base and the directory's parent with every link and junction resolved,
-    // so a junction on the way that leads out shows as outside. The last
-    // component is not followed: a junction there is removed itself.
+    // The directory is opened once, itself (a link or junction at its end is
+    // not followed), for deletion and shared with nobody who would delete or
+    // rename it; what it is and where it lies are read from that handle, and
+    // the removal goes through the same handle. A junction swapped in on the
+    // way after the check cannot move the removal elsewhere.
     const QString cleanBase = cleanDirPath(base);
     const QString cleanPath = cleanDirPath(path);
-    const bool root = isRootPath(cleanPath);
-    const std::wstring realBase = win::realDirectory(win::wide(cleanBase));
-    const std::wstring realParent =
-        realBase.empty() ? std::wstring()
-                         : win::realDirectory(win::wide(root ? cleanPath : parentPath(cleanPath)));
-    if (realParent.empty()) {
+    const std::wstring realBase = win::realDirectory(wide(cleanBase));
+    const win::Handle dir =
+        realBase.empty()
+            ? win::Handle()
+            : win::Handle(::CreateFileW(wide(cleanPath).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                        nullptr));
+    if (!dir.valid()) {
         const DWORD why = ::GetLastError();
-        if (cleanPath.compare(cleanBase, Qt::CaseInsensitive) == 0)
+        if (cleanPath.compare(cleanBase, Qt::CaseInsensitive) == 0 ||
+            sameReal(win::realDirectory(wide(cleanPath)), realBase))
             return {RemovalBelow::Base, {}};
-        const bool below = cleanPath.size() > cleanBase.size() &&
-                           cleanPath.startsWith(cleanBase, Qt::CaseInsensitive) &&
-                           (isRootPath(cleanBase) || isSeparator(cleanPath.at(cleanBase.size())));
-        if (!below)
+        if (!textBelow(cleanPath, cleanBase))
             return {RemovalBelow::Outside, {}};
         ::SetLastError(why);
         return {RemovalBelow::Failed, win::lastError(ErrnoContext::RemoveDirectory)};
     }
-    if (root) // the root is below nothing
-        return {QString::fromStdWString(realParent)
-                            .compare(QString::fromStdWString(realBase), Qt::CaseInsensitive) == 0
-                    ? RemovalBelow::Base
-                    : RemovalBelow::Outside,
-                {}};
-    std::wstring entry = realParent;
-    if (!entry.empty() && entry.back() != L'\\')
-        entry += L'\\';
-    entry += win::wide(cleanPath.mid(cleanPath.lastIndexOf(separator()) + 1));
-    const std::wstring realEntry = win::realDirectory(entry);
-    if (!realEntry.empty() && QString::fromStdWString(realEntry).compare(
-                                  QString::fromStdWString(realBase), Qt::CaseInsensitive) == 0)
+    FILE_ATTRIBUTE_TAG_INFO kind{};
+    if (!::GetFileInformationByHandleEx(dir.get(), FileAttributeTagInfo, &kind, sizeof kind))
+        return {RemovalBelow::Failed, win::lastError(ErrnoContext::RemoveDirectory)};
+    const std::wstring real = win::finalPath(dir.get());
+    if (kind.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link or junction: one that names the game directory is that; any
+        // other is not a directory to remove here (as a link is not on Linux).
+        if (sameReal(win::realDirectory(wide(cleanPath)), realBase))
+            return {RemovalBelow::Base, {}};
+        const std::wstring parent = real.substr(0, real.find_last_of(L'\\'));
+        if (real.empty() || !win::isWithin(parent, realBase))
+            return {RemovalBelow::Outside, {}};
+        return {RemovalBelow::Failed, fromErrno(ENOTDIR, ErrnoContext::RemoveDirectory)};
+    }
+    if (sameReal(real, realBase))
         return {RemovalBelow::Base, {}};
-    if (!win::isWithin(realParent, realBase))
+    if (real.empty() || !win::isWithin(real, realBase))
         return {RemovalBelow::Outside, {}};
-    if (!::RemoveDirectoryW(entry.c_str()))
+    if (!(kind.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return {RemovalBelow::Failed, fromErrno(ENOTDIR, ErrnoContext::RemoveDirectory)};
+    // Removed when the handle closes; a directory that is not empty is refused here.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    if (!::SetFileInformationByHandle(dir.get(), FileDispositionInfo, &disposition,
+                                      sizeof disposition))
         return {RemovalBelow::Failed, win::lastError(ErrnoContext::RemoveDirectory)};
     return {RemovalBelow::Done, {}};
 }

@@ -164,6 +164,11 @@ ProgramLookup findDosBox()
     return onPath;
 }
 
+QString dosBoxSource()
+{
+    return QStringLiteral("DOSBox für Windows von dosbox.com, installiert oder auf PATH");
+}
+
 std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
                                          const QString& workingDir, Search search)
 {

@@ -150,8 +150,10 @@ std::optional<RunTimeError> StartFolder::addLink(const QString& name, const QStr
     const std::wstring entry = wide(joinPath(m_path, name));
     if (isDirectory(target)) {
         const QString real = resolvedPath(target);
+        // Without it the start cannot go on: the game directory's own path
+        // never goes on DOSBox's command line.
         if (!win::makeJunction(entry, wide(real.isEmpty() ? target : real)))
-            return fromErrno(errno, ErrnoContext::Directory);
+            return makeError(err::NoJunction);
         return std::nullopt;
     }
     if (!::CopyFileW(wide(target).c_str(), entry.c_str(), TRUE))

@@ -1,0 +1,331 @@
+#include "common/testgame.h"
+#include "launch/dosboxstart.h"
+#include "launch/netzwerkspiel.h"
+#include "launch/startaktion.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/startfolder.h"
+#include "wine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+// The DOS game on Windows: DOSBox for Windows found where its installer puts
+// it or on PATH, and started with what it reads as it should, against a
+// stand-in DOSBox.exe built with the tests that checks its command line,
+// configuration files and drives as DOSBox 0.74-3 would (tests/windows/dosbox.cpp).
+class TestWinDosBox : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void found_data();
+    void found();
+    void noDosBox();
+    void startsThroughDosBox_data();
+    void startsThroughDosBox();
+    void commandLineAsDosBoxReadsIt_data();
+    void commandLineAsDosBoxReadsIt();
+};
+
+namespace {
+
+// Environment variables set for one test and put back after it; set as
+// UTF-16, since a name may hold what the ANSI code page cannot.
+class Environment {
+public:
+    ~Environment()
+    {
+        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it)
+            put(it->name, it->wasSet ? it->value : QString());
+    }
+    void set(const char* name, const QString& value)
+    {
+        m_saved.append({name, qEnvironmentVariable(name), qEnvironmentVariableIsSet(name)});
+        put(name, value);
+    }
+
+private:
+    static void put(const char* name, const QString& value)
+    {
+        ::_wputenv_s(QString::fromLatin1(name).toStdWString().c_str(),
+                     value.toStdWString().c_str());
+    }
+    struct Saved {
+        const char* name;
+        QString value;
+        bool wasSet;
+    };
+    QList<Saved> m_saved;
+};
+
+// Where DOSBox is looked for, all in the test's own folder: PATH, and the two
+// program files folders (empty unless a test installs into them).
+void searchOnly(Environment& env, const TestGame& game, const QString& pathDir = {})
+{
+    env.set("PATH", (pathDir.isEmpty() ? QString() : game.path(pathDir) + ";") +
+                        QStringLiteral("C:\\windows\\system32"));
+    env.set("ProgramFiles", game.path("Program Files"));
+    env.set("ProgramFiles(x86)", game.path("Program Files (x86)"));
+    game.mkdir("Program Files");
+    game.mkdir("Program Files (x86)");
+}
+
+QString installDosBox(const TestGame& game, const QString& dir)
+{
+    game.mkdir(dir);
+    const QString path = game.path(dir + "/DOSBox.exe");
+    if (!QFile::copy(QStringLiteral(DOSBOX), path))
+        return {};
+    return path;
+}
+
+// A DOS program: "MZ" and no header of a newer format behind it.
+QByteArray dosProgram()
+{
+    QByteArray program(64, '\0');
+    program[0] = 'M';
+    program[1] = 'Z';
+    return program;
+}
+
+// What the stand-in recorded: "key value" lines.
+struct Recording {
+    QList<std::pair<QString, QString>> entries;
+    QStringList values(const QString& key) const
+    {
+        QStringList found;
+        for (const auto& [k, v] : entries)
+            if (k == key)
+                found.append(v);
+        return found;
+    }
+    QString value(const QString& key) const { return values(key).value(0); }
+};
+
+Recording recording(const QString& dosbox)
+{
+    QFile file(QFileInfo(dosbox).absolutePath() + "/recording.txt");
+    Recording out;
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)) {
+        const qsizetype blank = line.indexOf(' ');
+        out.entries.append({line.left(blank), blank < 0 ? QString() : line.mid(blank + 1)});
+    }
+    return out;
+}
+
+bool recorded(const QString& dosbox)
+{
+    return QFile::exists(QFileInfo(dosbox).absolutePath() + "/recording.txt");
+}
+
+QStringList startFolders(const TestGame& game)
+{
+    return QDir(game.path("local/Marvolt")).entryList({"start-*"}, QDir::AllEntries | QDir::Hidden);
+}
+
+} // namespace
+
+void TestWinDosBox::found_data()
+{
+    QTest::addColumn<QStringList>("installed");
+    QTest::addColumn<QString>("onPath");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("on PATH") << QStringList{"bin"} << "bin"
+                             << "bin";
+    QTest::newRow("the installer's folder in the 32-bit program files")
+        << QStringList{"Program Files (x86)/DOSBox-0.74-3"} << ""
+        << "Program Files (x86)/DOSBox-0.74-3";
+    QTest::newRow("a 64-bit build in the program files")
+        << QStringList{"Program Files/DOSBox-0.74-3"} << ""
+        << "Program Files/DOSBox-0.74-3";
+    QTest::newRow("the newest of two versions")
+        << QStringList{"Program Files (x86)/DOSBox-0.74-3", "Program Files (x86)/DOSBox-0.74"}
+        << "" << "Program Files (x86)/DOSBox-0.74-3";
+    QTest::newRow("PATH before the install folder")
+        << QStringList{"Program Files (x86)/DOSBox-0.74-3", "tools"} << "tools"
+        << "tools";
+    QTest::newRow("another program's folder is passed over")
+        << QStringList{"Program Files (x86)/Games"} << "" << "";
+}
+
+void TestWinDosBox::found()
+{
+    QFETCH(QStringList, installed);
+    QFETCH(QString, onPath);
+    QFETCH(QString, expected);
+    TestGame game;
+    Environment env;
+    searchOnly(env, game, onPath);
+    for (const QString& dir : installed)
+        QVERIFY(!installDosBox(game, dir).isEmpty());
+    const platform::ProgramLookup lookup = platform::findDosBox();
+    if (expected.isEmpty()) {
+        QVERIFY(lookup.error);
+        return;
+    }
+    QCOMPARE(lookup.error, std::nullopt);
+    QCOMPARE(lookup.path.toLower(), QDir::toNativeSeparators(game.path(expected + "/DOSBox.exe")).toLower());
+}
+
+// The DOS game without DOSBox: the message says what to install, and
+// nothing is started or left behind.
+void TestWinDosBox::noDosBox()
+{
+    TestGame game;
+    Environment env;
+    searchOnly(env, game);
+    game.write("game/DUKE3D.EXE", dosProgram());
+    game.write("game/ARENA.MAP", "map");
+    launch::StartRequest request;
+    request.dukeVerz = game.dukeVerz();
+    request.dirPath = game.gameDir();
+    request.fileName = "ARENA.MAP";
+    const std::optional<QString> message = launch::Startaktion(request);
+    QVERIFY(message);
+    QCOMPARE(*message, game.gameDir() + "->Das Programm ist ein DOS-Programm; zum Starten wird "
+                                        "DOSBox gebraucht (DOSBox für Windows von dosbox.com, "
+                                        "installiert oder auf PATH)");
+    QCOMPARE(startFolders(game), QStringList());
+}
+
+void TestWinDosBox::startsThroughDosBox_data()
+{
+    QTest::addColumn<QString>("gameFolder");
+    QTest::addColumn<QString>("map");
+    QTest::newRow("plain") << "DUKE3D"
+                           << "ARENA.MAP";
+    QTest::newRow("blanks") << "Duke Nukem 3D"
+                            << "big arena.map";
+    QTest::newRow("quote, %1 and $") << "Duke 3D"
+                                     << "it's %1 $x.map";
+    QTest::newRow("umlauts and &") << "Spiele/Duke 3D" << QString::fromUtf8("Größe & co.map");
+}
+
+// The start as the main window makes it: C: the game directory through a
+// junction, D: the map's copy, and none of the player's names on DOSBox's
+// command line.
+void TestWinDosBox::startsThroughDosBox()
+{
+    QFETCH(QString, gameFolder);
+    QFETCH(QString, map);
+    TestGame game;
+    Environment env;
+    searchOnly(env, game, "bin");
+    const QString dosbox = installDosBox(game, "bin");
+    QVERIFY(!dosbox.isEmpty());
+    game.write(gameFolder + "/DUKE3D.EXE", dosProgram());
+    game.write(gameFolder + "/maps/" + map, "map bytes");
+    const QString gameDir = QDir::toNativeSeparators(game.path(gameFolder));
+    launch::StartRequest request;
+    request.dukeVerz = gameDir + "\\";
+    request.dirPath = gameDir + "\\maps";
+    request.fileName = map;
+
+    const std::optional<QString> message = launch::Startaktion(request);
+    if (message && underWine()) {
+        // What Windows would not do: no junction. The start stops there.
+        QCOMPARE(*message,
+                 gameDir + "->" + platform::makeError(platform::err::NoJunction).message);
+        QCOMPARE(startFolders(game), QStringList());
+        QVERIFY(!recorded(dosbox));
+        QSKIP("Wine 8 makes no junctions (FSCTL_SET_REPARSE_POINT is not implemented), so "
+              "DOSBox's C: cannot be made; checked here: the start fails with its message, "
+              "starts nothing and leaves no start folder");
+    }
+    QCOMPARE(message, std::nullopt);
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(dosbox), 20000);
+    const Recording got = recording(dosbox);
+    QCOMPARE(got.values("fault"), QStringList());
+    QCOMPARE(got.value("cwd").toLower(), gameDir.toLower());
+    const QStringList drives = got.values("drive");
+    QCOMPARE(drives.size(), 2);
+    QVERIFY2(drives.at(0).startsWith("c ") && drives.at(0).endsWith("\\game"), qPrintable(drives.at(0)));
+    QVERIFY2(drives.at(1).startsWith("d ") && drives.at(1).endsWith("\\map"), qPrintable(drives.at(1)));
+    QCOMPARE(got.values("run"), QStringList{"DUKE3D.EXE -map D:\\" + launch::dosMapName(map)});
+    QCOMPARE(got.value("map"), QByteArray("map bytes").toHex());
+    const QString line = got.value("line");
+    QVERIFY2(!line.contains(gameDir, Qt::CaseInsensitive), qPrintable(line));
+    if (launch::dosMapName(map) != map)
+        QVERIFY2(!line.contains(map, Qt::CaseInsensitive), qPrintable(line));
+    // Once DOSBox has ended, the next start's clean-up takes its folder.
+    QTRY_VERIFY_WITH_TIMEOUT((platform::removeEndedStartFolders(), startFolders(game).isEmpty()),
+                             20000);
+    QCOMPARE(game.read(gameFolder + "/maps/" + map), "map bytes");
+    QCOMPARE(game.read(gameFolder + "/DUKE3D.EXE"), dosProgram());
+}
+
+void TestWinDosBox::commandLineAsDosBoxReadsIt_data()
+{
+    QTest::addColumn<QString>("localAppData");
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<bool>("localConf");
+    QTest::newRow("one player") << "local" << false << false;
+    QTest::newRow("a user name with a blank and an umlaut")
+        << QString::fromUtf8("Hans Müller/AppData/Local") << false << false;
+    QTest::newRow("network game, the player's own configuration") << "local" << true << false;
+    QTest::newRow("network game, dosbox.conf in the game directory") << "local" << true << true;
+}
+
+// What Wine can try of a DOSBox start: Marvolt's start folder and DOSBox's
+// arguments, started as the start does it, with a copy of the game's program
+// where Windows has the junction to the game directory.
+void TestWinDosBox::commandLineAsDosBoxReadsIt()
+{
+    QFETCH(QString, localAppData);
+    QFETCH(bool, network);
+    QFETCH(bool, localConf);
+    TestGame game;
+    Environment env;
+    game.mkdir(localAppData);
+    env.set("LOCALAPPDATA", QDir::toNativeSeparators(game.path(localAppData)));
+    const QString dosbox = installDosBox(game, "Program Files (x86)/DOSBox-0.74-3");
+    QVERIFY(!dosbox.isEmpty());
+    const QString program = network ? "COMMIT.EXE" : "DUKE3D.EXE";
+    game.write("Duke Nukem 3D/" + program, dosProgram());
+    game.write("Duke Nukem 3D/maps/my map.map", "map bytes");
+    if (localConf)
+        game.write("Duke Nukem 3D/dosbox.conf", "[cpu]\r\ncycles=max\r\n");
+    const QString gameDir = QDir::toNativeSeparators(game.path("Duke Nukem 3D"));
+
+    platform::StartFolder folder;
+    QCOMPARE(folder.create(&launch::isPlainHostPath), std::nullopt);
+    QCOMPARE(folder.addDirectory("game"), std::nullopt);
+    QVERIFY(QFile::copy(game.path("Duke Nukem 3D/" + program), folder.path() + "\\game\\" + program));
+    QCOMPARE(folder.addDirectory("map"), std::nullopt);
+    QCOMPARE(folder.addLink("map\\MYMAP.MAP", gameDir + "\\maps\\my map.map"), std::nullopt);
+    launch::DosBoxCall call;
+    call.folder = folder.path();
+    call.program = program;
+    call.mapName = "MYMAP.MAP";
+    call.network = network;
+    call.localConf = localConf;
+    if (network) {
+        QCOMPARE(folder.addFile("ipx.conf", "[ipx]\nipx=true\n"), std::nullopt);
+        call.ipxnet = launch::ipxnetCommand(*launch::pruefeNetzSpiel(false, "192.168.0.10", "21300").spiel);
+    }
+    QCOMPARE(platform::startProgramFile(dosbox, launch::dosboxArguments(call), gameDir,
+                                        folder.lockFd()),
+             std::nullopt);
+    folder.handOver();
+
+    QTRY_VERIFY_WITH_TIMEOUT(recorded(dosbox), 20000);
+    const Recording got = recording(dosbox);
+    QCOMPARE(got.values("fault"), QStringList());
+    QCOMPARE(got.value("cwd").toLower(), gameDir.toLower());
+    QCOMPARE(got.values("drive"),
+             (QStringList{"c " + folder.path() + "\\game", "d " + folder.path() + "\\map"}));
+    QCOMPARE(got.values("run"), QStringList{program + " -map D:\\MYMAP.MAP"});
+    QCOMPARE(got.value("map"), QByteArray("map bytes").toHex());
+    QStringList confs;
+    if (network)
+        confs = QStringList{folder.path() + "\\ipx.conf"};
+    if (localConf)
+        confs.prepend("dosbox.conf");
+    QCOMPARE(got.values("conf"), confs);
+    QCOMPARE(got.values("arg").contains("-userconf"), network && !localConf);
+}
+
+QTEST_MAIN(TestWinDosBox)
+#include "tst_windosbox.moc"
