@@ -95,9 +95,15 @@ bool isPlainHostPath(const QString& path)
     // An absolute path of this system whose every character is plain: after
     // its root ("/", or "C:\\" on Windows) only letters, digits and "._-"
     // besides the separator. Anchored at the true end: "$" would let a final
-    // line break through.
+    // line break through. On Windows also "~": the folder is named by its
+    // short name, where a long name becomes one like "HANSM~1".
+#ifdef _WIN32
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._~-]*")));
+#else
     static const QRegularExpression plain(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]*")));
+#endif
     static const QRegularExpression driveRoot(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]:.")));
     const QString root = platform::pathRoot(path);

@@ -53,8 +53,8 @@ StartPlan planStart(const StartRequest& request);
 QString dosMapName(const QString& fileName);
 
 // True for a path DOSBox's shell takes as one word: an absolute path (from
-// "/", or a drive letter's root) of letters, digits and "._-" besides the
-// separators.
+// "/", or a drive letter's root) of letters, digits and "._-" (on Windows
+// also the "~" of short names) besides the separators.
 bool isPlainHostPath(const QString& path);
 
 // What DOSBox is told for one start.
