@@ -13,6 +13,16 @@ namespace {
 const QString DosBoxName = QStringLiteral("dosbox");
 const QString GameData = QStringLiteral("DUKE3D.GRP");
 
+// The file a port's program is on PATH: on Windows its name with ".exe".
+QString programFile(const QString& port)
+{
+#ifdef _WIN32
+    return port + QStringLiteral(".exe");
+#else
+    return port;
+#endif
+}
+
 // The map's directory and bare name.
 struct MapParts {
     QString dir, name;
@@ -79,12 +89,13 @@ std::optional<FoundPort> findPort(const PinnedProgram& pinned)
         return std::nullopt;
     if (pinned.port) {
         const platform::ProgramLookup lookup =
-            platform::findProgram(pinned.port->name, {}, platform::Search::PathOnly);
+            platform::findProgram(programFile(pinned.port->name), {},
+                                  platform::Search::PathOnly);
         return FoundPort{*pinned.port, lookup.error ? QString() : lookup.path};
     }
     for (const Port& port : knownPorts()) {
         const platform::ProgramLookup lookup =
-            platform::findProgram(port.name, {}, platform::Search::PathOnly);
+            platform::findProgram(programFile(port.name), {}, platform::Search::PathOnly);
         if (!lookup.error)
             return FoundPort{port, lookup.path};
     }

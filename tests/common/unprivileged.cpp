@@ -2,6 +2,18 @@
 
 #include <QTest>
 
+#ifdef _WIN32
+
+// Windows has no root that reads past the file system's refusals in the same
+// way: the body runs here as the user running the tests.
+bool asUnprivilegedUser(const std::function<void()>& body)
+{
+    body();
+    return !QTest::currentTestFailed();
+}
+
+#else
+
 #include <cstdio>
 #include <grp.h>
 #include <pwd.h>
@@ -41,3 +53,5 @@ bool asUnprivilegedUser(const std::function<void()>& body)
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+#endif

@@ -11,7 +11,10 @@
 // A stand-in for the game or its launcher: a shell script that records how it
 // was started into the directory `record` and exits. The record appears whole
 // (written beside it, then renamed), so a test can wait for it; every start
-// also adds a line to `record`.starts.
+// also adds a line to `record`.starts. On Windows it is a program
+// (tests/windows/standin.cpp) that records the arguments, the working
+// directory and its process id the same way; a program named without ".exe"
+// gets it there, as Windows looks programs up by that name.
 namespace fake {
 
 inline QByteArray shellQuoted(const QByteArray& bytes)
@@ -26,9 +29,36 @@ inline constexpr QFile::Permissions Executable =
 
 // Writes the script to `path` with `mode`. With a `gate`, the script waits
 // (up to ten seconds) until that file exists before it records anything.
+#ifdef _WIN32
+// The Windows stand-in put at `path` (".exe" added unless there), with its
+// orders; `port` names the source port it acts as, if any.
+inline void writeStandIn(const QString& path, const QString& record, const QString& gate,
+                         const QByteArray& port)
+{
+    const QString file =
+        path.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) ? path : path + ".exe";
+    QFile::remove(file);
+    if (!QFile::copy(QStringLiteral(MARVOLT_STANDIN), file))
+        qFatal("cannot copy the stand-in to %s", qPrintable(file));
+    const QByteArray orders = record.toUtf8() + '\n' + gate.toUtf8() + '\n' + port;
+    const quint32 size = quint32(orders.size());
+    QFile out(file);
+    if (!out.open(QIODevice::Append))
+        qFatal("cannot write %s", qPrintable(file));
+    out.write(orders);
+    for (int shift = 0; shift < 32; shift += 8)
+        out.putChar(char((size >> shift) & 0xff));
+    out.write("MVSTANDN");
+}
+#endif
+
 inline void writeProgram(const QString& path, const QString& record,
                          QFile::Permissions mode = Executable, const QString& gate = {})
 {
+#ifdef _WIN32
+    Q_UNUSED(mode); // Windows runs any program file it may read
+    writeStandIn(path, record, gate, {});
+#else
     const QByteArray r = shellQuoted(platform::encodeName(record));
     QByteArray wait;
     if (!gate.isEmpty())
@@ -52,6 +82,7 @@ inline void writeProgram(const QString& path, const QString& record,
     file.write(script);
     file.close();
     file.setPermissions(mode);
+#endif
 }
 
 struct Record {
@@ -92,6 +123,7 @@ inline Record readRecord(const QString& record)
     if (args.isEmpty())
         r.args.clear();
     r.cwd = readAll(record + QStringLiteral("/cwd")).trimmed();
+
     r.pid = readAll(record + QStringLiteral("/pid")).trimmed().toLongLong();
     r.sid = readAll(record + QStringLiteral("/sid")).trimmed().toLongLong();
     r.fds = readAll(record + QStringLiteral("/fds")).trimmed().split('\n');

@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QString>
 
-// Stand-ins for the source ports: shell scripts that record what they got
+// Stand-ins for the source ports (on Windows the stand-in program, acting the
+// same): shell scripts that record what they got
 // (as fake::writeProgram does) and then look for the game data and the map
 // the way the real port does, recording what they found:
 //   <record>/grp  the game data file found, empty when none
@@ -29,6 +30,12 @@ enum class PortFlavour {
 
 inline void writePort(const QString& path, const QString& record, PortFlavour flavour)
 {
+#ifdef _WIN32
+    writeStandIn(path, record, {},
+                 flavour == PortFlavour::EDuke32 ? "eduke32"
+                 : flavour == PortFlavour::Raze  ? "raze"
+                                                 : "jfduke3d");
+#else
     const QByteArray r = shellQuoted(platform::encodeName(record));
     QByteArray script = "#!/bin/sh\nPATH=/usr/bin:/bin\nr=" + r +
                         "\n"
@@ -85,6 +92,7 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
     file.write(script);
     file.close();
     file.setPermissions(Executable);
+#endif
 }
 
 // What a port stand-in found.

@@ -2,6 +2,7 @@
 // started as Marvolt starts it, finds the game data and the chosen map the
 // way the real port looks for them.
 #include "common/testgame.h"
+#include "common/wineskips.h"
 #include "launch/dosboxstart.h"
 #include "launch/portstandin.h"
 #include "launch/startaktion.h"
@@ -33,8 +34,20 @@ fake::PortFlavour flavourOf(const QString& port)
     return fake::PortFlavour::EDuke32;
 }
 
-// Every program a row may start, each recording into <root>/rec-<name>.
+// Every program a row may start, each recording into <root>/rec-<name>. On
+// Windows "duke3d.exe" on PATH is the game's own program, started as such:
+// no port goes by that name there.
+#ifdef _WIN32
+const QStringList Ports = {"eduke32", "netduke32", "raze", "jfduke3d"};
+#else
 const QStringList Ports = {"eduke32", "netduke32", "raze", "jfduke3d", "duke3d"};
+#endif
+
+// The game directory as a message names it.
+QString shownGameDir(const TestGame& game)
+{
+    return QDir::toNativeSeparators(QDir(game.gameDir()).canonicalPath());
+}
 
 QString recordOf(const TestGame& game, const QString& name)
 {
@@ -80,10 +93,15 @@ void TestPortStart::whichProgramStarts_data()
         << 0 << all << QByteArray() << false << false << "eduke32" << NoMessage;
     QTest::newRow("network fork next") << 0 << QStringList{"raze", "netduke32"} << QByteArray()
                                        << false << false << "netduke32" << NoMessage;
+#ifdef _WIN32
+    QTest::newRow("raze before jfduke3d") << 0 << QStringList{"jfduke3d", "raze"} << QByteArray()
+                                          << false << false << "raze" << NoMessage;
+#else
     QTest::newRow("raze before jfduke3d") << 0 << QStringList{"duke3d", "jfduke3d", "raze"}
                                           << QByteArray() << false << false << "raze" << NoMessage;
     QTest::newRow("jfduke3d as duke3d")
         << 0 << QStringList{"duke3d"} << QByteArray() << false << false << "duke3d" << NoMessage;
+#endif
     QTest::newRow("pinned") << 0 << all << QByteArray("Spielprogramm= Raze ") << false << false
                             << "raze" << NoMessage;
     QTest::newRow("unknown pin: the order")
@@ -92,8 +110,13 @@ void TestPortStart::whichProgramStarts_data()
     QTest::newRow("pinned, not installed")
         << 0 << QStringList{"eduke32"} << QByteArray("Spielprogramm=jfduke3d") << false << false
         << QString() << "<game>->" + platform::makeError(platform::err::ProgramNotFound).message;
+#ifdef _WIN32 // where DUKE3D.EXE for DOS would be the same file
+    QTest::newRow("own program wins") << 0 << all << QByteArray("Spielprogramm=raze") << true
+                                      << false << "duke3d.exe" << NoMessage;
+#else
     QTest::newRow("own script wins") << 0 << all << QByteArray("Spielprogramm=raze") << true << true
                                      << "duke3d.exe" << NoMessage;
+#endif
     QTest::newRow("ports before DOSBox")
         << 0 << QStringList{"jfduke3d"} << QByteArray() << false << true << "jfduke3d" << NoMessage;
     QTest::newRow("DOSBox pinned")
@@ -121,6 +144,8 @@ void TestPortStart::whichProgramStarts()
     QFETCH(bool, dosGame);
     QFETCH(QString, started);
     QFETCH(QString, message);
+    if (started == u"dosbox")
+        SKIP_DOSBOX_START_UNDER_WINE();
 
     TestGame game;
     installPorts(game, ports);
@@ -140,7 +165,7 @@ void TestPortStart::whichProgramStarts()
 
     const StartRequest request{game.dukeVerz(), netzwerk, QStringLiteral("4"), game.gameDir(),
                                QStringLiteral("ARENA.MAP")};
-    message.replace(QStringLiteral("<game>"), QDir(game.gameDir()).canonicalPath());
+    message.replace(QStringLiteral("<game>"), shownGameDir(game));
     QCOMPARE(runStart(request), message);
 
     const QStringList everyone = Ports + QStringList{"duke3d.exe", "commit.exe", "dosbox"};
@@ -162,7 +187,11 @@ void TestPortStart::portFindsDataAndMap_data()
     QTest::addColumn<QByteArrayList>("args"); // <map dir> and <map> stand for the map's
     QTest::addColumn<bool>("reached");
 
+#ifdef _WIN32 // where no name holds '"'
+    const QString outside = QStringLiteral("Karten & 'Co'/für 'dich'");
+#else
     const QString outside = QStringLiteral("Karten & \"Co\"/für 'dich'");
+#endif
     const QString oddName = QStringLiteral("Mein Level Ä $(x).MAP");
     QTest::newRow("eduke32, below the game directory")
         << "eduke32"
@@ -185,12 +214,14 @@ void TestPortStart::portFindsDataAndMap_data()
         << QByteArrayList{"-gamegrp", "duke3d.grp", "-file", "<map>", "-map", "ARENA.MAP"} << true;
     QTest::newRow("jfduke3d, below the game directory")
         << "jfduke3d"
-        << "game/MAPS/Neu" << oddName << QByteArrayList{"-map", "MAPS/Neu/" + oddName.toUtf8()}
-        << true;
+        << "game/MAPS/Neu" << oddName
+        << QByteArrayList{"-map", QDir::toNativeSeparators("MAPS/Neu/" + oddName).toUtf8()} << true;
+#ifndef _WIN32
     QTest::newRow("duke3d, in the game directory")
         << "duke3d"
         << "game"
         << "ARENA.MAP" << QByteArrayList{"-map", "ARENA.MAP"} << true;
+#endif
     QTest::newRow("jfduke3d, outside: refused")
         << "jfduke3d" << outside << oddName << QByteArrayList{} << false;
 }
@@ -214,7 +245,7 @@ void TestPortStart::portFindsDataAndMap()
     const QString message = runStart(request);
     const QString record = recordOf(game, port);
     if (!reached) {
-        QCOMPARE(message, QDir(game.gameDir()).canonicalPath() + QStringLiteral("->") + port +
+        QCOMPARE(message, shownGameDir(game) + QStringLiteral("->") + port +
                               QStringLiteral(" lädt Karten nur aus dem Spielverzeichnis und "
                                              "seinen Unterverzeichnissen; diese Karte liegt "
                                              "außerhalb."));
@@ -229,7 +260,7 @@ void TestPortStart::portFindsDataAndMap()
         arg.replace("<map>", platform::encodeName(map));
     }
     QCOMPARE(got.args, args);
-    QCOMPARE(got.cwd, platform::encodeName(QDir(game.gameDir()).canonicalPath()));
+    QCOMPARE(got.cwd, platform::encodeName(shownGameDir(game)));
     const fake::PortFindings found = fake::readFindings(record);
     QCOMPARE(canonicalFile(found.grp), QFileInfo(game.path("game/duke3d.grp")).canonicalFilePath());
     QCOMPARE(canonicalFile(found.map), QFileInfo(map).canonicalFilePath());

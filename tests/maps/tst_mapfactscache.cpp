@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QTest>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -24,8 +27,23 @@ TestMap room(int sprites = 0)
 // Sets the file's modification time to `seconds` after the epoch.
 bool setMtime(const QString& path, time_t seconds)
 {
+#ifdef _WIN32
+    // A directory too: opened for its attributes only.
+    const HANDLE h = ::CreateFileW(path.toStdWString().c_str(), FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    // 100-nanosecond steps since 1601.
+    const quint64 ticks = (quint64(seconds) + 11644473600ULL) * 10000000ULL;
+    const FILETIME time{DWORD(ticks), DWORD(ticks >> 32)};
+    const bool set = ::SetFileTime(h, nullptr, &time, &time);
+    ::CloseHandle(h);
+    return set;
+#else
     const timespec times[2] = {{seconds, 0}, {seconds, 0}};
     return ::utimensat(AT_FDCWD, platform::encodeName(path).constData(), times, 0) == 0;
+#endif
 }
 
 } // namespace
@@ -36,7 +54,9 @@ private Q_SLOTS:
     void readsOnceWhileTheFileStaysTheSame();
     void readsAgainWhenSizeOrTimeChange();
     void filesThatAreNoMaps();
+#ifndef _WIN32 // the Windows build reads the text again each time (no directory stamps kept)
     void textKeptUntilItChanges();
+#endif
 };
 
 void TestMapFactsCache::readsOnceWhileTheFileStaysTheSame()
@@ -101,6 +121,7 @@ void TestMapFactsCache::filesThatAreNoMaps()
 
 // The text file beside a map is looked up again when the directory or the file
 // changed, and only then; the map itself is not read again for it.
+#ifndef _WIN32
 void TestMapFactsCache::textKeptUntilItChanges()
 {
     TestGame game;
@@ -140,6 +161,7 @@ void TestMapFactsCache::textKeptUntilItChanges()
     QCOMPARE(cache.textReads(), 5);
     QCOMPARE(cache.reads(), 1);
 }
+#endif
 
 QTEST_GUILESS_MAIN(TestMapFactsCache)
 #include "tst_mapfactscache.moc"

@@ -1,5 +1,9 @@
+#include "common/readcount.h"
 #include "common/testgame.h"
 #include "common/testmap.h"
+#ifdef _WIN32
+#include "windows/wine.h"
+#endif
 #include "maps/mapinfo.h"
 #include "platform/paths.h"
 
@@ -31,23 +35,21 @@ TestMap rooms(qint32 version, int sectors, int wallsPerRoom, int sprites)
 
 bool writeNative(const QString& path, const QByteArray& bytes)
 {
+#ifdef _WIN32
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> f(
+        ::_wfopen(path.toStdWString().c_str(), L"wb"), &std::fclose);
+#else
     std::unique_ptr<std::FILE, decltype(&std::fclose)> f(
         std::fopen(platform::encodeName(path).constData(), "wb"), &std::fclose);
+#endif
     return f && std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), f.get()) ==
                     std::size_t(bytes.size());
 }
 
-// Bytes this process has read through read() and its kin so far.
+// Bytes this process has read so far.
 qint64 rchar()
 {
-    QFile io(QStringLiteral("/proc/self/io"));
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> lines = io.readAll().split('\n');
-    for (const QByteArray& line : lines)
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
+    return bytesReadSoFar();
 }
 
 // The bytes `read` takes from files, less what looking costs (reading the
@@ -249,6 +251,10 @@ void TestMapInfo::wallLinesAndStart()
 
 void TestMapInfo::readsOnlyWhatTheCountsName()
 {
+#ifdef _WIN32
+    if (underWine())
+        QSKIP("Wine counts no bytes read: GetProcessIoCounters answers zeros");
+#endif
     // A sound map at the head of a 256 MiB file: the reader takes the map's
     // bytes once and nothing of the rest.
     TestGame game;
@@ -281,13 +287,18 @@ void TestMapInfo::filesThatAreNoMaps()
 {
     TestGame game;
     const QByteArray sound = rooms(7, 1, 4, 0).bytes();
+#ifdef _WIN32 // names there are UTF-16 and hold no '"'
+    const QString odd = QStringLiteral("karte-\u00ff $; 'x'.map");
+#else
     const QString odd = platform::decodeName(QByteArrayLiteral("karte-\xff $; \"x\".map"));
+#endif
     QVERIFY(writeNative(game.path("game/" + odd), sound));
     QVERIFY(readMapInfo(game.path("game/" + odd)).has_value());
 
     game.mkdir(QStringLiteral("game/folder.map"));
     QVERIFY(!readMapInfo(game.path(QStringLiteral("game/folder.map"))).has_value());
     QVERIFY(!readMapInfo(game.path(QStringLiteral("game/missing.map"))).has_value());
+#ifndef _WIN32 // no named pipes in a directory, no mode bits on Windows
     const QString fifo = game.path(QStringLiteral("game/pipe.map"));
     QVERIFY(::mkfifo(platform::encodeName(fifo).constData(), 0600) == 0);
     QVERIFY(!readMapInfo(fifo).has_value()); // returns at once, no writer needed
@@ -297,6 +308,7 @@ void TestMapInfo::filesThatAreNoMaps()
         QVERIFY(::chmod(platform::encodeName(locked).constData(), 0) == 0);
         QVERIFY(!readMapInfo(locked).has_value());
     }
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestMapInfo)

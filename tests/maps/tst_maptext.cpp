@@ -1,6 +1,10 @@
 // What the text file beside a map says, read as players' text files are
 // really written: DOS templates, box-drawing tables, labels in any spelling.
+#include "common/readcount.h"
 #include "common/testgame.h"
+#ifdef _WIN32
+#include "windows/wine.h"
+#endif
 #include "maps/maptext.h"
 #include "platform/paths.h"
 
@@ -190,6 +194,10 @@ void TestMapText::fileBesideTheMap()
 // A 10 MB file of text is no map's description: nothing of it is read.
 void TestMapText::hugeFileIsNotRead()
 {
+#ifdef _WIN32
+    if (underWine())
+        QSKIP("Wine counts no bytes read: GetProcessIoCounters answers zeros");
+#endif
     TestGame game;
     game.write(QStringLiteral("game/BIG.MAP"), "map");
     QByteArray huge = DosTemplate;
@@ -201,14 +209,7 @@ void TestMapText::hugeFileIsNotRead()
     game.write(QStringLiteral("game/EDGE.MAP"), "map");
     game.write(QStringLiteral("game/EDGE.TXT"), huge.left(maps::MaxMapTextBytes));
 
-    const auto readBytes = [] {
-        QFile io(QStringLiteral("/proc/self/io"));
-        io.open(QIODevice::ReadOnly);
-        for (const QByteArray& line : io.readAll().split('\n'))
-            if (line.startsWith("rchar:"))
-                return line.mid(6).trimmed().toLongLong();
-        return -1LL;
-    };
+    const auto readBytes = [] { return bytesReadSoFar(); };
     const qint64 before = readBytes();
     const maps::MapTextLookup big =
         maps::readMapTextBeside(game.path(QStringLiteral("game/BIG.MAP")));

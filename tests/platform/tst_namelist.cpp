@@ -123,23 +123,31 @@ void tst_NameList::onePassSortsEntriesByType()
         game.write(QLatin1String(file), "x");
     for (const char* dir : {"game/maps", "game/dir.map", "game/.git", "game/Zeta"})
         game.mkdir(QLatin1String(dir));
+#ifdef _WIN32
+    // Links there need rights a user lacks, and there are no named pipes in a directory.
+    const QStringList dirNames{"dir.map", "maps", "sub", "Zeta"};
+    const QStringList mapNames{".hidden.map", "a.map", "B.MAP"};
+#else
     const QByteArray dir = QFile::encodeName(game.gameDir());
     QCOMPARE(::symlink("a.map", dir + "/link.map"), 0);        // to a file: a map
     QCOMPARE(::symlink("maps", dir + "/linkdir"), 0);          // to a directory: a directory
     QCOMPARE(::symlink("gone.map", dir + "/dangling.map"), 0); // to nothing: neither
     QCOMPARE(::mkfifo(dir + "/pipe.map", 0600), 0);            // not a regular file
+    const QStringList dirNames{"dir.map", "linkdir", "maps", "sub", "Zeta"};
+    const QStringList mapNames{".hidden.map", "a.map", "B.MAP", "link.map"};
+#endif
 
     platform::NameList dirs, maps;
     QVERIFY(!platform::readDirectory(game.gameDir(), {isShown, isMapName}, &dirs, &maps));
     dirs.sort();
     maps.sort();
-    QCOMPARE(names(dirs), (QStringList{"dir.map", "linkdir", "maps", "sub", "Zeta"}));
-    QCOMPARE(names(maps), (QStringList{".hidden.map", "a.map", "B.MAP", "link.map"}));
+    QCOMPARE(names(dirs), dirNames);
+    QCOMPARE(names(maps), mapNames);
 
     // One kind only: the other list is not touched.
     platform::NameList onlyMaps;
     QVERIFY(!platform::readDirectory(game.gameDir(), {nullptr, isMapName}, nullptr, &onlyMaps));
-    QCOMPARE(onlyMaps.size(), 4);
+    QCOMPARE(onlyMaps.size(), mapNames.size());
 }
 
 void tst_NameList::anUnreadableDirectoryLeavesTheListsAlone()

@@ -155,13 +155,24 @@ void TestProfileText::bufferSize()
 void TestProfileText::fileNameBytes()
 {
     TestGame game;
+#ifdef _WIN32
+    // Names there are UTF-16 and hold no '"'.
+    const QByteArray dirBytes = QFile::encodeName(game.root()) + "/Spiel \xC3\xBF 'a $x;";
+    QVERIFY(::_wmkdir(platform::decodeName(dirBytes).toStdWString().c_str()) == 0);
+#else
     const QByteArray dirBytes = QFile::encodeName(game.root()) + "/Spiel \xFF 'a\" $x;";
     QVERIFY(::mkdir(dirBytes.constData(), 0755) == 0);
+#endif
     const QString dukeVerz = platform::decodeName(dirBytes) + QLatin1Char('/');
     const QString file = dukeVerz + QStringLiteral("Commit.dat");
     QVERIFY(platform::writePrivateProfile(QStringLiteral("Commit"), QStringLiteral("NUMPLAYERS"),
                                           QStringLiteral("4"), file));
+#ifdef _WIN32
+    QCOMPARE(::_waccess(platform::decodeName(dirBytes + "/Commit.dat").toStdWString().c_str(), 0),
+             0);
+#else
     QCOMPARE(::access((dirBytes + "/Commit.dat").constData(), F_OK), 0);
+#endif
     QCOMPARE(platform::readPrivateProfile(QStringLiteral("Commit"), QStringLiteral("NUMPLAYERS"),
                                           QStringLiteral("2"), 10, file)
                  .text,

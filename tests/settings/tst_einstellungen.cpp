@@ -125,10 +125,22 @@ void tst_Einstellungen::onlyAnAbsoluteDirectoryCounts_data()
 {
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<int>("dialogs");
+#ifdef _WIN32
+    // Absolute there: from a drive's root or a share's.
+    QTest::newRow("drive root") << QByteArray("C:\\") << 0;
+    QTest::newRow("drive root, slash") << QByteArray("C:/") << 0;
+    QTest::newRow("three characters") << QByteArray("C:\\x") << 0;
+    QTest::newRow("share") << QByteArray("\\\\server\\share\\") << 0;
+    QTest::newRow("drive's current directory") << QByteArray("C:") << 1;
+    QTest::newRow("relative to a drive") << QByteArray("C:x\\") << 1;
+    QTest::newRow("current drive's root") << QByteArray("\\x\\") << 1;
+    QTest::newRow("no share") << QByteArray("\\\\server") << 1;
+#else
     QTest::newRow("root with its second separator") << QByteArray("//") << 0;
     QTest::newRow("root") << QByteArray("/") << 0;
     QTest::newRow("two characters") << QByteArray("/x") << 0;
     QTest::newRow("three characters") << QByteArray("/x/") << 0;
+#endif
     QTest::newRow("relative") << QByteArray("game/") << 1;
     QTest::newRow("relative, one character") << QByteArray("x") << 1;
     QTest::newRow("blank") << QByteArray(" ") << 1;

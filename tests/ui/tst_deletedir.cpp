@@ -66,9 +66,17 @@ void tst_DeleteDir::removal_data()
         << QStringList{"game2"} << QStringList{} << true << "game2" << false << Outside << false
         << "game2"
         << "game2";
+#ifdef _WIN32
+    // Names there match without regard to letter case: GAME is the game
+    // directory, and its empty sub-directory goes as any other.
+    QTest::newRow("other letter case") << QStringList{"GAME/maps"} << QStringList{} << true
+                                       << "GAME/maps" << false << "" << true << "game"
+                                       << "game";
+#else
     QTest::newRow("other letter case") << QStringList{"GAME/maps"} << QStringList{} << true
                                        << "GAME/maps" << false << Outside << false << "GAME/maps"
                                        << "maps";
+#endif
     QTest::newRow("no game directory chosen")
         << QStringList{"game/maps"} << QStringList{} << false << "game/maps" << false << Outside
         << false << "game/maps"

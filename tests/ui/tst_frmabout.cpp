@@ -71,7 +71,18 @@ void tst_FrmAbout::looksAsDesigned()
                                                                  .arg(label->width())));
             QVERIFY(label->fontMetrics().height() <= label->height());
             // The label reaches past the window's edge; its text must not.
-            QVERIFY(label->x() + (label->width() + textWidth) / 2 <= d->width());
+            const int textRight = label->x() + (label->width() + textWidth) / 2;
+#ifdef _WIN32
+            // The advance there may hold a pixel or two of the last letter's
+            // bearing beyond its ink, depending on the system's face.
+            constexpr int Bearing = 2;
+#else
+            constexpr int Bearing = 0;
+#endif
+            QVERIFY2(textRight <= d->width() + Bearing, qPrintable(QStringLiteral("%1: ends at %2 of %3")
+                                                             .arg(label->text())
+                                                             .arg(textRight)
+                                                             .arg(d->width())));
         }
 
         const QPoint mid = main->frameGeometry().center();

@@ -130,7 +130,7 @@ void tst_FrmMain::cancellingTheFirstStartLeavesNoGameDirectory()
     main.Form_Load();
     QCOMPARE(driver.dialogsSeen(), 1);
     QVERIFY(main.dukeVerz().isEmpty());
-    QCOMPARE(c.Dir1->path(), QDir::currentPath()); // the list's own start
+    QCOMPARE(c.Dir1->path(), QDir::toNativeSeparators(QDir::currentPath())); // the list's own start
     QCOMPARE(stored("DukeDir"), QStringLiteral("<none>"));
     // No game directory: typing a name writes nowhere, not into the current directory.
     QTest::keyClicks(c.edName, "Anna");
@@ -143,16 +143,18 @@ void tst_FrmMain::confirmingTheRootStoresTwoSeparators()
     game.setProfileNamingGame();
     auto main = loadedMain();
     const MainControls c(*main);
+    // "/" here, the game's drive root on Windows.
+    const QString root = platform::pathRoot(game.gameDir());
     ModalDriver driver;
-    driver.then([](QWidget* w) {
+    driver.then([&root](QWidget* w) {
         auto* dialog = qobject_cast<frmKonfig*>(w);
-        QVERIFY(!dialog->Dir1->setPath(QStringLiteral("/")));
+        QVERIFY(!dialog->Dir1->setPath(root));
         dialog->cmdOk->click();
     });
     c.menDukeVerz->trigger();
-    QCOMPARE(main->dukeVerz(), QStringLiteral("//"));
-    QCOMPARE(stored("DukeDir"), QStringLiteral("//"));
-    QCOMPARE(c.Dir1->path(), QStringLiteral("/"));
+    QCOMPARE(main->dukeVerz(), root + platform::separator());
+    QCOMPARE(stored("DukeDir"), root + platform::separator());
+    QCOMPARE(c.Dir1->path(), root);
 }
 
 void tst_FrmMain::vanishedGameDirectoryIsKept()
@@ -175,9 +177,15 @@ void tst_FrmMain::anyDirectoryNameIsStoredExactly()
 {
     // Outside Windows-1252 (Cyrillic) and not UTF-8 at all (a Latin-1 byte).
     TestGame game;
+#ifdef _WIN32 // names there are UTF-16: no byte outside UTF-8
+    const QByteArray raw =
+        QFile::encodeName(game.root()) + "\\\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b \xc3\xa9";
+    QVERIFY(QDir().mkdir(platform::decodeName(raw)));
+#else
     const QByteArray raw =
         QFile::encodeName(game.root()) + "/\xd0\x98\xd0\xb3\xd1\x80\xd1\x8b \xe9";
     QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+#endif
     const QString dir = platform::decodeName(raw);
     {
         ModalDriver driver;
@@ -191,7 +199,8 @@ void tst_FrmMain::anyDirectoryNameIsStoredExactly()
         main.Form_Load();
         QCOMPARE(c.Dir1->path(), dir);
     }
-    QVERIFY(game.profile().startsWith("[Marvolt]\r\nDukeDir=" + raw + "/\r\n"));
+    QVERIFY(game.profile().startsWith("[Marvolt]\r\nDukeDir=" + raw +
+                                      platform::separator().toLatin1() + "\r\n"));
     ModalDriver driver;
     auto again = loadedMain();
     const MainControls a(*again);
@@ -371,7 +380,9 @@ void tst_FrmMain::nameIsWrittenAtEveryKeystroke()
                         "\"J\xF6rg\"\nRTSName = \"x\"\n"));
     QTest::keyClicks(c.edName, "1234567890");
     QCOMPARE(c.edName->text(), QStringLiteral("Jörg123456")); // ten characters at most
-    QVERIFY(!QFile::exists(game.path("game/Duke3d.cfg")));    // no second file beside DUKE3D.CFG
+    // No second file beside DUKE3D.CFG.
+    QCOMPARE(QDir(game.gameDir()).entryList({QStringLiteral("*.cfg")}, QDir::Files),
+             QStringList{QStringLiteral("DUKE3D.CFG")});
 }
 
 void tst_FrmMain::loadingANameLeavesTheLineAsItWas()
@@ -394,6 +405,7 @@ void tst_FrmMain::nameComesFromTheConfigAsSpelledThere_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<int>("chosen");
     QTest::newRow("DOS capitals") << QStringList{"DUKE3D.CFG"} << 0;
+#ifndef _WIN32 // one name there: no two spellings side by side, no links a user may make
     QTest::newRow("the exact spelling first")
         << QStringList{"DUKE3D.CFG", "Duke3d.cfg", "duke3d.cfg"} << 1;
     QTest::newRow("else the first in code-unit order")
@@ -401,6 +413,7 @@ void tst_FrmMain::nameComesFromTheConfigAsSpelledThere_data()
     QTest::newRow("a directory is passed over") << QStringList{"Duke3d.cfg/", "DUKE3D.CFG"} << 1;
     QTest::newRow("a link to a file counts") << QStringList{"duke3d.cfg", "DUKE3D.CFG@"} << 1;
     QTest::newRow("a dangling link does not") << QStringList{"Duke3d.cfg!", "DUKE3D.CFG"} << 1;
+#endif
     QTest::newRow("Kelvin sign folds to k") << QStringList{"DU\u212AE3D.CFG"} << 0;
     QTest::newRow("longer non-ASCII name") << QStringList{"Duke3d.cfg\u00e4"} << -1;
     QTest::newRow("none") << QStringList{"Duke3d.cf", "other.cfg"} << -1;
@@ -429,11 +442,13 @@ void tst_FrmMain::nameComesFromTheConfigAsSpelledThere()
         const QByteArray path = QFile::encodeName(game.path("game/" + name));
         if (kind == QLatin1Char('/')) {
             game.mkdir("game/" + name);
+#ifndef _WIN32
         } else if (kind == QLatin1Char('@')) {
             game.write(QStringLiteral("game/target%1").arg(i), config);
             QCOMPARE(::symlink(QByteArray("target" + QByteArray::number(i)), path), 0);
         } else if (kind == QLatin1Char('!')) {
             QCOMPARE(::symlink("gone", path), 0);
+#endif
         } else {
             game.write("game/" + name, config);
         }
@@ -455,8 +470,10 @@ void tst_FrmMain::directoryListShowsTheTree()
     auto main = loadedMain();
     const MainControls c(*main);
     const QStringList shown = texts(c.Dir1);
-    const QStringList parts = game.gameDir().split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QCOMPARE(shown.first(), QStringLiteral("/"));
+    const QString root = platform::pathRoot(game.gameDir());
+    const QStringList parts =
+        game.gameDir().mid(root.size()).split(platform::separator(), Qt::SkipEmptyParts);
+    QCOMPARE(shown.first(), root);
     QCOMPARE(shown.mid(1, parts.size()), parts);
     QCOMPARE(shown.mid(parts.size() + 1), (QStringList{"alpha", "Beta", "Zeta"}));
     QCOMPARE(c.Dir1->currentIndex().data().toString(), QStringLiteral("game"));

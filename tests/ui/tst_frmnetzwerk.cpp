@@ -7,6 +7,7 @@
 #include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "common/udpport.h"
+#include "common/wineskips.h"
 #include "launch/fakeprogram.h"
 #include "launch/texts.h"
 #include "platform/network.h"
@@ -67,9 +68,14 @@ public:
     // Nothing started: no private folder was made for a DOSBox start.
     bool nothingStarted() const
     {
-        return QDir(game.path(QStringLiteral("runtime/marvolt")))
-                   .entryList({QStringLiteral("start-*")}, QDir::Dirs | QDir::Hidden)
-                   .isEmpty() &&
+        // The private folders: in the runtime folder; on Windows in LOCALAPPDATA.
+        for (const char* base : {"runtime/marvolt", "local/Marvolt"}) {
+            if (!QDir(game.path(QLatin1String(base)))
+                     .entryList({QStringLiteral("start-*")}, QDir::Dirs | QDir::Hidden)
+                     .isEmpty())
+                return false;
+        }
+        return
                !fake::hasRecord(dosbox());
     }
 
@@ -129,11 +135,14 @@ void TestFrmNetzwerk::onlyForNetworkThroughDosBox()
     QFETCH(bool, ownLauncher);
     NetWorld world({}, netzwerk);
     const QString launcher = world.game.path(QStringLiteral("rec-launcher"));
+    if (!ownLauncher)
+        SKIP_DOSBOX_START_UNDER_WINE();
     if (ownLauncher)
         fake::writeProgram(world.game.path(QStringLiteral("game/commit.exe")), launcher);
 
     QTest::mouseClick(MainControls(*world.main).cmdSpielStarten, Qt::LeftButton);
-    QTRY_VERIFY(fake::hasRecord(ownLauncher ? launcher : world.dosbox()));
+    QTRY_VERIFY2(fake::hasRecord(ownLauncher ? launcher : world.dosbox()),
+                 qPrintable(world.driver.messages().join(u'|')));
     QCOMPARE(world.driver.dialogsSeen(), 0);
     if (!ownLauncher)
         QCOMPARE(tunnelLine(world.dosboxArgs()), QByteArray());
@@ -154,9 +163,10 @@ void TestFrmNetzwerk::enterAloneHosts()
                  platform::ownIPv4Addresses().join(QStringLiteral(", ")));
         QTest::keyClick(dialog, Qt::Key_Return);
     });
+    QCOMPARE(world.game.profile(), before + "NetzServer=1\r\nNetzAdresse=\r\nNetzPort=21300\r\n");
+    SKIP_DOSBOX_START_UNDER_WINE();
     QCOMPARE(tunnelLine(world.dosboxArgs()), QByteArray("Z:\\IPXNET.COM startserver 21300"));
     QCOMPARE(world.driver.messages(), QStringList());
-    QCOMPARE(world.game.profile(), before + "NetzServer=1\r\nNetzAdresse=\r\nNetzPort=21300\r\n");
 }
 
 // A join typed in is stored when "Starten" is pressed, reaches DOSBox as
@@ -170,8 +180,6 @@ void TestFrmNetzwerk::joinStoredAndReadBack()
         typeInto(dialog->edPort, QStringLiteral("31000"));
         dialog->cmdStarten->click();
     });
-    QCOMPARE(tunnelLine(world.dosboxArgs()),
-             QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 31000"));
     QVERIFY(world.game.profile().contains(
         "NetzServer=0\r\nNetzAdresse=192.168.001.010\r\nNetzPort=31000\r\n"));
 
@@ -185,6 +193,9 @@ void TestFrmNetzwerk::joinStoredAndReadBack()
         dialog->cmdAbbruch->click();
     });
     QVERIFY(seen);
+    SKIP_DOSBOX_START_UNDER_WINE();
+    QCOMPARE(tunnelLine(world.dosboxArgs()),
+             QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 31000"));
 }
 
 // "Abbruch", Esc and closing the window: no file written, nothing started.

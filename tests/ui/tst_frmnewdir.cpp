@@ -81,7 +81,14 @@ void tst_FrmNewDir::looksAsDesigned()
         // right edge stays next to the box.
         const QRect designed = ui::twipsRect(d, 30, 120, 1485, 255);
         const QRect label = d->labVerzName->geometry();
+#ifdef _WIN32
+        // Where the system's face is wider than the room on the left, the
+        // label also grows right, into the gap before the box and never over it.
+        QVERIFY(label.right() >= designed.right() &&
+                label.right() < d->edVerzName->geometry().left());
+#else
         QCOMPARE(label.right(), designed.right());
+#endif
         QCOMPARE(label.top(), designed.top());
         QCOMPARE(label.height(), designed.height());
         QVERIFY(label.left() >= 0 && label.left() <= designed.left());

@@ -1,6 +1,7 @@
 // The windows driven by the keyboard alone: the map list's keys, Enter on a
 // focused button in every window.
 #include "common/testgame.h"
+#include "common/wineskips.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
 
@@ -208,6 +209,8 @@ void tst_Keyboard::enterInTheMapHandler()
     QFETCH(bool, staysOpen);
     QFETCH(bool, mapStays);
     QFETCH(int, messages);
+    if (!mapStays)
+        SKIP_RECYCLE_BIN_UNDER_WINE();
     TestGame game;
     auto main = mainWindowWith(game, {"A1.MAP"});
     QVERIFY(main);

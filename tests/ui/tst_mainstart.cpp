@@ -5,6 +5,7 @@
 #include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "common/testmap.h"
+#include "common/wineskips.h"
 #include "launch/fakeprogram.h"
 #include "launch/portstandin.h"
 #include "platform/paths.h"
@@ -26,9 +27,10 @@
 
 namespace {
 
+// In the system's own form, as messages show it.
 QString canonical(const QString& dir)
 {
-    return QDir(dir).canonicalPath();
+    return QDir::toNativeSeparators(QDir(dir).canonicalPath());
 }
 
 // A game directory with two maps (one in MAPS), the fake game and launcher
@@ -267,6 +269,8 @@ void tst_MainStart::laterMapAsksBeforeDosBox()
     QFETCH(bool, dosbox);
     QFETCH(QString, answer);
     QFETCH(bool, started);
+    if (dosbox && started)
+        SKIP_DOSBOX_START_UNDER_WINE();
 
     TestGame game;
     fake::PathGuard path(game.path(QStringLiteral("bin")));

@@ -200,7 +200,9 @@ void tst_WindowFaults::shownDirectoryGoes_data()
 {
     QTest::addColumn<bool>("removed"); // else turned unreadable
     QTest::newRow("removed") << true;
+#ifndef _WIN32 // closed there by its access list, not by mode bits
     QTest::newRow("unreadable") << false;
+#endif
 }
 
 // The directory the lists show is removed or closed to the user while shown:
@@ -244,8 +246,13 @@ void tst_WindowFaults::shownDirectoryGoes()
         c.cmdMapHandler->click();
         QCOMPARE(driver.dialogsSeen(), 1);
         QCOMPARE(driver.messages().size(), 2);
-        QCOMPARE(driver.messages().last(),
-                 platform::makeError(removed ? platform::err::FileNotFound : expected).message);
+        // The map's directory is gone: Windows says so of the path, Linux of the file.
+#ifdef _WIN32
+        const int copyError = removed ? platform::err::PathNotFound : expected;
+#else
+        const int copyError = removed ? platform::err::FileNotFound : expected;
+#endif
+        QCOMPARE(driver.messages().last(), platform::makeError(copyError).message);
         QVERIFY(!QFile::exists(game.path("game/target/arena.map")));
 
         QVERIFY(openInList(c.Dir1, game.path("game")));

@@ -4,6 +4,7 @@
 #include "common/testgame.h"
 #include "common/tmpfsmount.h"
 #include "common/unprivileged.h"
+#include "common/wineskips.h"
 #include "ui/frmMain.h"
 
 #include <QCheckBox>
@@ -38,6 +39,14 @@ QStringList entriesOf(const QString& dir)
 
 enum Setup { DirNotWritable, ReadOnlyFile, IsADirectory, LinkOutside, DanglingLink, TooLarge };
 
+// Sparse here; on Windows, where a file that large would take the space,
+// just past the 16 MB a settings file may have.
+#ifdef _WIN32
+constexpr qint64 TooLargeSize = qint64(17) * 1000 * 1000;
+#else
+constexpr qint64 TooLargeSize = qint64(200) * 1000 * 1000 * 1000;
+#endif
+
 } // namespace
 
 class tst_WriteFailures : public QObject {
@@ -52,14 +61,17 @@ void tst_WriteFailures::playerNameNotSaved_data()
 {
     QTest::addColumn<int>("setup");
     QTest::addColumn<QString>("reason");
+#ifndef _WIN32 // closed there by access lists, not by mode bits
     QTest::newRow("game directory not writable")
         << int(DirNotWritable)
         << QStringLiteral("Die Datei oder ihr Verzeichnis ist schreibgeschützt.");
+#endif
     QTest::newRow("Duke3d.cfg read-only")
         << int(ReadOnlyFile)
         << QStringLiteral("Die Datei oder ihr Verzeichnis ist schreibgeschützt.");
     QTest::newRow("Duke3d.cfg is a directory")
         << int(IsADirectory) << QStringLiteral("Die Datei kann nicht geschrieben werden.");
+#ifndef _WIN32 // no links there that a user may make
     QTest::newRow("link to a file outside")
         << int(LinkOutside)
         << QStringLiteral("Die Datei ist ein Verweis auf eine Datei außerhalb des "
@@ -68,7 +80,8 @@ void tst_WriteFailures::playerNameNotSaved_data()
         << int(DanglingLink)
         << QStringLiteral("Die Datei ist ein Verweis auf eine Datei, die es nicht gibt; über ihn "
                           "wird keine Datei angelegt.");
-    QTest::newRow("200 GB, sparse")
+#endif
+    QTest::newRow(TooLargeSize > qint64(1) << 32 ? "200 GB, sparse" : "17 MB")
         << int(TooLarge)
         << QStringLiteral("Die Datei ist größer als 16 MB und damit keine Einstellungsdatei; sie "
                           "bleibt unverändert.");
@@ -82,7 +95,9 @@ void tst_WriteFailures::playerNameNotSaved()
     const auto body = [&] {
         TestGame game;
         const QString cfg = game.path(QStringLiteral("game/Duke3d.cfg"));
+#ifndef _WIN32
         const QByteArray cfgBytes = QFile::encodeName(cfg);
+#endif
         const QString outside = game.path(QStringLiteral("home/.profile"));
         const QString autostart = game.path(QStringLiteral("home/.config/autostart/evil.desktop"));
         game.write(QStringLiteral("home/.profile"), "PATH=$HOME/bin:$PATH\n");
@@ -94,20 +109,33 @@ void tst_WriteFailures::playerNameNotSaved()
             break;
         case ReadOnlyFile:
             game.write(QStringLiteral("game/Duke3d.cfg"), Cfg);
+#ifdef _WIN32 // the file's read-only attribute
+            QVERIFY(QFile::setPermissions(cfg, QFile::ReadOwner));
+            if (underWine() && QFile(cfg).open(QIODevice::ReadWrite))
+                QSKIP("Wine keeps the read-only attribute in the Unix mode bits, which the "
+                      "superuser writes past");
+#else
             QCOMPARE(::chmod(cfgBytes.constData(), 0444), 0);
+#endif
             break;
         case IsADirectory:
             game.mkdir(QStringLiteral("game/Duke3d.cfg"));
             break;
+#ifndef _WIN32
         case LinkOutside:
             QCOMPARE(::symlink("../home/.profile", cfgBytes.constData()), 0);
             break;
         case DanglingLink:
             QCOMPARE(::symlink("../home/.config/autostart/evil.desktop", cfgBytes.constData()), 0);
             break;
+#else
+        case LinkOutside:
+        case DanglingLink:
+            QFAIL("no such row on Windows");
+#endif
         case TooLarge:
             game.write(QStringLiteral("game/Duke3d.cfg"), Cfg);
-            QCOMPARE(::truncate(cfgBytes.constData(), qint64(200) * 1000 * 1000 * 1000), 0);
+            QVERIFY(QFile::resize(cfg, TooLargeSize));
             break;
         }
         const QStringList gameEntries = entriesOf(game.gameDir());
@@ -130,12 +158,18 @@ void tst_WriteFailures::playerNameNotSaved()
         QCOMPARE(game.read(QStringLiteral("home/.profile")), QByteArray("PATH=$HOME/bin:$PATH\n"));
         QVERIFY(!QFileInfo::exists(autostart));
         if (setup == DirNotWritable || setup == ReadOnlyFile) {
+#ifdef _WIN32
+            QFile::setPermissions(cfg, QFile::ReadOwner | QFile::WriteOwner);
+#else
             ::chmod(cfgBytes.constData(), 0644);
+#endif
             QCOMPARE(game.read(QStringLiteral("game/Duke3d.cfg")), Cfg);
         }
         if (setup == TooLarge)
-            QCOMPARE(QFileInfo(cfg).size(), qint64(200) * 1000 * 1000 * 1000);
+            QCOMPARE(QFileInfo(cfg).size(), TooLargeSize);
+#ifndef _WIN32
         ::chmod(QFile::encodeName(game.gameDir()).constData(), 0755);
+#endif
         Q_UNUSED(outside);
     };
     // Root writes past mode bits: the directory case runs as an ordinary user.
@@ -152,6 +186,9 @@ void tst_WriteFailures::fullDiskDuringAProfileWrite()
 {
     TestGame game;
     game.mkdir(QStringLiteral("config"));
+#ifdef _WIN32
+    QSKIP("no small volume to fill can be made for a test on Windows");
+#endif
     TmpfsMount disk(game.path(QStringLiteral("config")), QStringLiteral("size=64k"));
     if (!disk.mounted())
         QSKIP("no 64 KiB tmpfs could be mounted (needs root and a machine that allows mounts)");

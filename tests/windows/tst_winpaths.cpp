@@ -1,4 +1,5 @@
 #include "common/testgame.h"
+#include "launch/dosboxstart.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
 
@@ -17,6 +18,8 @@ private Q_SLOTS:
     void drivesAreLetters();
     void eachDriveKeepsItsDirectory();
     void namesMatchWithoutCase();
+    void plainHostPath_data();
+    void plainHostPath();
 };
 
 void TestWinPaths::pathForms_data()
@@ -136,6 +139,28 @@ void TestWinPaths::namesMatchWithoutCase()
              "MAPS");
     QCOMPARE(platform::gameFilePath(game.dukeVerz(), "Duke3d.cfg"), game.dukeVerz() + "DUKE3D.CFG");
     QVERIFY(platform::isRegularFile(game.path("game\\duke3d.cfg")));
+}
+
+// The start folder's path as DOSBox's shell gets it: a short name's "~"
+// (a user named "Hans Müller" has C:\Users\HANSM~1) is as plain as a letter.
+void TestWinPaths::plainHostPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("long names") << "C:\\Users\\anna\\AppData\\Local\\Marvolt" << true;
+    QTest::newRow("short name") << "C:\\Users\\HANSM~1\\AppData\\Local\\Marvolt" << true;
+    QTest::newRow("space") << "C:\\Users\\Hans Meier\\AppData" << false;
+    QTest::newRow("umlaut") << "C:\\Users\\J\u00f6rg" << false;
+    QTest::newRow("semicolon") << "C:\\a;b" << false;
+    QTest::newRow("drive-relative") << "C:Users" << false;
+    QTest::newRow("share") << "\\\\server\\share\\x" << false;
+}
+
+void TestWinPaths::plainHostPath()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, plain);
+    QCOMPARE(launch::isPlainHostPath(path), plain);
 }
 
 QTEST_MAIN(TestWinPaths)

@@ -6,7 +6,8 @@
 #include <QFileInfo>
 
 // Finding and reading the text file beside a map on Windows. Names there
-// match without regard to letter case already, so the one name is opened.
+// match without regard to letter case already; the file is named as the
+// directory spells it.
 // Whether the text may have changed is not kept track of: the text is read
 // again each time it is asked for (it is small, and read only for the maps
 // the list shows).
@@ -47,7 +48,9 @@ MapTextLookup readMapTextBeside(const QString& mapPath)
     const MapPlace place = placeOf(mapPath);
     if (place.fileName.isEmpty())
         return found;
-    const QString name = textNameFor(place.fileName);
+    const QString name = platform::findEntryNoCase(place.dir, textNameFor(place.fileName));
+    if (name.isEmpty())
+        return found;
     QFile file(platform::joinPath(place.dir, name));
     if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
         return found;
