@@ -13,16 +13,6 @@ namespace {
 const QString DosBoxName = QStringLiteral("dosbox");
 const QString GameData = QStringLiteral("DUKE3D.GRP");
 
-// The file a port's program is on PATH: on Windows its name with ".exe".
-QString programFile(const QString& port)
-{
-#ifdef _WIN32
-    return port + QStringLiteral(".exe");
-#else
-    return port;
-#endif
-}
-
 // The map's directory and bare name.
 struct MapParts {
     QString dir, name;
@@ -88,14 +78,13 @@ std::optional<FoundPort> findPort(const PinnedProgram& pinned)
     if (pinned.dosbox)
         return std::nullopt;
     if (pinned.port) {
-        const platform::ProgramLookup lookup =
-            platform::findProgram(programFile(pinned.port->name), {},
-                                  platform::Search::PathOnly);
+        const platform::ProgramLookup lookup = platform::findProgram(
+            platform::programFileName(pinned.port->name), {}, platform::Search::PathOnly);
         return FoundPort{*pinned.port, lookup.error ? QString() : lookup.path};
     }
     for (const Port& port : knownPorts()) {
-        const platform::ProgramLookup lookup =
-            platform::findProgram(programFile(port.name), {}, platform::Search::PathOnly);
+        const platform::ProgramLookup lookup = platform::findProgram(
+            platform::programFileName(port.name), {}, platform::Search::PathOnly);
         if (!lookup.error)
             return FoundPort{port, lookup.path};
     }

@@ -37,6 +37,8 @@ enum class Search { WorkingDirThenPath, PathOnly };
 [[nodiscard]] ProgramLookup findDosBox();
 // Where DOSBox comes from on this system, as the message that asks for it says.
 QString dosBoxSource();
+// The file a program called `name` is on PATH: on Windows with ".exe".
+QString programFileName(const QString& name);
 
 // True when the regular file at `path` is a DOS program: it starts with "MZ"
 // and is not a Windows program (no "PE" or "NE" header behind the DOS stub).

@@ -345,4 +345,9 @@ QString dosBoxSource()
     return QStringLiteral("Paket dosbox");
 }
 
+QString programFileName(const QString& name)
+{
+    return name;
+}
+
 } // namespace platform

@@ -169,6 +169,11 @@ QString dosBoxSource()
     return QStringLiteral("DOSBox für Windows von dosbox.com, installiert oder auf PATH");
 }
 
+QString programFileName(const QString& name)
+{
+    return name + QStringLiteral(".exe");
+}
+
 std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
                                          const QString& workingDir, Search search)
 {
