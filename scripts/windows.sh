@@ -29,9 +29,15 @@ cmake --build "$build"
 # Recycle Bin is the Unix user's trash: they get a private home.
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all
 winehome=$(mktemp -d)
-trap 'rm -rf "$winehome"' EXIT
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$winehome"' EXIT
 [ -f "$WINEPREFIX/system.reg" ] || HOME="$winehome" XDG_DATA_HOME="$winehome" wine wineboot --init
 wineserver -k || true
+# One Wine server and its services for the whole run, started here with
+# their output elsewhere: started by the first test, they would keep that
+# test's output open to the end, and ctest would count the whole run (and
+# the test's time limit) against it.
+wineserver -p
+HOME="$winehome" XDG_DATA_HOME="$winehome" wine cmd /c exit >/dev/null 2>&1 </dev/null
 (cd "$build" && ctest --output-on-failure -j "$(nproc)")
 wineserver -k || true
 
