@@ -3,11 +3,18 @@
 #include "dirs/verzeichnis.h"
 #include "platform/paths.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QUuid>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using dirs::RemovalResult;
 Q_DECLARE_METATYPE(RemovalResult::Kind)
@@ -19,17 +26,45 @@ const QString NotDuke = QStringLiteral("Wir wollen doch nicht Duke löschen... o
 const QString HoldsFiles =
     QStringLiteral("Verzeichnis kann nicht gelöscht werden!\r\nWahrscheinlich enthät es Dateien.");
 
+#ifdef _WIN32
+// The root of the drive Windows runs from ("C:\").
+QString driveRoot()
+{
+    return qEnvironmentVariable("SystemDrive", QStringLiteral("C:")) + QLatin1Char('\\');
+}
+#else
 // A name with the raw byte 0xE4 (Latin-1 "ä"), as a disk of an old system holds it.
 const QString RawByteName = QStringLiteral("k") + QChar(char16_t(0xDCE4)) + QStringLiteral("rte");
+#endif
 
-// Paths in the tables: absolute when they start with a separator, otherwise
-// below the test's temporary directory ("" is that directory itself).
+// Paths in the tables: absolute as they are, otherwise below the test's
+// temporary directory ("" is that directory itself).
 QString resolve(const TestGame& game, const QString& path)
 {
-    if (path.startsWith(QLatin1Char('/')))
+    if (platform::isAbsolutePath(path))
         return path;
     return path.isEmpty() ? game.root() : game.path(path);
 }
+
+#ifdef _WIN32
+// Names there are UTF-16 and hold no raw bytes, and the tables name no links.
+void makeDirs(const QString& path)
+{
+    QDir().mkpath(path);
+    QVERIFY2(platform::isDirectory(path), qPrintable(path));
+}
+
+void makeFile(const QString& path)
+{
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly) && f.write("MAP") == 3, qPrintable(path));
+}
+
+bool exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+#else
 
 // Creates the directory and its parents byte-exactly (the name may hold raw bytes).
 void makeDirs(const QString& path)
@@ -55,6 +90,7 @@ bool exists(const QString& path)
     struct stat st {};
     return ::lstat(platform::encodeName(path).constData(), &st) == 0;
 }
+#endif
 
 } // namespace
 
@@ -89,14 +125,29 @@ void tst_Verzeichnis::create_data()
                                                 << "neu" << 0 << none;
     QTest::newRow("nine characters (the limit is the box's)") << none << "game"
                                                               << "NEUNZEICH" << 0 << none;
+#ifdef _WIN32
+    // A double quote is no character of a name there.
+    QTest::newRow("spaces, quote, $ and ;") << none << "game"
+                                            << "a b'$;x" << 0 << none;
+    QTest::newRow("double quote") << none << "game"
+                                  << "a\"b" << 52 << QStringList{"game/a\"b"};
+#else
     QTest::newRow("spaces, quotes, $ and ;") << none << "game"
                                              << "a b'\"$;x" << 0 << none;
     QTest::newRow("raw non-UTF-8 byte") << none << "game" << RawByteName << 0 << none;
+#endif
     QTest::newRow("leading blank kept") << none << "game"
                                         << " maps" << 0 << QStringList{"game/maps"};
 
     QTest::newRow("existing name") << QStringList{"game/MAPS"} << "game"
                                    << "MAPS" << 58 << none;
+#ifdef _WIN32
+    // Names there match without regard to letter case.
+    QTest::newRow("existing name in other letter case") << QStringList{"game/MAPS"} << "game"
+                                                        << "maps" << 58 << none;
+    QTest::newRow("backslash inside") << QStringList{"game/a"} << "game"
+                                      << "a\\b" << 52 << QStringList{"game/a/b"};
+#endif
     QTest::newRow("empty name") << none << "game"
                                 << "" << 52 << none;
     QTest::newRow("dot") << none << "game"
@@ -143,22 +194,37 @@ void tst_Verzeichnis::create()
 
 void tst_Verzeichnis::pathAtRoot()
 {
+#ifdef _WIN32
+    // A drive's root as the parent: the separator doubled, as on Linux.
+    QCOMPARE(dirs::neuerVerzeichnisPfad(QStringLiteral("C:\\"), QStringLiteral("MAPS")),
+             QStringLiteral("C:\\\\MAPS"));
+    QCOMPARE(dirs::neuerVerzeichnisPfad(QStringLiteral("C:\\games"), QStringLiteral("MAPS")),
+             QStringLiteral("C:\\games\\MAPS"));
+#else
     QCOMPARE(dirs::neuerVerzeichnisPfad(QStringLiteral("/"), QStringLiteral("MAPS")),
              QStringLiteral("//MAPS"));
     QCOMPARE(dirs::neuerVerzeichnisPfad(QStringLiteral("/games"), QStringLiteral("MAPS")),
              QStringLiteral("/games/MAPS"));
+#endif
 }
 
 // A test must not write into "/". These calls reach the system with two
 // separators in a row but cannot create anything.
 void tst_Verzeichnis::createAtRoot()
 {
+#ifdef _WIN32
+    // "C:\\Windows" exists on every system: the system took the doubled path and said so.
+    const QString root = driveRoot();
+    const auto existing = dirs::VerzeichnisErstellen(root, QStringLiteral("windows"));
+#else
     // "//tmp" exists on every system: the system took the doubled path and said so.
-    const auto existing = dirs::VerzeichnisErstellen(QStringLiteral("/"), QStringLiteral("tmp"));
+    const QString root = QStringLiteral("/");
+    const auto existing = dirs::VerzeichnisErstellen(root, QStringLiteral("tmp"));
+#endif
     QVERIFY(existing);
     QCOMPARE(existing->code, 58);
     // Refused before the system sees "//", which would name the root itself.
-    const auto empty = dirs::VerzeichnisErstellen(QStringLiteral("/"), QString());
+    const auto empty = dirs::VerzeichnisErstellen(root, QString());
     QVERIFY(empty);
     QCOMPARE(empty->code, 52);
 
@@ -181,8 +247,13 @@ void tst_Verzeichnis::remove_data()
 
     const QStringList none;
     const QString game = QStringLiteral("game/");
-    const QString missingAtRoot =
-        QStringLiteral("/marvolt-missing-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+#ifdef _WIN32
+    const QString rootDir = driveRoot();
+#else
+    const QString rootDir = QStringLiteral("/");
+#endif
+    const QString missingAtRoot = rootDir + QStringLiteral("marvolt-missing-") +
+                                  QUuid::createUuid().toString(QUuid::WithoutBraces);
 
     QTest::newRow("empty sub-directory")
         << QStringList{"game/maps"} << none << game << "game/maps" << RemovalResult::Removed << ""
@@ -190,9 +261,11 @@ void tst_Verzeichnis::remove_data()
     QTest::newRow("empty sub-sub-directory")
         << QStringList{"game/a/b"} << none << game << "game/a/b" << RemovalResult::Removed << ""
         << QStringList{"game/a"} << QStringList{"game/a/b"};
+#ifndef _WIN32
     QTest::newRow("raw non-UTF-8 byte in the name")
         << QStringList{"game/" + RawByteName} << none << game << "game/" + RawByteName
         << RemovalResult::Removed << "" << none << QStringList{"game/" + RawByteName};
+#endif
     QTest::newRow("holding a file")
         << QStringList{"game/maps"} << QStringList{"game/maps/E1L1.MAP"} << game << "game/maps"
         << RemovalResult::Failed << HoldsFiles << QStringList{"game/maps/E1L1.MAP"} << none;
@@ -230,6 +303,17 @@ void tst_Verzeichnis::remove_data()
     QTest::newRow("climbing out through ..")
         << QStringList{"other"} << none << game << "game/../other" << RemovalResult::NotInGameDir
         << Outside << QStringList{"other"} << none;
+#ifdef _WIN32
+    // Names there match without regard to letter case: duke3d is the game
+    // directory DUKE3D.
+    QTest::newRow("other letter case is the same directory")
+        << QStringList{"DUKE3D/maps"} << none << "DUKE3D/"
+        << "duke3d/maps" << RemovalResult::Removed << "" << QStringList{"DUKE3D"}
+        << QStringList{"DUKE3D/maps"};
+    QTest::newRow("other letter case of the game directory")
+        << QStringList{"DUKE3D"} << none << "DUKE3D/"
+        << "duke3d" << RemovalResult::IsGameDir << NotDuke << QStringList{"DUKE3D"} << none;
+#else
     QTest::newRow("other letter case is another directory")
         << QStringList{"DUKE3D", "duke3d/maps"} << none << "DUKE3D/"
         << "duke3d/maps" << RemovalResult::NotInGameDir << Outside << QStringList{"duke3d/maps"}
@@ -237,6 +321,7 @@ void tst_Verzeichnis::remove_data()
     QTest::newRow("other letter case of the game directory")
         << QStringList{"DUKE3D", "duke3d"} << none << "DUKE3D/"
         << "duke3d" << RemovalResult::NotInGameDir << Outside << QStringList{"duke3d"} << none;
+#endif
     QTest::newRow("same letter case") << QStringList{"DUKE3D/Maps"} << none << "DUKE3D/"
                                       << "DUKE3D/Maps" << RemovalResult::Removed << ""
                                       << QStringList{"DUKE3D"} << QStringList{"DUKE3D/Maps"};
@@ -246,11 +331,16 @@ void tst_Verzeichnis::remove_data()
 
     // A root game directory: everything below it is inside (a missing one
     // reaches the system and fails silently), the root itself is the game.
+#ifdef _WIN32
+    const QString rootGame = rootDir; // a drive's root
+#else
+    const QString rootGame = QStringLiteral("//");
+#endif
     QTest::newRow("root game directory, sub-directory")
-        << none << none << "//" << missingAtRoot << RemovalResult::Failed << "" << none << none;
+        << none << none << rootGame << missingAtRoot << RemovalResult::Failed << "" << none << none;
     QTest::newRow("root game directory itself")
-        << none << none << "//"
-        << "/" << RemovalResult::IsGameDir << NotDuke << none << none;
+        << none << none << rootGame << rootDir << RemovalResult::IsGameDir << NotDuke << none
+        << none;
 }
 
 void tst_Verzeichnis::remove()
@@ -271,7 +361,7 @@ void tst_Verzeichnis::remove()
         makeFile(game.path(file));
 
     QString verz;
-    if (dukeVerz.startsWith(QLatin1Char('/')))
+    if (platform::isAbsolutePath(dukeVerz))
         verz = dukeVerz;
     else if (dukeVerz != QStringLiteral("-"))
         verz = game.path(dukeVerz);
@@ -286,9 +376,25 @@ void tst_Verzeichnis::remove()
 }
 
 // A directory whose parent may not be written cannot be removed: the access
-// error and its two-line message.
+// error and its two-line message. On Windows, where access lists rather than
+// mode bits close a directory, the refusal comes from another program that
+// holds the directory open without letting it be deleted.
 void tst_Verzeichnis::removeWithoutPermission()
 {
+#ifdef _WIN32
+    TestGame game;
+    const QString maps = game.path(QStringLiteral("game/maps"));
+    makeDirs(maps);
+    const HANDLE held = ::CreateFileW(reinterpret_cast<const wchar_t*>(maps.utf16()),
+                                      FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const RemovalResult result = dirs::VerzeichnisEntfernen(game.dukeVerz(), maps);
+    ::CloseHandle(held);
+    QCOMPARE(result.kind, RemovalResult::Failed);
+    QCOMPARE(result.message, HoldsFiles);
+    QVERIFY(platform::isDirectory(maps));
+#else
     QVERIFY(asUnprivilegedUser([] {
         TestGame game;
         makeDirs(game.path(QStringLiteral("game/locked/maps")));
@@ -300,10 +406,15 @@ void tst_Verzeichnis::removeWithoutPermission()
         QCOMPARE(result.message, HoldsFiles);
         QVERIFY(platform::isDirectory(game.path(QStringLiteral("game/locked/maps"))));
     }));
+#endif
 }
 
 void tst_Verzeichnis::removeThroughLinks_data()
 {
+#ifdef _WIN32
+    QSKIP("directory links there are junctions, which Wine does not make; the rows make "
+          "symbolic links");
+#endif
     QTest::addColumn<QString>("dukeVerz"); // relative to the test's root
     QTest::addColumn<QString>("path");
     QTest::addColumn<RemovalResult::Kind>("kind");
@@ -324,6 +435,7 @@ void tst_Verzeichnis::removeThroughLinks_data()
 // text of the paths.
 void tst_Verzeichnis::removeThroughLinks()
 {
+#ifndef _WIN32
     QFETCH(QString, dukeVerz);
     QFETCH(QString, path);
     QFETCH(RemovalResult::Kind, kind);
@@ -343,6 +455,7 @@ void tst_Verzeichnis::removeThroughLinks()
         else
             QVERIFY2(exists(game.path(p)), qPrintable(p));
     }
+#endif
 }
 
 QTEST_MAIN(tst_Verzeichnis)
