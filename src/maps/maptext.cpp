@@ -279,4 +279,13 @@ QStringList wrapWords(const QString& text, qsizetype width)
     return lines;
 }
 
+QString mapTextNameFor(const QString& mapName)
+{
+    const qsizetype dot = mapName.lastIndexOf(u'.');
+    const QString base = dot > 0 ? mapName.left(dot) : mapName;
+    const QString ext = dot > 0 ? mapName.mid(dot + 1) : QString();
+    const bool upper = !ext.isEmpty() && ext == ext.toUpper() && ext != ext.toLower();
+    return base + (upper ? QStringLiteral(".TXT") : QStringLiteral(".txt"));
+}
+
 } // namespace maps

@@ -52,6 +52,10 @@ struct MapTextLookup {
 // is larger than MaxMapTextBytes (then nothing of it is read).
 MapTextLookup readMapTextBeside(const QString& mapPath);
 
+// The text file's name for the map `mapName`: NAME.MAP gives NAME.TXT,
+// name.map name.txt (the spelling looked for first).
+QString mapTextNameFor(const QString& mapName);
+
 // True while the directory and the text file of `source` look as they did
 // (two stat() calls, no listing, no reading). A file system stamps times in
 // coarse steps (FAT in two seconds), so a change made in the same step as the

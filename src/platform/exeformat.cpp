@@ -1,8 +1,10 @@
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/regularfile.h"
 
 #include <QtEndian>
 
+// What the program start does the same way on every system.
 namespace platform {
 
 bool isDosProgram(const QString& path)
@@ -25,6 +27,18 @@ bool isDosProgram(const QString& path)
     if (!file.seek(next) || file.read(sig, sizeof sig) != 2)
         return true;
     return !((sig[0] == 'P' && sig[1] == 'E') || (sig[0] == 'N' && sig[1] == 'E'));
+}
+
+std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
+                                         const QString& workingDir, Search search)
+{
+    if (workingDir.isEmpty() || !isDirectory(workingDir))
+        return makeError(err::WorkingDirMissing);
+
+    const ProgramLookup found = findProgram(name, workingDir, search);
+    if (found.error)
+        return found.error;
+    return startProgramFile(found.path, arguments, workingDir);
 }
 
 } // namespace platform

@@ -77,16 +77,6 @@ MapPlace placeOf(const QString& mapPath)
     return {dir, mapPath.mid(cut)};
 }
 
-// NAME.MAP gives NAME.TXT, name.map name.txt; the preferred spelling first.
-QString textNameFor(const QString& mapName)
-{
-    const qsizetype dot = mapName.lastIndexOf(u'.');
-    const QString base = dot > 0 ? mapName.left(dot) : mapName;
-    const QString ext = dot > 0 ? mapName.mid(dot + 1) : QString();
-    const bool upper = !ext.isEmpty() && ext == ext.toUpper() && ext != ext.toLower();
-    return base + (upper ? QStringLiteral(".TXT") : QStringLiteral(".txt"));
-}
-
 // At most MaxMapTextBytes + 1 bytes, so that a file grown past the limit
 // since it was looked at is noticed.
 std::optional<QByteArray> readCapped(int fd)
@@ -124,7 +114,7 @@ MapTextLookup readMapTextBeside(const QString& mapPath)
         return found;
     found.source.dirMtimeNs = mtimeNsOf(dirSt);
 
-    const QString preferred = textNameFor(place.fileName);
+    const QString preferred = mapTextNameFor(place.fileName);
     for (const QString& name : namesNoCase(dir.get(), preferred, preferred)) {
         const platform::UnixFd fd = platform::openFileAt(
             dir.get(), platform::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);

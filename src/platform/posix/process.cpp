@@ -251,18 +251,6 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
     return {{}, misses.error()};
 }
 
-std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
-                                         const QString& workingDir, Search search)
-{
-    if (workingDir.isEmpty() || !isDirectory(workingDir))
-        return makeError(err::WorkingDirMissing);
-
-    const ProgramLookup found = findProgram(name, workingDir, search);
-    if (found.error)
-        return found.error;
-    return startProgramFile(found.path, arguments, workingDir);
-}
-
 std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,
                                              const QString& workingDir, int inheritFd)
 {

@@ -30,16 +30,6 @@ MapPlace placeOf(const QString& mapPath)
     return {dir, mapPath.mid(cut)};
 }
 
-// NAME.MAP gives NAME.TXT, name.map name.txt.
-QString textNameFor(const QString& mapName)
-{
-    const qsizetype dot = mapName.lastIndexOf(u'.');
-    const QString base = dot > 0 ? mapName.left(dot) : mapName;
-    const QString ext = dot > 0 ? mapName.mid(dot + 1) : QString();
-    const bool upper = !ext.isEmpty() && ext == ext.toUpper() && ext != ext.toLower();
-    return base + (upper ? QStringLiteral(".TXT") : QStringLiteral(".txt"));
-}
-
 } // namespace
 
 MapTextLookup readMapTextBeside(const QString& mapPath)
@@ -48,7 +38,7 @@ MapTextLookup readMapTextBeside(const QString& mapPath)
     const MapPlace place = placeOf(mapPath);
     if (place.fileName.isEmpty())
         return found;
-    const QString name = platform::findEntryNoCase(place.dir, textNameFor(place.fileName));
+    const QString name = platform::findEntryNoCase(place.dir, mapTextNameFor(place.fileName));
     if (name.isEmpty())
         return found;
     QFile file(platform::joinPath(place.dir, name));

@@ -174,17 +174,6 @@ QString programFileName(const QString& name)
     return name + QStringLiteral(".exe");
 }
 
-std::optional<RunTimeError> startProgram(const QString& name, const QStringList& arguments,
-                                         const QString& workingDir, Search search)
-{
-    if (workingDir.isEmpty() || !isDirectory(workingDir))
-        return makeError(err::WorkingDirMissing);
-    const ProgramLookup found = findProgram(name, workingDir, search);
-    if (found.error)
-        return found.error;
-    return startProgramFile(found.path, arguments, workingDir);
-}
-
 std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,
                                              const QString& workingDir, int inheritFd)
 {
