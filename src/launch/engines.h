@@ -57,6 +57,9 @@ bool razeFlatpakInstalled();
 // version information; Own for anything else.
 EngineKind kindOfProgramFile(const QString& path);
 
+// True for a port's name as Spielprogramm may hold it (any letter case).
+bool isKnownPortName(const QString& name);
+
 // The stored choice, trimmed; empty for "Automatisch".
 QString storedChoice();
 // Stores it; false when the profile could not be written.

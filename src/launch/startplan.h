@@ -28,6 +28,9 @@ struct StartPlan {
     QString mapPath; // the map, absolute; empty for none
     QString mapDir;  // its folder, clean
     QString mapName; // its bare name
+    // The game's own -map argument: the directory list's path, a separator,
+    // the selected name (which may be empty).
+    QString mapArgument;
     // What runs: the own program when found (Direct), the port, or DOSBox.
     std::optional<Engine> engine;
     QString dosProgram; // DosBox, NoDosBox: the DOS program's name in the game directory
