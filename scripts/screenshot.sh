@@ -139,7 +139,10 @@ closed "$dialog"
 # The start button's tool tip: the pointer rests on the button until the tip,
 # a window of its own, shows; it is captured by its id and laid onto the main
 # window's picture where it lies on the screen.
+# Qt shows tool tips in the active window only.
 eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/main_/')"
+xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 10 10
 xdotool mousemove --window "$main" "$(awk -v s="$scale" 'BEGIN { print int(236 * s) }')" \
   "$(awk -v s="$scale" -v m="$(( main_HEIGHT ))" 'BEGIN { print m - int(18 * s) }')"
 tip=

@@ -273,8 +273,12 @@ void TestProcess::startedDetached()
     const fake::Record got = fake::readRecord(record);
     QCOMPARE(got.cwd, canonical(game.gameDir()));
     QCOMPARE(got.stdinTarget, QByteArray("/dev/null"));
-    // 0-2 and the directory `ls` itself reads: nothing of ours.
-    QCOMPARE(got.fds, (QByteArrayList{"0", "1", "2", "3"}));
+    // 0-2, the directory `ls` itself reads, and the script's own file, which
+    // was started through the descriptor it was checked on and which its
+    // interpreter reads through /dev/fd/N: nothing of ours.
+    QByteArrayList fds = got.fds;
+    QCOMPARE(fds.removeIf([](const QByteArray& fd) { return fd.toInt() > 3; }), qsizetype(1));
+    QCOMPARE(fds, (QByteArrayList{"0", "1", "2", "3"}));
     QVERIFY(got.sid > 0);
     QVERIFY(got.sid != qint64(::getsid(0)));
 

@@ -22,6 +22,9 @@ namespace platform {
 // A program of the game directory, open since it was checked.
 struct HeldFile {
     UnixFd fd;
+    // A script's interpreter reads it through /dev/fd/N, so the descriptor
+    // stays open across the exec; a binary's closes with it.
+    bool script = false;
 };
 
 namespace {
@@ -79,13 +82,13 @@ Candidate inspectAt(int dirFd, const QByteArray& name, std::shared_ptr<const Hel
         return Candidate::None;
     if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
         return Candidate::RegularFile;
-    if (readable) {
-        char head[2] = {};
-        if (::pread(fd.get(), head, sizeof head, 0) == 2 && head[0] == 'M' && head[1] == 'Z')
-            return Candidate::Foreign;
-    }
+    char head[2] = {};
+    if (readable && ::pread(fd.get(), head, sizeof head, 0) == 2 && head[0] == 'M' &&
+        head[1] == 'Z')
+        return Candidate::Foreign;
     auto hold = std::make_shared<HeldFile>();
     hold->fd = std::move(fd);
+    hold->script = head[0] == '#' && head[1] == '!';
     if (!liftAboveStandard(hold->fd))
         return Candidate::None;
     held = std::move(hold);
@@ -206,6 +209,7 @@ struct ExecPlan {
     int reportFd;
     int inheritFd; // -1: none
     int programFd; // the held program, run by its descriptor; -1: by its path
+    bool programIsScript;
     int maxFd;
 };
 
@@ -240,7 +244,7 @@ struct ExecPlan {
     }
     // No descriptor of ours beyond that and the one handed on. The report
     // pipe is close-on-exec and so goes with a successful exec.
-    // A held script stays open for its interpreter, which reads it as /dev/fd/N.
+    // The held program stays open for the exec (close-on-exec unless a script).
     unsigned keep[3] = {unsigned(plan.reportFd),
                         plan.inheritFd > 2 ? unsigned(plan.inheritFd) : unsigned(plan.reportFd),
                         plan.programFd > 2 ? unsigned(plan.programFd) : unsigned(plan.reportFd)};
@@ -256,7 +260,8 @@ struct ExecPlan {
         ::fcntl(plan.inheritFd, F_SETFD, 0);
 
     if (plan.programFd > 2) {
-        ::fcntl(plan.programFd, F_SETFD, 0);
+        if (plan.programIsScript)
+            ::fcntl(plan.programFd, F_SETFD, 0);
         ::fexecve(plan.programFd, plan.argv, environ);
     } else {
         ::execve(plan.program, plan.argv, environ);
@@ -362,6 +367,7 @@ std::optional<RunTimeError> startProgramFile(const ProgramLookup& found,
                         writeEnd.get(),
                         inheritFd,
                         found.held ? found.held->fd.get() : -1,
+                        found.held && found.held->script,
                         openMax > 0 && openMax < 65536 ? int(openMax) - 1 : 65535};
 
     // No signal handler of ours may run in the child before it has reset them.
