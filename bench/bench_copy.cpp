@@ -134,7 +134,11 @@ int main(int argc, char** argv)
     std::vector<Candidate> candidates;
     candidates.push_back({"copyMap",
                           [&](const QString&, const QString& dir) {
-                              return maps::copyMap(name, sourceDir, dir).result ==
+                              platform::ListedDirectory from, to;
+                              if (platform::holdDirectory(sourceDir, from) ||
+                                  platform::holdDirectory(dir, to))
+                                  return false;
+                              return maps::copyMap(name, from, to).result ==
                                      maps::CopyOutcome::Copied;
                           },
                           {}});

@@ -35,10 +35,20 @@ QString plainIPv4(const QString& text)
     return plain.join(u'.');
 }
 
+// A line break or any other control character would end or split DOSBox's
+// command line; none belongs in an address, wherever it stands.
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
 bool isHostName(const QString& text)
 {
-    static const QRegularExpression label(
-        QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?$"));
+    static const QRegularExpression label(QRegularExpression::anchoredPattern(
+        QStringLiteral("[A-Za-z0-9]([A-Za-z0-9-]{0,61}[A-Za-z0-9])?")));
     const QStringList labels = text.split(u'.');
     for (const QString& part : labels)
         if (!label.match(part).hasMatch())
@@ -73,7 +83,8 @@ NetzEingabe pruefeNetzSpiel(bool server, const QString& address, const QString& 
         if (typed.size() > MaxAddressLength)
             return {std::nullopt, text::AdresseZuLang.arg(MaxAddressLength), Feld::Adresse};
         const bool numeric = !typed.contains(QRegularExpression(QStringLiteral("[^0-9.]")));
-        checked = numeric ? plainIPv4(typed) : (isHostName(typed) ? typed : QString());
+        if (!hasControlCharacter(address))
+            checked = numeric ? plainIPv4(typed) : (isHostName(typed) ? typed : QString());
         if (checked.isEmpty())
             return {std::nullopt, text::AdresseUngueltig.arg(typed), Feld::Adresse};
     }

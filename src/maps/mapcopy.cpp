@@ -1,5 +1,6 @@
 #include "maps/mapcopy.h"
 
+#include "maps/texts.h"
 #include "platform/paths.h"
 
 namespace maps {
@@ -11,45 +12,67 @@ namespace {
 // Linux names differ by letter case; the maps of a DOS game do not. A file of
 // that name appearing after this look-up gets the same answer from the copy
 // itself (and a move keeps its source).
-bool takenInTarget(const QString& fileName, const QString& targetDir)
+bool takenInTarget(const QString& fileName, const ListedDirectory& targetDir)
 {
-    return !platform::findEntryNoCase(targetDir, fileName, platform::EntryKind::Any).isEmpty();
+    return platform::holdsNameNoCase(targetDir, fileName);
+}
+
+// The first of the folders whose path leads elsewhere by now.
+const ListedDirectory* changedFolder(std::initializer_list<const ListedDirectory*> folders)
+{
+    for (const ListedDirectory* folder : folders)
+        if (folder->isHeld() && !platform::isUnchanged(*folder))
+            return folder;
+    return nullptr;
 }
 
 } // namespace
 
-CopyOutcome copyMap(const QString& fileName, const QString& sourceDir, const QString& targetDir)
+RunTimeError folderChanged(const ListedDirectory& dir)
+{
+    return {platform::err::FolderChanged, text::FolderChanged.arg(dir.path())};
+}
+
+CopyOutcome copyMap(const QString& fileName, const ListedDirectory& sourceDir,
+                    const ListedDirectory& targetDir)
 {
     if (!platform::isBareName(fileName))
         return {CopyOutcome::Failed, platform::makeError(platform::err::BadFileName)};
+    if (const ListedDirectory* changed = changedFolder({&sourceDir, &targetDir}))
+        return {CopyOutcome::Failed, folderChanged(*changed)};
     if (takenInTarget(fileName, targetDir))
         return {CopyOutcome::Exists, {}};
-    return platform::copyFileNoReplace(platform::joinPath(sourceDir, fileName), targetDir,
-                                       fileName);
+    return platform::copyFileNoReplace(sourceDir, fileName, targetDir);
 }
 
-MoveOutcome moveMap(const QString& fileName, const QString& sourceDir, const QString& targetDir)
+MoveOutcome moveMap(const QString& fileName, const ListedDirectory& sourceDir,
+                    const ListedDirectory& targetDir)
 {
     if (!platform::isBareName(fileName))
         return {MoveOutcome::Failed, platform::makeError(platform::err::BadFileName)};
+    if (const ListedDirectory* changed = changedFolder({&sourceDir, &targetDir}))
+        return {MoveOutcome::Failed, folderChanged(*changed)};
     if (takenInTarget(fileName, targetDir))
         return {MoveOutcome::Exists, {}};
-    return platform::moveFileNoReplace(platform::joinPath(sourceDir, fileName), targetDir,
-                                       fileName);
+    return platform::moveFileNoReplace(sourceDir, fileName, targetDir);
 }
 
-std::optional<RunTimeError> removeMap(const QString& path)
+std::optional<RunTimeError> removeMap(const QString& fileName, const ListedDirectory& dir)
 {
-    return platform::removeFile(path);
+    if (changedFolder({&dir}))
+        return folderChanged(dir);
+    return platform::removeFile(dir, fileName);
 }
 
-TrashOutcome trashMap(const QString& path)
+TrashOutcome trashMap(const QString& fileName, const ListedDirectory& dir)
 {
+    if (changedFolder({&dir}))
+        return {TrashOutcome::Failed, folderChanged(dir)};
     // Our own freedesktop.org trash rather than QFile::moveToTrash: Qt 6.4
     // writes the info file's Path unescaped (a name with "%" or non-ASCII
     // letters is put back wrongly), cannot name non-UTF-8 files at all, and
     // does not say whether no trash could take the file.
-    return platform::moveToDesktopTrash(path);
+    return platform::moveToDesktopTrash(dir, fileName);
 }
 
 } // namespace maps

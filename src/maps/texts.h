@@ -15,6 +15,9 @@ inline const QString Abbruch = QStringLiteral("&Abbruch");
 inline const QString Loeschen = QStringLiteral("&Löschen");
 inline const QString Exists =
     QStringLiteral("Die Datei besteht bereits im angegebenen Verzeichnis!");
+inline const QString FolderChanged =
+    QStringLiteral("Das Verzeichnis %1 ist nicht mehr dasselbe wie beim Einlesen der Liste. "
+                   "Es wurde nichts verändert.");
 inline const QString NoTrash =
     QStringLiteral("Die Karte kann nicht in den Papierkorb verschoben werden. Endgültig löschen?");
 

@@ -34,6 +34,10 @@ inline constexpr std::size_t MaxProfileFileSize = std::size_t(16) * 1024 * 1024;
 [[nodiscard]] bool readWholeFile(const char* path, FileBytes& out);
 // The same for a file already open, `st` its status.
 [[nodiscard]] bool readWholeFile(int fd, const struct stat& st, FileBytes& out);
+// A game file read whole where a write would find it: below the directory
+// `path` names, its links followed only while they stay there. A link out of
+// that directory, or to nothing, reads as no file.
+[[nodiscard]] bool readGameFile(const char* path, FileBytes& out);
 
 // The file a write goes to: `path` itself, or the file its symbolic links lead
 // to (the links stay). `st` is filled when that file exists.

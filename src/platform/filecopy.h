@@ -1,13 +1,16 @@
 #pragma once
 
+#include "platform/listeddir.h"
 #include "platform/runtimeerror.h"
 
 #include <QString>
 
 #include <optional>
 
-// Copying and removing one file by its path, on the system's bytes of the
-// names (so a name that is not UTF-8 keeps them).
+// Copying, moving and removing one file, on the system's bytes of the names
+// (so a name that is not UTF-8 keeps them): by path, or as the entry `name`
+// of a directory that is held (ListedDirectory), which reaches that
+// directory whatever its path leads to by now.
 namespace platform {
 
 struct CopyOutcome {
@@ -39,5 +42,17 @@ struct MoveOutcome {
 
 // Removes the file outright.
 [[nodiscard]] std::optional<RunTimeError> removeFile(const QString& path);
+
+// The same for the entry `name` of `from`, into `to`. The source is read only
+// where it lies in `from` itself or below it (a link that leads out of the
+// directory is refused with the access error); a link is moved as what it
+// leads to, as above.
+[[nodiscard]] CopyOutcome copyFileNoReplace(const ListedDirectory& from, const QString& name,
+                                            const ListedDirectory& to);
+[[nodiscard]] MoveOutcome moveFileNoReplace(const ListedDirectory& from, const QString& name,
+                                            const ListedDirectory& to);
+// Removes the entry `name` of `dir` (a link itself, not what it leads to).
+[[nodiscard]] std::optional<RunTimeError> removeFile(const ListedDirectory& dir,
+                                                     const QString& name);
 
 } // namespace platform

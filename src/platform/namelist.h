@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/listeddir.h"
 #include "platform/runtimeerror.h"
 
 #include <QByteArray>
@@ -89,6 +90,12 @@ struct EntryFilter {
 // error when the directory cannot be read, and the lists are then untouched.
 // `lookup`, when given, is filled in by the same pass.
 [[nodiscard]] std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter& keep,
+                                                        NameList* directories, NameList* files,
+                                                        NoCaseLookup* lookup = nullptr);
+// The same pass through a directory that is held: the entries are those of
+// the directory held, wherever its path leads by now.
+[[nodiscard]] std::optional<RunTimeError> readDirectory(const ListedDirectory& dir,
+                                                        const EntryFilter& keep,
                                                         NameList* directories, NameList* files,
                                                         NoCaseLookup* lookup = nullptr);
 

@@ -61,6 +61,9 @@ class DirHandle {
 public:
     // Opens `path`; not valid() when that fails (errno tells why).
     explicit DirHandle(const char* path);
+    // Opens `name` relative to the directory `dirFd` ("." for that directory
+    // itself, read from its start whatever else reads it).
+    DirHandle(int dirFd, const char* name);
     bool valid() const { return m_dir != nullptr; }
     // The stream's descriptor, for *at() calls relative to the directory (when valid()).
     int fd() const { return ::dirfd(m_dir.get()); }

@@ -69,13 +69,19 @@ std::uint32_t copyList(const std::vector<string_view>& names, char* buffer, std:
     return static_cast<std::uint32_t>(pos);
 }
 
+// Whose file: the user's own profile follows its links, a game file's are
+// followed only within the game directory.
+enum class Owner { User, Game };
+
 std::uint32_t readString(const char* section, const char* key, const char* defaultText,
-                         char* buffer, std::uint32_t size, const char* file)
+                         char* buffer, std::uint32_t size, const char* file, Owner owner)
 {
     if (!buffer || size == 0)
         return 0;
     FileBytes bytes;
-    const bool loaded = file && *file && readWholeFile(file, bytes);
+    const bool loaded = file && *file &&
+                        (owner == Owner::Game ? detail::readGameFile(file, bytes)
+                                              : readWholeFile(file, bytes));
     const string_view text = bytes.view();
     if (!section)
         return copyList(loaded ? listNames(text, std::nullopt) : std::vector<string_view>{}, buffer,
@@ -105,10 +111,7 @@ bool holdsLineBreak(const char* s)
     return s && std::strpbrk(s, "\r\n") != nullptr;
 }
 
-// Which file a write is for: the user's own profile (its folder made at need,
-// its links followed) or one of the game's files.
-enum class Owner { User, Game };
-
+// A write to the user's own profile makes its folder at need.
 bool writeString(const char* section, const char* key, const char* value, const char* file,
                  Owner owner)
 {
@@ -181,7 +184,7 @@ std::uint32_t GetProfileStringA(const char* section, const char* key, const char
                                 char* buffer, std::uint32_t size)
 {
     const std::string file = userProfileFile();
-    return readString(section, key, defaultText, buffer, size, file.c_str());
+    return readString(section, key, defaultText, buffer, size, file.c_str(), Owner::User);
 }
 
 bool WriteProfileStringA(const char* section, const char* key, const char* value)
@@ -194,7 +197,7 @@ std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,
                                        const char* defaultText, char* buffer, std::uint32_t size,
                                        const char* file)
 {
-    return readString(section, key, defaultText, buffer, size, file);
+    return readString(section, key, defaultText, buffer, size, file, Owner::Game);
 }
 
 bool WritePrivateProfileStringA(const char* section, const char* key, const char* value,

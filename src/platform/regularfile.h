@@ -19,7 +19,8 @@ std::optional<FileStamp> regularFileStamp(const QString& path);
 
 // Opens the regular file at `path` for reading into `file`, which then owns
 // the handle; `size` is its size at the open. A pipe under the name does not
-// block the open. False, with `file` closed, for anything else.
+// block the open. A link is followed only while it stays in the file's own
+// folder (on POSIX). False, with `file` closed, for anything else.
 [[nodiscard]] bool openRegularFile(const QString& path, QFile& file, qint64& size);
 
 } // namespace platform

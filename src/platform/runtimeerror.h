@@ -37,6 +37,8 @@ inline constexpr int PortNetwork = 1007;
 inline constexpr int PortMapName = 1008; // a map name a port would read as an option
 // DOSBox's C: could not be made: no junction to the game directory (Windows).
 inline constexpr int NoJunction = 1009;
+// A folder's path leads elsewhere than when it was listed (texts name it: maps).
+inline constexpr int FolderChanged = 1010;
 } // namespace err
 
 // The error with our text for one of the numbers above.

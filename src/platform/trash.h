@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/listeddir.h"
 #include "platform/runtimeerror.h"
 
 #include <QString>
@@ -23,5 +24,7 @@ struct TrashOutcome {
 // The info file is on disk before the move, the trash's folders after it.
 // Works on the name's bytes, so non-UTF-8 names keep them.
 [[nodiscard]] TrashOutcome moveToDesktopTrash(const QString& path);
+// The same for the entry `name` of a directory that is held.
+[[nodiscard]] TrashOutcome moveToDesktopTrash(const ListedDirectory& dir, const QString& name);
 
 } // namespace platform

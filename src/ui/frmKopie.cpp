@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-frmKopie::frmKopie(const QString& sourceDir, const QString& dukeVerz, QWidget* parent)
+frmKopie::frmKopie(const platform::ListedDirectory& sourceDir, const QString& dukeVerz,
+                   QWidget* parent)
     : MarvoltDialog(parent, maps::text::HandlerCaption, "mapbox", 3450, 2595),
       m_sourceDir(sourceDir), m_dukeVerz(dukeVerz)
 {
@@ -74,7 +75,7 @@ void frmKopie::Form_Load()
 
 maps::CopyOutcome::Result frmKopie::KopiereFile()
 {
-    const maps::CopyOutcome outcome = maps::copyMap(Datei, m_sourceDir, Dir1->path());
+    const maps::CopyOutcome outcome = maps::copyMap(Datei, m_sourceDir, Dir1->listed());
     switch (outcome.result) {
     case maps::CopyOutcome::Copied:
         break;
@@ -96,7 +97,7 @@ void frmKopie::cmdCopy_Click()
 
 void frmKopie::cmdMove_Click()
 {
-    const maps::MoveOutcome outcome = maps::moveMap(Datei, m_sourceDir, Dir1->path());
+    const maps::MoveOutcome outcome = maps::moveMap(Datei, m_sourceDir, Dir1->listed());
     switch (outcome.result) {
     case maps::MoveOutcome::Exists:
         ui::showMessage(this, maps::text::Exists);
@@ -120,7 +121,7 @@ void frmKopie::cmdDelete_Click()
     // is shown, the dialog stays open and the map stays in the list (a map
     // that is gone already has left all the same). A map is removed for good
     // only when the user says so.
-    const maps::TrashOutcome outcome = maps::trashMap(sourcePath());
+    const maps::TrashOutcome outcome = maps::trashMap(Datei, m_sourceDir);
     if (outcome.result == maps::TrashOutcome::Failed &&
         outcome.error.code != platform::err::FileNotFound) {
         ui::showMessage(this, outcome.error.message);
@@ -129,17 +130,12 @@ void frmKopie::cmdDelete_Click()
     if (outcome.result == maps::TrashOutcome::NoTrash) {
         if (!ui::askYesNo(this, maps::text::NoTrash))
             return;
-        if (const auto error = maps::removeMap(sourcePath())) {
+        if (const auto error = maps::removeMap(Datei, m_sourceDir)) {
             ui::showMessage(this, error->message);
             return;
         }
     }
     closeAfterMapLeft();
-}
-
-QString frmKopie::sourcePath() const
-{
-    return platform::joinPath(m_sourceDir, Datei);
 }
 
 void frmKopie::closeAfterMapLeft()

@@ -10,14 +10,16 @@ class QLabel;
 class QPushButton;
 class DirListBox;
 
-// The map handler: copies or moves the map Datei of `sourceDir` into another
-// directory, or deletes it. The target list starts in the game directory
+// The map handler: copies or moves the map Datei of `sourceDir` (the folder
+// the main window's map list was read from, held since) into another
+// directory, or deletes it; it acts on the folders as their lists were read. The target list starts in the game directory
 // `dukeVerz`. The caller sets Datei before exec() and, when mapGone() says so
 // afterwards, re-reads its map list.
 class frmKopie : public MarvoltDialog {
     Q_OBJECT
 public:
-    frmKopie(const QString& sourceDir, const QString& dukeVerz, QWidget* parent = nullptr);
+    frmKopie(const platform::ListedDirectory& sourceDir, const QString& dukeVerz,
+             QWidget* parent = nullptr);
 
     // The bare name of the map; it lies in sourceDir.
     QString Datei;
@@ -47,12 +49,10 @@ private:
     void cmdCopy_Click();
     void cmdMove_Click();
     void cmdDelete_Click();
-    // The map's path in sourceDir.
-    QString sourcePath() const;
     // After the map left its directory: the result says so, the dialog closes.
     void closeAfterMapLeft();
 
-    QString m_sourceDir;
+    platform::ListedDirectory m_sourceDir;
     QString m_dukeVerz;
     bool m_mapGone = false;
 };

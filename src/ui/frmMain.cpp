@@ -69,7 +69,7 @@ void frmMain::buildControls()
     Drive1->setGeometry(ui::twipsRect(this, 90, 2430, 2655, 315));
     File1 = new FileListBox(client);
     File1->setGeometry(ui::twipsRect(this, 2820, 0, 1455, 3570));
-    File1->setPath(Dir1->path(), Dir1->takeMaps());
+    File1->setPath(Dir1->listed(), Dir1->takeMaps());
 
     Frame1 = new NetzwerkFrame(client);
     Frame1->setGeometry(ui::twipsRect(this, 60, 2910, 2685, 1665));
@@ -214,7 +214,7 @@ void frmMain::Drive1_Change(const QString& mountPoint)
 
 void frmMain::Dir1_Change(const QString& path)
 {
-    File1->setPath(path, Dir1->takeMaps());
+    File1->setPath(Dir1->listed(), Dir1->takeMaps());
     Drive1->showDriveOf(path);
     setMapHandlerEnabled(false);
 }
@@ -274,7 +274,7 @@ bool frmMain::askNetzSpiel(launch::StartRequest& request, const launch::StartPla
 
 void frmMain::menFileHandling_Click()
 {
-    frmKopie dialog(Dir1->path(), m_dukeVerz, this);
+    frmKopie dialog(File1->listed(), m_dukeVerz, this);
     dialog.Datei = File1->fileName();
     dialog.exec();
     if (dialog.mapGone()) {

@@ -40,7 +40,9 @@ frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStrin
     edPort->setGeometry(ui::twipsRect(this, 840, 2235, 900, 315));
     edPort->setMaxLength(5);
     edPort->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edPort));
+        new QRegularExpressionValidator(
+            QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*"))),
+            edPort));
     labPort->setBuddy(edPort);
     for (QLabel* label : {labAdressen, labAdresse, labPort})
         ui::fitLabel(label);

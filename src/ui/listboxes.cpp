@@ -88,11 +88,15 @@ std::optional<platform::RunTimeError> DirListBox::setPath(const QString& path,
     // One pass gives the sub-directories and, for the map list, the maps.
     const bool gather = changed && m_gathersMaps;
     platform::NameList subdirs, maps;
+    platform::ListedDirectory listed;
+    if (auto error = platform::holdDirectory(clean, listed))
+        return error;
     if (auto error = platform::readDirectory(
-            clean, {isShownDirectory, gather ? isMapName : nullptr}, &subdirs, &maps, lookup))
+            listed, {isShownDirectory, gather ? isMapName : nullptr}, &subdirs, &maps, lookup))
         return error;
     subdirs.sort();
     m_path = clean;
+    m_listed = std::move(listed);
     m_model->show(m_path, std::move(subdirs));
     selectionModel()->setCurrentIndex(m_model->index(m_model->openRow()),
                                       QItemSelectionModel::ClearAndSelect);
@@ -113,8 +117,11 @@ std::optional<platform::NameList> DirListBox::takeMaps()
 void DirListBox::refresh()
 {
     platform::NameList subdirs;
-    if (platform::readDirectory(m_path, {isShownDirectory, nullptr}, &subdirs, nullptr))
+    platform::ListedDirectory listed;
+    if (platform::holdDirectory(m_path, listed) ||
+        platform::readDirectory(listed, {isShownDirectory, nullptr}, &subdirs, nullptr))
         return;
+    m_listed = std::move(listed);
     subdirs.sort();
     m_model->show(m_path, std::move(subdirs));
     selectionModel()->setCurrentIndex(m_model->index(m_model->openRow()),
@@ -209,21 +216,31 @@ FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new NameL
     });
 }
 
-void FileListBox::setPath(const QString& path, std::optional<platform::NameList> maps)
+void FileListBox::setPath(const platform::ListedDirectory& dir,
+                          std::optional<platform::NameList> maps)
 {
-    m_path = path;
+    m_listed = dir;
+    m_path = dir.path();
     if (!maps) {
         maps.emplace();
         // An unreadable directory simply shows no maps.
-        (void)platform::readDirectory(m_path, {nullptr, isMapName}, nullptr, &*maps);
+        (void)platform::readDirectory(m_listed, {nullptr, isMapName}, nullptr, &*maps);
     }
     maps->sort();
     m_model->setNames(std::move(*maps));
 }
 
+void FileListBox::setPath(const QString& path)
+{
+    platform::ListedDirectory dir;
+    (void)platform::holdDirectory(path, dir); // an unreadable directory shows no maps
+    setPath(dir);
+}
+
 void FileListBox::refresh()
 {
-    setPath(m_path);
+    const platform::ListedDirectory same = m_listed;
+    setPath(same);
 }
 
 int FileListBox::count() const

@@ -23,6 +23,8 @@ public:
     explicit DirListBox(QWidget* parent = nullptr, bool gathersMaps = false);
 
     QString path() const { return m_path; }
+    // The open directory as its last pass read it, held since.
+    const platform::ListedDirectory& listed() const { return m_listed; }
     // Opens `path`. pathChanged is emitted only when the path really changes;
     // a path that does not exist or cannot be read gives the error and the
     // list stays where it was. `lookup`, when given, is filled in by the same
@@ -48,6 +50,7 @@ private:
     void openIndex(const QModelIndex& index);
     DirListModel* m_model;
     QString m_path;
+    platform::ListedDirectory m_listed;
     bool m_gathersMaps = false;
     std::optional<platform::NameList> m_maps;
 };
@@ -84,9 +87,16 @@ public:
     explicit FileListBox(QWidget* parent = nullptr);
 
     QString path() const { return m_path; }
-    // Shows the maps of `path`; `maps`, when given, are its map files already
-    // read (DirListBox::takeMaps), so the directory is not read again.
-    void setPath(const QString& path, std::optional<platform::NameList> maps = std::nullopt);
+    // The directory the maps were read from, held since: the map handler acts there.
+    const platform::ListedDirectory& listed() const { return m_listed; }
+    // Shows the maps of the directory `dir` holds; `maps`, when given, are
+    // its map files already read (DirListBox::takeMaps), so the directory is
+    // not read again.
+    void setPath(const platform::ListedDirectory& dir,
+                 std::optional<platform::NameList> maps = std::nullopt);
+    // Shows the maps of `path`, read now (none when it cannot be read).
+    void setPath(const QString& path);
+    // Reads the same directory again (wherever its path leads by now).
     void refresh();
     // The number of maps listed.
     int count() const;
@@ -105,4 +115,5 @@ protected:
 private:
     NameListModel* m_model;
     QString m_path;
+    platform::ListedDirectory m_listed;
 };

@@ -12,6 +12,42 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace {
+
+int boxesExpected = 0;
+
+// A message box up while no test expects one: the test fails, the box goes.
+void failOnUnexpectedBox()
+{
+    if (MessageBoxesExpected::any())
+        return;
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    const QByteArray why = "a message box that the test did not expect: \"" +
+                           box->text().toUtf8() + '"';
+    QTest::qFail(why.constData(), __FILE__, __LINE__);
+    box->reject(); // the call that showed it goes on, as after Esc
+
+}
+
+} // namespace
+
+MessageBoxesExpected::MessageBoxesExpected()
+{
+    ++boxesExpected;
+}
+
+MessageBoxesExpected::~MessageBoxesExpected()
+{
+    --boxesExpected;
+}
+
+bool MessageBoxesExpected::any()
+{
+    return boxesExpected > 0;
+}
+
 TestGame::TestGame()
     : m_oldConfig(qgetenv("XDG_CONFIG_HOME")), m_oldData(qgetenv("XDG_DATA_HOME")),
       m_oldHome(qgetenv("HOME")), m_oldCwd(QDir::currentPath().toLocal8Bit()),
@@ -37,6 +73,11 @@ TestGame::TestGame()
     qputenv("APPDATA", QFile::encodeName(path(QStringLiteral("config"))));
     QDir(m_dir.path()).mkpath(QStringLiteral("local"));
     qputenv("LOCALAPPDATA", QFile::encodeName(path(QStringLiteral("local"))));
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        m_boxWatch.setInterval(10);
+        QObject::connect(&m_boxWatch, &QTimer::timeout, &m_boxWatch, &failOnUnexpectedBox);
+        m_boxWatch.start();
+    }
 }
 
 TestGame::~TestGame()

@@ -11,12 +11,27 @@
 
 #include <functional>
 
+// While one of these lives, a test answers message boxes itself (a ModalDriver
+// holds one). A message box shown while none lives was not expected: the
+// test fails at once, and the box is closed, rather than the test waiting
+// for its time-out on a box nobody answers.
+class MessageBoxesExpected {
+public:
+    MessageBoxesExpected();
+    ~MessageBoxesExpected();
+    MessageBoxesExpected(const MessageBoxesExpected&) = delete;
+    MessageBoxesExpected& operator=(const MessageBoxesExpected&) = delete;
+    static bool any();
+};
+
 // One test's own world: a temporary directory holding the game directory
 // ("game"), the profile location (XDG_CONFIG_HOME), the data location with
 // the trash (XDG_DATA_HOME), the runtime and cache folders (XDG_RUNTIME_DIR,
 // XDG_CACHE_HOME) and HOME; on Windows the profile and start-folder locations
 // (APPDATA, LOCALAPPDATA). The user's own files are never touched. The
 // current directory is put back afterwards. Paths use the system's separator.
+// In a program with windows, a message box that no test expects
+// (MessageBoxesExpected) fails the test at once.
 class TestGame {
 public:
     TestGame();
@@ -52,6 +67,7 @@ private:
         bool wasSet;
     };
     QList<SavedVariable> m_windowsFolders;
+    QTimer m_boxWatch;
 };
 
 // Presses the buttons of modal windows while a test's call blocks in exec():
@@ -74,6 +90,7 @@ public:
 
 private:
     void poll();
+    MessageBoxesExpected m_expected;
     QTimer m_timer;
     QList<Action> m_actions;
     QStringList m_messages, m_titles;

@@ -70,6 +70,16 @@ void TestNetzwerkSpiel::check_data()
         QTest::addRow("refused: %s", typed) << false << address << QStringLiteral("21300")
                                             << QString() << Feld::Adresse << bad.arg(address);
     }
+    // A control character anywhere would split or end DOSBox's command line;
+    // "$" alone let a line break before a label's end through.
+    for (const char* typed : {"server\n.example.org", "server\r\n.example.org", "host\n",
+                              "\nhost", "ho\tst", "host\x01", "ho\x7fst", "ho\xc2\x85st",
+                              "10.0.0.1\n", "10.0.\n0.1"}) {
+        const QString address = QString::fromUtf8(typed);
+        QTest::addRow("refused, control character: %s", qPrintable(address.toUtf8().toPercentEncoding()))
+            << false << address << QStringLiteral("21300") << QString() << Feld::Adresse
+            << bad.arg(address.trimmed());
+    }
     QTest::newRow("label of 64") << false << label63 + QStringLiteral("a.de")
                                  << QStringLiteral("21300") << QString() << Feld::Adresse
                                  << bad.arg(label63 + QStringLiteral("a.de"));

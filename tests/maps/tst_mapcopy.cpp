@@ -86,6 +86,24 @@ QByteArray randomBytes(qsizetype size)
     return bytes;
 }
 
+// The folder as a list has read it.
+platform::ListedDirectory listed(const QString& dir)
+{
+    platform::ListedDirectory held;
+    (void)platform::holdDirectory(dir, held); // a failure is the action's answer
+    return held;
+}
+
+maps::TrashOutcome trashAt(const QString& path)
+{
+    return maps::trashMap(path.mid(path.lastIndexOf(u'/') + 1), listed(platform::parentPath(path)));
+}
+
+std::optional<platform::RunTimeError> removeAt(const QString& path)
+{
+    return maps::removeMap(path.mid(path.lastIndexOf(u'/') + 1), listed(platform::parentPath(path)));
+}
+
 const QString nonUtf8Name = decodeName(QByteArrayLiteral("karte-\xff\xfe-\xe4.map"));
 
 // While set, fsync fails with EIO for regular files, as on a disk that lost
@@ -138,6 +156,8 @@ private Q_SLOTS:
     void trashLongNames();
     void trashAsAnotherUser_data();
     void trashAsAnotherUser();
+    void actsOnTheFoldersAsListed_data();
+    void actsOnTheFoldersAsListed();
 };
 
 void TestMapCopy::copiesByteForByte_data()
@@ -161,8 +181,7 @@ void TestMapCopy::copiesByteForByte()
     const QString source = game.path(QStringLiteral("game/maps/arena.map"));
     QVERIFY(::chmod(encodeName(source).constData(), 0640) == 0);
 
-    const CopyOutcome outcome = maps::copyMap(QStringLiteral("arena.map"), game.path("game/maps"),
-                                              game.path("game/target"));
+    const CopyOutcome outcome = maps::copyMap(QStringLiteral("arena.map"), listed(game.path("game/maps")), listed(game.path("game/target")));
 
     QCOMPARE(outcome.result, CopyOutcome::Copied);
     QCOMPARE(entries(game.path("game/target")), QStringList{QStringLiteral("arena.map")});
@@ -207,7 +226,7 @@ void TestMapCopy::refusesExistingName()
         game.write("game/target/" + existing, "old map");
 
     const CopyOutcome outcome =
-        maps::copyMap(fileName, game.path("game/maps"), game.path("game/target"));
+        maps::copyMap(fileName, listed(game.path("game/maps")), listed(game.path("game/target")));
 
     QCOMPARE(outcome.result, CopyOutcome::Exists);
     QCOMPARE(entries(game.path("game/target")), QStringList{existing});
@@ -237,6 +256,7 @@ void TestMapCopy::failsWithoutLeavingAFile()
     const QString sourceDir = game.path("game/maps");
     QString targetDir = game.path("game/target");
     game.mkdir("game/target");
+    game.mkdir("game/maps"); // listed, whatever it holds
     if (setup != "nosource" && setup != "dirsource")
         game.write("game/maps/arena.map", "map bytes");
     if (setup == "dirsource")
@@ -260,7 +280,7 @@ void TestMapCopy::failsWithoutLeavingAFile()
         }
     }
 
-    const CopyOutcome outcome = maps::copyMap("arena.map", sourceDir, targetDir);
+    const CopyOutcome outcome = maps::copyMap("arena.map", listed(sourceDir), listed(targetDir));
 
     QCOMPARE(outcome.result, CopyOutcome::Failed);
     QCOMPARE(outcome.error.code, code);
@@ -282,7 +302,7 @@ void TestMapCopy::diskFullLeavesNothing()
         QSKIP("no 64 KiB tmpfs could be mounted (needs root and a machine that allows mounts)");
 
     const CopyOutcome outcome =
-        maps::copyMap("big.map", game.path("game/maps"), game.path("game/small"));
+        maps::copyMap("big.map", listed(game.path("game/maps")), listed(game.path("game/small")));
 
     QCOMPARE(outcome.result, CopyOutcome::Failed);
     QCOMPARE(outcome.error.code, err::DiskFull);
@@ -292,7 +312,7 @@ void TestMapCopy::diskFullLeavesNothing()
 
     // The space is free again: a map that fits goes through.
     game.write("game/maps/small.map", randomBytes(16 * 1024));
-    QCOMPARE(maps::copyMap("small.map", game.path("game/maps"), game.path("game/small")).result,
+    QCOMPARE(maps::copyMap("small.map", listed(game.path("game/maps")), listed(game.path("game/small"))).result,
              CopyOutcome::Copied);
 }
 
@@ -306,7 +326,7 @@ void TestMapCopy::failedFlushLeavesNothing()
 
     failFileSync = true;
     const CopyOutcome outcome =
-        maps::copyMap("arena.map", game.path("game/maps"), game.path("game/target"));
+        maps::copyMap("arena.map", listed(game.path("game/maps")), listed(game.path("game/target")));
     failFileSync = false;
 
     QCOMPARE(outcome.result, CopyOutcome::Failed);
@@ -338,23 +358,23 @@ void TestMapCopy::hostileNames()
     const QByteArray bytes = randomBytes(3000);
     QVERIFY(writeNative(platform::joinPath(sourceDir, fileName), bytes));
 
-    const CopyOutcome outcome = maps::copyMap(fileName, sourceDir, targetDir);
+    const CopyOutcome outcome = maps::copyMap(fileName, listed(sourceDir), listed(targetDir));
 
     QCOMPARE(outcome.result, CopyOutcome::Copied);
     QCOMPARE(entries(targetDir), QStringList{fileName});
     QVERIFY(readNative(platform::joinPath(targetDir, fileName)) == bytes);
     // A second copy meets the first.
-    QCOMPARE(maps::copyMap(fileName, sourceDir, targetDir).result, CopyOutcome::Exists);
+    QCOMPARE(maps::copyMap(fileName, listed(sourceDir), listed(targetDir)).result, CopyOutcome::Exists);
 }
 
 void TestMapCopy::removeMapReportsErrors()
 {
     TestGame game;
     game.write("game/maps/arena.map", "x");
-    QCOMPARE(maps::removeMap(game.path("game/maps/arena.map")), std::nullopt);
+    QCOMPARE(removeAt(game.path("game/maps/arena.map")), std::nullopt);
     QVERIFY(!existsNative(game.path("game/maps/arena.map")));
 
-    const auto error = maps::removeMap(game.path("game/maps/arena.map"));
+    const auto error = removeAt(game.path("game/maps/arena.map"));
     QVERIFY(error);
     QCOMPARE(error->code, err::FileNotFound);
 }
@@ -384,8 +404,8 @@ void TestMapCopy::trashAndBack()
     QVERIFY(writeNative(first, firstBytes));
     QVERIFY(writeNative(second, secondBytes));
 
-    QCOMPARE(maps::trashMap(first).result, maps::TrashOutcome::Trashed);
-    QCOMPARE(maps::trashMap(second).result, maps::TrashOutcome::Trashed);
+    QCOMPARE(trashAt(first).result, maps::TrashOutcome::Trashed);
+    QCOMPARE(trashAt(second).result, maps::TrashOutcome::Trashed);
     QVERIFY(!existsNative(first));
     QVERIFY(!existsNative(second));
 
@@ -423,7 +443,7 @@ void TestMapCopy::trashOnOtherFileSystem()
               "machine that allows mounts)");
     game.write("stick/maps/arena.map", "map on the stick");
 
-    QCOMPARE(maps::trashMap(game.path("stick/maps/arena.map")).result, maps::TrashOutcome::Trashed);
+    QCOMPARE(trashAt(game.path("stick/maps/arena.map")).result, maps::TrashOutcome::Trashed);
 
     QVERIFY(!existsNative(game.path("stick/maps/arena.map")));
     const QString trash = game.path("stick/.Trash-" + QString::number(::getuid()));
@@ -456,7 +476,7 @@ void TestMapCopy::keptWhereNoTrash()
     const QString path = platform::joinPath(game.path("game/maps"), fileName);
     QVERIFY(writeNative(path, "bytes"));
 
-    const maps::TrashOutcome outcome = maps::trashMap(path);
+    const maps::TrashOutcome outcome = trashAt(path);
     qputenv("XDG_DATA_HOME", oldData);
 
     QCOMPARE(outcome.result, maps::TrashOutcome::NoTrash);
@@ -494,7 +514,7 @@ void TestMapCopy::copyKeepsTimeAndMode()
     const mode_t mask = ::umask(0077);
 
     const CopyOutcome outcome =
-        maps::copyMap("arena.map", game.path("game/maps"), game.path("game/target"));
+        maps::copyMap("arena.map", listed(game.path("game/maps")), listed(game.path("game/target")));
     ::umask(mask);
 
     QCOMPARE(outcome.result, CopyOutcome::Copied);
@@ -515,7 +535,7 @@ void TestMapCopy::moveOnOneFileSystemIsARename()
     const ino_t inode = statOf(game.path("game/maps/arena.map")).st_ino;
 
     const maps::MoveOutcome outcome =
-        maps::moveMap("arena.map", game.path("game/maps"), game.path("game/target"));
+        maps::moveMap("arena.map", listed(game.path("game/maps")), listed(game.path("game/target")));
 
     QCOMPARE(outcome.result, maps::MoveOutcome::Moved);
     QVERIFY(!outcome.sourceKept);
@@ -539,7 +559,7 @@ void TestMapCopy::moveAcrossFileSystems()
     setTimeAndMode(game.path("game/maps/arena.map"), 0640);
 
     const maps::MoveOutcome outcome =
-        maps::moveMap("arena.map", game.path("game/maps"), game.path("stick"));
+        maps::moveMap("arena.map", listed(game.path("game/maps")), listed(game.path("stick")));
 
     QCOMPARE(outcome.result, maps::MoveOutcome::Moved);
     QVERIFY(!outcome.sourceKept);
@@ -559,7 +579,7 @@ void TestMapCopy::moveRefusesExistingName()
     game.write("game/target/ARENA.MAP", "old map");
 
     const maps::MoveOutcome outcome =
-        maps::moveMap("arena.map", game.path("game/maps"), game.path("game/target"));
+        maps::moveMap("arena.map", listed(game.path("game/maps")), listed(game.path("game/target")));
 
     QCOMPARE(outcome.result, maps::MoveOutcome::Exists);
     QCOMPARE(game.read("game/maps/arena.map"), QByteArray("new map"));
@@ -605,7 +625,7 @@ void TestMapCopy::nameAppearingDuringCopyIsKept()
 
     const pid_t child = ::fork();
     if (child == 0) {
-        const CopyOutcome outcome = maps::copyMap("big.map", sourceDir, targetDir);
+        const CopyOutcome outcome = maps::copyMap("big.map", listed(sourceDir), listed(targetDir));
         ::_exit(outcome.result == CopyOutcome::Exists ? 0 : 1 + int(outcome.result));
     }
     QVERIFY(child > 0);
@@ -639,7 +659,7 @@ void TestMapCopy::trashCreatesMissingFolders()
     game.mkdir("newhome");
     game.write("game/maps/arena.map", "map bytes");
 
-    const maps::TrashOutcome outcome = maps::trashMap(game.path("game/maps/arena.map"));
+    const maps::TrashOutcome outcome = trashAt(game.path("game/maps/arena.map"));
     qputenv("XDG_DATA_HOME", oldData);
     qputenv("HOME", oldHome);
 
@@ -673,7 +693,7 @@ void TestMapCopy::trashLongNames()
         const QString path = platform::joinPath(game.path(dir), fileName);
         contents.append("map " + QByteArray::number(i));
         QVERIFY(writeNative(path, contents.last()));
-        QCOMPARE(maps::trashMap(path).result, maps::TrashOutcome::Trashed);
+        QCOMPARE(trashAt(path).result, maps::TrashOutcome::Trashed);
         QVERIFY(!existsNative(path));
     }
 
@@ -737,7 +757,7 @@ void TestMapCopy::trashAsAnotherUser()
     const QString path = game.path("stick/maps/arena.map");
 
     QVERIFY(asUnprivilegedUser([&] {
-        QCOMPARE(maps::trashMap(path).result,
+        QCOMPARE(trashAt(path).result,
                  trashed ? maps::TrashOutcome::Trashed : maps::TrashOutcome::NoTrash);
     }));
 
@@ -746,6 +766,63 @@ void TestMapCopy::trashAsAnotherUser()
         QCOMPARE(game.read(userTrash + "/files/arena.map"), QByteArray("map on the stick"));
     else if (plantedByOther)
         QCOMPARE(entries(game.path(userTrash)), QStringList());
+}
+
+void TestMapCopy::actsOnTheFoldersAsListed_data()
+{
+    QTest::addColumn<QString>("action");
+    for (const char* action : {"copy", "move", "remove", "trash"})
+        QTest::newRow(action) << QString::fromLatin1(action);
+}
+
+// Both folders are swapped for links to a private folder after they were
+// listed, between the map handler's check and its action: the action still
+// reaches the folders as listed, wherever they are now, and the private
+// folder's map of the same name stays as it is.
+void TestMapCopy::actsOnTheFoldersAsListed()
+{
+    QFETCH(QString, action);
+    TestGame game;
+    game.write("game/maps/arena.map", "shared map");
+    game.mkdir("game/target");
+    game.write("home/private/arena.map", "private map");
+    const platform::ListedDirectory from = listed(game.path("game/maps"));
+    const platform::ListedDirectory to = listed(game.path("game/target"));
+    for (const char* dir : {"game/maps", "game/target"}) {
+        const QByteArray path = encodeName(game.path(dir));
+        QVERIFY(::rename(path.constData(), (path + "-listed").constData()) == 0);
+        QVERIFY(::symlink(encodeName(game.path("home/private")).constData(), path.constData()) ==
+                0);
+    }
+
+    bool done = false;
+    if (action == "copy")
+        done = platform::copyFileNoReplace(from, "arena.map", to).result == CopyOutcome::Copied;
+    else if (action == "move")
+        done = platform::moveFileNoReplace(from, "arena.map", to).result ==
+               platform::MoveOutcome::Moved;
+    else if (action == "remove")
+        done = !platform::removeFile(from, "arena.map");
+    else
+        done = platform::moveToDesktopTrash(from, "arena.map").result == maps::TrashOutcome::Trashed;
+
+    QVERIFY(done);
+    QCOMPARE(entries(game.path("home/private")), QStringList{"arena.map"});
+    QCOMPARE(game.read("home/private/arena.map"), QByteArray("private map"));
+    const bool sourceStays = action == "copy";
+    QCOMPARE(entries(game.path("game/maps-listed")),
+             sourceStays ? QStringList{"arena.map"} : QStringList());
+    const bool targetGets = action == "copy" || action == "move";
+    QCOMPARE(entries(game.path("game/target-listed")),
+             targetGets ? QStringList{"arena.map"} : QStringList());
+    if (targetGets)
+        QCOMPARE(game.read("game/target-listed/arena.map"), QByteArray("shared map"));
+    QCOMPARE(entries(game.path("data/Trash/files")),
+             action == "trash" ? QStringList{"arena.map"} : QStringList{"<unreadable>"});
+    // The map handler looks first and says so.
+    QVERIFY(!platform::isUnchanged(from));
+    QCOMPARE(maps::copyMap("arena.map", from, to).error,
+             maps::folderChanged(from));
 }
 
 QTEST_MAIN(TestMapCopy)

@@ -308,6 +308,16 @@ void TestMapInfo::filesThatAreNoMaps()
         QVERIFY(::chmod(platform::encodeName(locked).constData(), 0) == 0);
         QVERIFY(!readMapInfo(locked).has_value());
     }
+    // A link is read while it stays in the map's folder; one planted there
+    // that leads out of it (to a map of the player's own) reads as nothing.
+    game.mkdir(QStringLiteral("game/sub"));
+    QVERIFY(writeNative(game.path(QStringLiteral("game/sub/real.map")), sound));
+    QVERIFY(writeNative(game.path(QStringLiteral("home/private.map")), sound));
+    QVERIFY(::symlink("sub/real.map", platform::encodeName(game.path("game/inside.map"))) == 0);
+    QVERIFY(::symlink("../home/private.map",
+                      platform::encodeName(game.path("game/outside.map"))) == 0);
+    QVERIFY(readMapInfo(game.path(QStringLiteral("game/inside.map"))).has_value());
+    QVERIFY(!readMapInfo(game.path(QStringLiteral("game/outside.map"))).has_value());
 #endif
 }
 

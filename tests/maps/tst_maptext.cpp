@@ -131,6 +131,14 @@ void TestMapText::shapes_data()
         << QByteArray("Title : X\n\0\x01\x02", 13) << QStringList{"<nothing>"};
     QTest::newRow("binary: control bytes")
         << QByteArray("Title : X\n") + QByteArray(64, '\x03') << QStringList{"<nothing>"};
+    // No more than 64 KiB is looked at, whoever hands the bytes over.
+    const QByteArray filler = QByteArray(maps::MaxMapTextBytes - 14, ' ');
+    QTest::newRow("a label past 64 KiB is not read")
+        << QByteArray("Title : Kept\n") + filler + "\nAuthor : Lost\n"
+        << QStringList{"Kept", "", "", "", "", ""};
+    QTest::newRow("a binary byte past 64 KiB does not count")
+        << QByteArray("Title : Kept\n") + filler + "\n" + QByteArray(64, '\0')
+        << QStringList{"Kept", "", "", "", "", ""};
     QTest::newRow("bytes after DOS end of file are not read")
         << QByteArray("Title : Kept\n\x1A\0\0Author : Lost\n", 30)
         << QStringList{"Kept", "", "", "", "", ""};
@@ -143,19 +151,22 @@ void TestMapText::shapes()
     QCOMPARE(fieldsOf(maps::readMapText(bytes)), fields);
 }
 
+// Every byte as the DOS screen showed it: the lower half ASCII (control bytes
+// stay controls), the upper half code page 437's letters and drawing characters.
 void TestMapText::codePage437()
 {
+    static const char16_t* const upperHalf[] = {
+        u"ÇüéâäàåçêëèïîìÄÅ", u"ÉæÆôöòûùÿÖÜ¢£¥₧ƒ", u"áíóúñÑªº¿⌐¬½¼¡«»", u"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐",
+        u"└┴┬├─┼╞╟╚╔╩╦╠═╬╧", u"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀", u"αßΓπΣσµτΦΘΩδ∞φε∩", u"≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00A0"};
     QByteArray all;
-    for (int b = 0x80; b <= 0xFF; ++b)
+    for (int b = 0; b <= 0xFF; ++b)
         all.append(char(b));
     const QString decoded = maps::decodeCp437(all);
-    QCOMPARE(decoded.size(), 128);
-    QCOMPARE(decoded.left(16), QStringLiteral("ÇüéâäàåçêëèïîìÄÅ"));
-    QCOMPARE(decoded.mid(0x10, 16), QStringLiteral("ÉæÆôöòûùÿÖÜ¢£¥₧ƒ"));
-    QCOMPARE(decoded.mid(0x30, 16), QStringLiteral("░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"));
-    QCOMPARE(decoded.mid(0x60, 16), QStringLiteral("αßΓπΣσµτΦΘΩδ∞φε∩"));
-    QCOMPARE(decoded.right(2), QStringLiteral("■\u00A0"));
-    QCOMPARE(maps::decodeCp437("Tab\there"), QStringLiteral("Tab\there"));
+    QCOMPARE(decoded.size(), 256);
+    for (int b = 0; b < 0x80; ++b)
+        QCOMPARE(decoded.at(b), QChar(b));
+    for (int row = 0; row < 8; ++row)
+        QCOMPARE(decoded.mid(0x80 + row * 16, 16), QString::fromUtf16(upperHalf[row]));
 }
 
 void TestMapText::fileBesideTheMap_data()
@@ -170,6 +181,14 @@ void TestMapText::fileBesideTheMap_data()
     QTest::newRow("no text file") << QString() << false << QString();
     QTest::newRow("another map's text") << QStringLiteral("ROOF.TXT") << false << QString();
     QTest::newRow("a folder of that name") << QStringLiteral("ROOFTOP.TXT") << true << QString();
+#ifndef _WIN32 // no links under Wine
+    // "->": a link of that name to the text file elsewhere, which stays in the
+    // map's folder or leaves it for a file of the player's own.
+    QTest::newRow("a link within the folder")
+        << QStringLiteral("ROOFTOP.TXT->texts/ROOFTOP.TXT") << false << "Rooftop Rumble";
+    QTest::newRow("a link out of the folder")
+        << QStringLiteral("ROOFTOP.TXT->../../home/ROOFTOP.TXT") << false << QString();
+#endif
 }
 
 void TestMapText::fileBesideTheMap()
@@ -180,7 +199,16 @@ void TestMapText::fileBesideTheMap()
 
     TestGame game;
     game.write(QStringLiteral("game/maps/ROOFTOP.MAP"), "map");
-    if (isDirectory)
+    const qsizetype arrow = textName.indexOf(QStringLiteral("->"));
+    if (arrow > 0) {
+#ifndef _WIN32
+        const QString target = textName.mid(arrow + 2);
+        textName.truncate(arrow);
+        game.write(QStringLiteral("game/maps/") + target, DosTemplate);
+        QVERIFY(::symlink(QFile::encodeName(target).constData(),
+                          QFile::encodeName(game.path("game/maps/" + textName)).constData()) == 0);
+#endif
+    } else if (isDirectory)
         game.mkdir(QStringLiteral("game/maps/") + textName);
     else if (!textName.isEmpty())
         game.write(QStringLiteral("game/maps/") + textName, DosTemplate);

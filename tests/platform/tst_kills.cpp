@@ -149,11 +149,13 @@ void TestKills::mapCopyKilled()
     for (qsizetype i = 0; i < map.size(); ++i)
         map[i] = char(i * 7 + i / 4096);
     game.write("game/maps/big.map", map);
-    const QString sourceDir = game.path("game/maps");
     const QString targetDir = game.path("game/target");
+    platform::ListedDirectory sourceDir, targetHeld;
+    QVERIFY(!platform::holdDirectory(game.path("game/maps"), sourceDir));
+    QVERIFY(!platform::holdDirectory(targetDir, targetHeld));
     const QByteArray target = encodeName(targetDir + "/big.map");
     const auto copy = [&](unsigned) {
-        if (maps::copyMap("big.map", sourceDir, targetDir).result != maps::CopyOutcome::Copied)
+        if (maps::copyMap("big.map", sourceDir, targetHeld).result != maps::CopyOutcome::Copied)
             ::_exit(3);
         if (::unlink(target.constData()) != 0)
             ::_exit(4);
@@ -177,7 +179,7 @@ void TestKills::mapCopyKilled()
     qInfo("%d kills in windows of %d us: %d left the whole map, %d left a temporary", Kills, window,
           whole, leftBehind);
 
-    QCOMPARE(maps::copyMap("big.map", sourceDir, targetDir).result, maps::CopyOutcome::Copied);
+    QCOMPARE(maps::copyMap("big.map", sourceDir, targetHeld).result, maps::CopyOutcome::Copied);
     QVERIFY(game.read("game/target/big.map") == map);
     QCOMPARE(leftovers(targetDir, "big.map"), QStringList());
 }

@@ -844,6 +844,11 @@ void TestProfile::gameFileLinks()
     const QByteArray path = QFile::encodeName(file);
     QCOMPARE(::symlink(link.constData(), path.constData()), 0);
 
+    // Read as far as a write would go: a link out of the game directory reads as no file.
+    char name[11] = {};
+    GetPrivateProfileStringA("Comm Setup", "PlayerName", "", name, sizeof name, path.constData());
+    QCOMPARE(QByteArray(name), written ? QByteArray("Anna") : QByteArray());
+
     QCOMPARE(WritePrivateProfileStringA("Comm Setup", "PlayerName", "\"Bert\"", path.constData()),
              written);
     QCOMPARE(int(platform::lastProfileWriteError()), error);

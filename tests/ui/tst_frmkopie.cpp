@@ -57,7 +57,10 @@ std::unique_ptr<frmMain> mainWindowOn(const TestGame& game, const QString& dir, 
 std::unique_ptr<frmKopie> handlerFor(const TestGame& game, const QString& dir, const QString& map,
                                      QWidget* parent = nullptr)
 {
-    auto dialog = std::make_unique<frmKopie>(game.path(dir), game.dukeVerz(), parent);
+    platform::ListedDirectory listed;
+    if (platform::holdDirectory(game.path(dir), listed))
+        return nullptr;
+    auto dialog = std::make_unique<frmKopie>(listed, game.dukeVerz(), parent);
     dialog->Datei = map;
     dialog->show();
     return QTest::qWaitForWindowExposed(dialog.get()) ? std::move(dialog) : nullptr;
@@ -415,6 +418,7 @@ void tst_FrmKopie::deleteWithoutTrash()
     game.write("game/maps/arena.map", "map bytes");
     auto dialog = handlerFor(game, "game/maps", "arena.map");
     QVERIFY(dialog);
+    const MessageBoxesExpected expected;
     QStringList asked, buttons;
     QTimer answering;
     answering.setInterval(10);

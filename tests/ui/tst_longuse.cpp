@@ -108,9 +108,10 @@ void tst_LongUse::longSession()
     expectSteadyState(
         1000,
         [&game](int) {
-            const maps::CopyOutcome outcome =
-                maps::copyMap(QStringLiteral("arena.map"), game.path(QStringLiteral("game/maps")),
-                              game.path(QStringLiteral("game/copies")));
+            platform::ListedDirectory from, to;
+            QVERIFY(!platform::holdDirectory(game.path(QStringLiteral("game/maps")), from));
+            QVERIFY(!platform::holdDirectory(game.path(QStringLiteral("game/copies")), to));
+            const maps::CopyOutcome outcome = maps::copyMap(QStringLiteral("arena.map"), from, to);
             QCOMPARE(outcome.result, maps::CopyOutcome::Copied);
             QVERIFY(QFile::remove(game.path(QStringLiteral("game/copies/arena.map"))));
         },

@@ -300,6 +300,7 @@ void tst_MainStart::laterMapAsksBeforeDosBox()
     clickMap(*main, map);
 
     // Answers the question as the row says and notes what it read.
+    const MessageBoxesExpected expected;
     QStringList asked;
     QTimer answering;
     connect(&answering, &QTimer::timeout, main.get(), [&] {

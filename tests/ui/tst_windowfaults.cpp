@@ -6,6 +6,7 @@
 #include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "common/unprivileged.h"
+#include "maps/texts.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
 #include "ui/frmKopie.h"
@@ -13,6 +14,8 @@
 #include "ui/listboxes.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -117,6 +120,8 @@ private Q_SLOTS:
     void shownDirectoryGoes_data();
     void shownDirectoryGoes();
     void mapDeletedBeforeTheCopy();
+    void folderSwappedUnderTheHandler_data();
+    void folderSwappedUnderTheHandler();
 };
 
 void tst_WindowFaults::ownProfileOfRandomBytes_data()
@@ -246,13 +251,10 @@ void tst_WindowFaults::shownDirectoryGoes()
         c.cmdMapHandler->click();
         QCOMPARE(driver.dialogsSeen(), 1);
         QCOMPARE(driver.messages().size(), 2);
-        // The map's directory is gone: Windows says so of the path, Linux of the file.
-#ifdef _WIN32
-        const int copyError = removed ? platform::err::PathNotFound : expected;
-#else
-        const int copyError = removed ? platform::err::FileNotFound : expected;
-#endif
-        QCOMPARE(driver.messages().last(), platform::makeError(copyError).message);
+        // The map's directory is gone: it is no longer the one listed.
+        QCOMPARE(driver.messages().last(),
+                 removed ? maps::text::FolderChanged.arg(game.path("game/maps"))
+                         : platform::makeError(expected).message);
         QVERIFY(!QFile::exists(game.path("game/target/arena.map")));
 
         QVERIFY(openInList(c.Dir1, game.path("game")));
@@ -302,6 +304,72 @@ void tst_WindowFaults::mapDeletedBeforeTheCopy()
     QVERIFY(!c.cmdMapHandler->isEnabled());
     QCOMPARE(QDir(game.path("game/target")).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(game.read("game/maps/other.map"), QByteArray("other"));
+}
+
+void tst_WindowFaults::folderSwappedUnderTheHandler_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("sourceSwapped"); // else the target
+    QTest::newRow("Löschen, the map's folder swapped") << "cmdDelete" << true;
+    QTest::newRow("Schieben, the map's folder swapped") << "cmdMove" << true;
+    QTest::newRow("Kopieren, the map's folder swapped") << "cmdCopy" << true;
+    QTest::newRow("Schieben, the target swapped") << "cmdMove" << false;
+    QTest::newRow("Kopieren, the target swapped") << "cmdCopy" << false;
+}
+
+// Another user of a shared game folder swaps a listed folder for a link to a
+// private folder of the player's while the map handler is open. Acting by
+// path would send the player's own map of that name to the trash, or move or
+// copy it into the shared folder (or the shared map into the private one).
+// The handler says the folder has changed, stays open, and changes nothing.
+void tst_WindowFaults::folderSwappedUnderTheHandler()
+{
+#ifdef _WIN32
+    QSKIP("no symbolic links under Wine");
+#else
+    QFETCH(QString, button);
+    QFETCH(bool, sourceSwapped);
+    TestGame game;
+    game.write("game/maps/arena.map", "shared map");
+    game.mkdir("game/target");
+    game.write("home/private/arena.map", "private map");
+    ModalDriver driver;
+    auto main = showing(game, driver, "game/maps", "arena.map");
+    QVERIFY(main);
+    const MainControls c(*main);
+    const QString swapped = game.path(sourceSwapped ? "game/maps" : "game/target");
+    const QString listedAway = swapped + QStringLiteral("-listed");
+    bool stayedOpen = false;
+    driver.then([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmKopie*>(w);
+        QVERIFY(dialog);
+        QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
+        QVERIFY(::rename(platform::encodeName(swapped).constData(),
+                         platform::encodeName(listedAway).constData()) == 0);
+        QVERIFY(::symlink(platform::encodeName(game.path("home/private")).constData(),
+                          platform::encodeName(swapped).constData()) == 0);
+        QPushButton* pressed = button == "cmdDelete" ? dialog->cmdDelete
+                               : button == "cmdMove" ? dialog->cmdMove
+                                                     : dialog->cmdCopy;
+        pressed->click();
+        stayedOpen = dialog->isVisible();
+        if (stayedOpen)
+            dialog->reject();
+    });
+
+    c.cmdMapHandler->click();
+
+    QCOMPARE(driver.messages(), QStringList{maps::text::FolderChanged.arg(swapped)});
+    QVERIFY(stayedOpen);
+    QCOMPARE(QDir(game.path("home/private")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"arena.map"});
+    QCOMPARE(game.read("home/private/arena.map"), QByteArray("private map"));
+    const QString mapsNow = sourceSwapped ? listedAway : game.path("game/maps");
+    const QString targetNow = sourceSwapped ? game.path("game/target") : listedAway;
+    QCOMPARE(QDir(mapsNow).entryList(QDir::Files | QDir::Hidden), QStringList{"arena.map"});
+    QCOMPARE(QDir(targetNow).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QVERIFY(!QFileInfo::exists(game.path("data/Trash/files/arena.map")));
+#endif
 }
 
 QTEST_MAIN(tst_WindowFaults)

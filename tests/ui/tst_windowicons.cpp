@@ -73,7 +73,9 @@ void tst_WindowIcons::sharpSmallWholeLarge_data()
            });
     QTest::newRow("map handler") << MakeWindow(
         [](const TestGame& game) -> std::unique_ptr<QWidget> {
-            return std::make_unique<frmKopie>(game.gameDir(), game.dukeVerz());
+            platform::ListedDirectory listed;
+            (void)platform::holdDirectory(game.gameDir(), listed);
+            return std::make_unique<frmKopie>(listed, game.dukeVerz());
         });
     QTest::newRow("new directory")
         << MakeWindow([](const TestGame& game) -> std::unique_ptr<QWidget> {

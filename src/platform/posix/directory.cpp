@@ -1,6 +1,7 @@
 #include "platform/beneath.h"
 #include "platform/namelist.h"
 #include "platform/paths.h"
+#include "platform/posix/listedheld.h"
 #include "platform/posixio.h"
 
 #include <algorithm>
@@ -200,7 +201,19 @@ std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter&
                                           NameList* directories, NameList* files,
                                           NoCaseLookup* lookup)
 {
-    DirHandle d(encodeName(dir).constData());
+    ListedDirectory held;
+    if (auto error = holdDirectory(dir, held))
+        return error;
+    return readDirectory(held, keep, directories, files, lookup);
+}
+
+std::optional<RunTimeError> readDirectory(const ListedDirectory& dir, const EntryFilter& keep,
+                                          NameList* directories, NameList* files,
+                                          NoCaseLookup* lookup)
+{
+    if (!dir.isHeld())
+        return dir.openError();
+    DirHandle d(dir.held()->fd.get(), ".");
     if (!d.valid())
         return fromErrno(errno, ErrnoContext::Directory);
     if (directories)

@@ -1,5 +1,7 @@
 #include "platform/durablefile.h"
 
+#include "platform/beneath.h"
+
 #include "platform/posixio.h"
 
 #include <algorithm>
@@ -30,6 +32,26 @@ bool readWholeFile(const char* path, FileBytes& out)
     struct stat st {};
     const Fd fd = openForReading(path, st);
     return fd.valid() && readWholeFile(fd.get(), st, out);
+}
+
+bool readGameFile(const char* path, FileBytes& out)
+{
+    const string_view whole(path);
+    const std::size_t slash = whole.rfind('/');
+    const std::string dir = slash == npos ? "." : slash == 0 ? "/" : std::string(whole.substr(0, slash));
+    const Fd gameDir = openDirectory(dir.c_str());
+    EntryBelow entry;
+    if (!gameDir.valid() ||
+        findEntryBelow(gameDir.get(), whole.substr(slash == npos ? 0 : slash + 1), entry) !=
+            Reach::Found ||
+        !entry.exists)
+        return false;
+    // What is read is the file that was looked at.
+    struct stat st {};
+    const Fd fd = openFileAt(entry.dir.get(), entry.name.c_str(),
+                             O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    return fd.valid() && ::fstat(fd.get(), &st) == 0 && sameFile(st, entry.st) &&
+           readWholeFile(fd.get(), st, out);
 }
 
 bool readWholeFile(int fd, const struct stat& st, FileBytes& out)

@@ -1,6 +1,8 @@
 #include "platform/filecopy.h"
 
+#include "platform/beneath.h"
 #include "platform/paths.h"
+#include "platform/posix/listedheld.h"
 #include "platform/posixio.h"
 
 #include <QByteArray>
@@ -43,31 +45,57 @@ bool copyContents(int from, int to)
     }
 }
 
-} // namespace
-
-CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDir,
-                              const QString& name)
+// The held directory's descriptor; -1 when none is held.
+int heldFd(const ListedDirectory& dir)
 {
-    if (!isBareName(name))
-        return failed(makeError(err::BadFileName));
-    const UnixFd dir = openDirectory(encodeName(targetDir).constData());
-    if (!dir.valid())
-        return failedErrno(errno, ErrnoContext::Directory);
+    return dir.isHeld() ? dir.held()->fd.get() : -1;
+}
 
+// The file `sourceName` of `from` copied into `to` as `name`.
+CopyOutcome copyAs(const ListedDirectory& from, const QString& sourceName,
+                   const ListedDirectory& to, const QString& name)
+{
+    if (!isBareName(name) || !isBareName(sourceName))
+        return failed(makeError(err::BadFileName));
+    if (!to.isHeld())
+        return failed(to.openError());
+    if (!from.isHeld())
+        return failed(from.openError());
+    const int dir = heldFd(to);
+
+    // Only what lies in the source's directory or below it is read: a link
+    // planted there must not copy a file from elsewhere into the target.
+    EntryBelow entry;
+    switch (findEntryBelow(heldFd(from), encodeName(sourceName).toStdString(), entry)) {
+    case Reach::Found:
+        if (!entry.exists)
+            return failedErrno(ENOENT);
+        break;
+    case Reach::Dangling:
+        return failedErrno(ENOENT);
+    case Reach::Outside:
+        return failed(makeError(err::PathFileAccess));
+    case Reach::Failed:
+        return failedErrno(errno);
+    }
+    if (S_ISDIR(entry.st.st_mode))
+        return failedErrno(EISDIR);
+    if (!S_ISREG(entry.st.st_mode))
+        return failed(makeError(err::PathFileAccess));
     struct stat st {};
-    const UnixFd source = openForReading(encodeName(sourcePath).constData(), st);
+    const UnixFd source = openFileAt(entry.dir.get(), entry.name.c_str(),
+                                     O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (!source.valid())
         return failedErrno(errno);
-    if (S_ISDIR(st.st_mode))
-        return failedErrno(EISDIR);
-    if (!S_ISREG(st.st_mode))
+    // Something else renamed onto the name since it was looked at.
+    if (::fstat(source.get(), &st) != 0 || !sameFile(st, entry.st))
         return failed(makeError(err::PathFileAccess));
 
     const QByteArray finalName = encodeName(name);
     LockedTemporary target;
-    if (!takeTemporary(dir.get(), finalName.toStdString(), st.st_mode & 0777, target))
+    if (!takeTemporary(dir, finalName.toStdString(), st.st_mode & 0777, target))
         return failedErrno(errno, ErrnoContext::Directory);
-    TemporaryName temporary(dir.get(), target.name);
+    TemporaryName temporary(dir, target.name);
 
     // As a file manager copies: the same permission bits and modification time.
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -77,7 +105,7 @@ CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDi
         !target.fd.close())
         return failedErrno(errno);
 
-    if (!renameNoReplace(dir.get(), temporary.name(), dir.get(), finalName.constData())) {
+    if (!renameNoReplace(dir, temporary.name(), dir, finalName.constData())) {
         if (errno == EEXIST)
             return {CopyOutcome::Exists, {}};
         return failedErrno(errno);
@@ -85,35 +113,35 @@ CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDi
     temporary.keep();
 
     // The new name must be on disk too before a move may delete the source.
-    if (!syncDirectory(dir.get())) {
+    if (!syncDirectory(dir)) {
         const int saved = errno;
-        ::unlinkat(dir.get(), finalName.constData(), 0); // the copy is not there for good
+        ::unlinkat(dir, finalName.constData(), 0); // the copy is not there for good
         return failedErrno(saved);
     }
     return {CopyOutcome::Copied, {}};
 }
 
-MoveOutcome moveFileNoReplace(const QString& sourcePath, const QString& targetDir,
-                              const QString& name)
+MoveOutcome moveAs(const ListedDirectory& from, const QString& sourceName,
+                   const ListedDirectory& to, const QString& name)
 {
-    if (!isBareName(name))
+    if (!isBareName(name) || !isBareName(sourceName))
         return {MoveOutcome::Failed, makeError(err::BadFileName)};
-    const QByteArray source = encodeName(sourcePath);
+    if (!from.isHeld())
+        return {MoveOutcome::Failed, from.openError()};
+    if (!to.isHeld())
+        return {MoveOutcome::Failed, to.openError()};
+    const QByteArray entry = encodeName(sourceName);
+    const QByteArray finalName = encodeName(name);
     struct stat st {};
-    if (::lstat(source.constData(), &st) != 0)
+    if (::fstatat(heldFd(from), entry.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {MoveOutcome::Failed, fromErrno(errno)};
     // A link is copied as what it leads to, as before; only a file is renamed.
     if (S_ISREG(st.st_mode)) {
-        const UnixFd dir = openDirectory(encodeName(targetDir).constData());
-        if (!dir.valid())
-            return {MoveOutcome::Failed, fromErrno(errno, ErrnoContext::Directory)};
-        const QByteArray finalName = encodeName(name);
-        if (renameNoReplace(AT_FDCWD, source.constData(), dir.get(), finalName.constData())) {
-            // The new name and the old name's going must both be on disk.
-            (void)syncDirectory(dir.get()); // the move is made; nothing to undo
-            const UnixFd from = openDirectory(encodeName(parentPath(sourcePath)).constData());
-            if (from.valid())
-                (void)syncDirectory(from.get()); // as above
+        if (renameNoReplace(heldFd(from), entry.constData(), heldFd(to), finalName.constData())) {
+            // The new name and the old name's going must both be on disk; the
+            // move is made either way, so there is nothing to undo.
+            (void)syncDirectory(heldFd(to));
+            (void)syncDirectory(heldFd(from));
             return {MoveOutcome::Moved, {}};
         }
         if (errno == EEXIST)
@@ -121,21 +149,71 @@ MoveOutcome moveFileNoReplace(const QString& sourcePath, const QString& targetDi
         // Another file system, or a name that may not be taken away: the copy
         // gives its own answer, and a source that cannot go stays as well.
     }
-    const CopyOutcome copy = copyFileNoReplace(sourcePath, targetDir, name);
+    const CopyOutcome copy = copyAs(from, sourceName, to, name);
     if (copy.result != CopyOutcome::Copied)
         return {copy.result == CopyOutcome::Exists ? MoveOutcome::Exists : MoveOutcome::Failed,
                 copy.error};
     // The copy is on disk; a failed removal leaves the file in both places.
-    if (const std::optional<RunTimeError> error = removeFile(sourcePath))
+    if (const std::optional<RunTimeError> error = removeFile(from, sourceName))
         return {MoveOutcome::Moved, *error, true};
     return {MoveOutcome::Moved, {}};
 }
 
-std::optional<RunTimeError> removeFile(const QString& path)
+// The directory of a file's path, held for one action, and the file's name.
+QString heldParent(const QString& path, ListedDirectory& dir)
 {
-    if (::unlink(encodeName(path).constData()) != 0)
+    (void)holdDirectory(parentPath(path), dir); // a failure is the action's answer
+    return path.mid(path.lastIndexOf(separator()) + 1);
+}
+
+} // namespace
+
+CopyOutcome copyFileNoReplace(const ListedDirectory& from, const QString& name,
+                              const ListedDirectory& to)
+{
+    return copyAs(from, name, to, name);
+}
+
+MoveOutcome moveFileNoReplace(const ListedDirectory& from, const QString& name,
+                              const ListedDirectory& to)
+{
+    return moveAs(from, name, to, name);
+}
+
+std::optional<RunTimeError> removeFile(const ListedDirectory& dir, const QString& name)
+{
+    if (!isBareName(name))
+        return makeError(err::BadFileName);
+    if (!dir.isHeld())
+        return dir.openError();
+    if (::unlinkat(heldFd(dir), encodeName(name).constData(), 0) != 0)
         return fromErrno(errno);
     return std::nullopt;
+}
+
+CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDir,
+                              const QString& name)
+{
+    ListedDirectory from, to;
+    (void)holdDirectory(targetDir, to); // a failure is the copy's answer
+    const QString sourceName = heldParent(sourcePath, from);
+    return copyAs(from, sourceName, to, name);
+}
+
+MoveOutcome moveFileNoReplace(const QString& sourcePath, const QString& targetDir,
+                              const QString& name)
+{
+    ListedDirectory from, to;
+    (void)holdDirectory(targetDir, to); // a failure is the move's answer
+    const QString sourceName = heldParent(sourcePath, from);
+    return moveAs(from, sourceName, to, name);
+}
+
+std::optional<RunTimeError> removeFile(const QString& path)
+{
+    ListedDirectory dir;
+    const QString name = heldParent(path, dir);
+    return removeFile(dir, name);
 }
 
 } // namespace platform

@@ -1,4 +1,5 @@
 #include "maps/maptext.h"
+#include "platform/beneath.h"
 #include "platform/paths.h"
 #include "platform/posixio.h"
 
@@ -116,10 +117,18 @@ MapTextLookup readMapTextBeside(const QString& mapPath)
 
     const QString preferred = mapTextNameFor(place.fileName);
     for (const QString& name : namesNoCase(dir.get(), preferred, preferred)) {
+        // A link is followed only while it stays in the map's folder: a text
+        // file elsewhere is not shown through one planted beside the map.
+        platform::EntryBelow entry;
+        if (platform::findEntryBelow(dir.get(), platform::encodeName(name).toStdString(),
+                                     entry) != platform::Reach::Found ||
+            !entry.exists)
+            continue;
         const platform::UnixFd fd = platform::openFileAt(
-            dir.get(), platform::encodeName(name).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+            entry.dir.get(), entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         struct stat st {};
-        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            !platform::sameFile(st, entry.st))
             continue;
         found.source.name = name;
         found.source.size = st.st_size;

@@ -24,6 +24,16 @@ bool UnixFd::close()
 
 DirHandle::DirHandle(const char* path) : m_dir(::opendir(path)) {}
 
+DirHandle::DirHandle(int dirFd, const char* name)
+{
+    UnixFd fd = openFileAt(dirFd, name, O_RDONLY | O_DIRECTORY);
+    if (!fd.valid())
+        return;
+    m_dir.reset(::fdopendir(fd.get()));
+    if (m_dir)
+        (void)fd.release(); // the stream owns it now
+}
+
 void DirHandle::Closer::operator()(DIR* d) const
 {
     ::closedir(d);

@@ -1,8 +1,10 @@
 #include "platform/regularfile.h"
 
+#include "platform/beneath.h"
 #include "platform/paths.h"
 #include "platform/posixio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -17,9 +19,21 @@ std::optional<FileStamp> regularFileStamp(const QString& path)
 
 bool openRegularFile(const QString& path, QFile& file, qint64& size)
 {
+    // Below the file's own folder: a link planted there that leads out of it
+    // opens nothing.
+    const QByteArray bytes = encodeName(path);
+    const qsizetype slash = bytes.lastIndexOf('/');
+    const UnixFd dir = openDirectory(slash < 0 ? "." : slash == 0 ? "/" : bytes.left(slash).constData());
+    EntryBelow entry;
+    if (!dir.valid() ||
+        findEntryBelow(dir.get(), bytes.mid(slash + 1).toStdString(), entry) != Reach::Found ||
+        !entry.exists)
+        return false;
     struct stat st {};
-    UnixFd fd = openForReading(encodeName(path).constData(), st);
-    if (!fd.valid() || !S_ISREG(st.st_mode))
+    UnixFd fd = openFileAt(entry.dir.get(), entry.name.c_str(),
+                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !sameFile(st, entry.st))
         return false;
     if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
                    QFileDevice::AutoCloseHandle))

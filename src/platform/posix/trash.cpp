@@ -2,13 +2,13 @@
 
 #include "platform/durablefile.h"
 #include "platform/paths.h"
+#include "platform/posix/listedheld.h"
 #include "platform/posixio.h"
 
 #include <QByteArray>
 #include <QDateTime>
 
 #include <cerrno>
-#include <cstdlib>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -78,9 +78,15 @@ void syncDirectoryAt(const QByteArray& path)
         (void)syncDirectory(dir.get());
 }
 
-// Moves `path` into the trash directory `trash`; the info file records it as
-// `infoPath` (absolute, or relative to the file system's top).
-bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray& infoPath,
+// The file to go: its directory, held, and its name there.
+struct Leaving {
+    int dirFd;
+    QByteArray name;
+};
+
+// Moves the file into the trash directory `trash`; the info file records it
+// as `infoPath` (absolute, or relative to the file system's top).
+bool moveInto(const QByteArray& trash, const Leaving& file, const QByteArray& infoPath,
               dev_t device)
 {
     const QByteArray files = trash + "/files";
@@ -97,7 +103,7 @@ bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray&
         "[Trash Info]\nPath=" + infoPath.toPercentEncoding("/") + "\nDeletionDate=" +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddThh:mm:ss")).toLatin1() +
         "\n";
-    const QByteArray base = path.mid(path.lastIndexOf('/') + 1);
+    const QByteArray& base = file.name;
     for (int counter = 0; counter < 1000; ++counter) {
         const QByteArray name = storedName(base, counter);
         const QByteArray infoFile = info + '/' + name + InfoSuffix;
@@ -115,11 +121,11 @@ bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray&
             ::fsync(fd.get()) != 0 || !fd.close())
             return false;
         const QByteArray trashed = files + '/' + name;
-        if (renameNoReplace(AT_FDCWD, path.constData(), AT_FDCWD, trashed.constData())) {
+        if (renameNoReplace(file.dirFd, file.name.constData(), AT_FDCWD, trashed.constData())) {
             reserved.keep();
             syncDirectoryAt(info);
             syncDirectoryAt(files);
-            syncDirectoryAt(parentOf(path));
+            (void)syncDirectory(file.dirFd); // in the trash either way, as above
             return true;
         }
         if (errno != EEXIST)
@@ -129,7 +135,7 @@ bool moveInto(const QByteArray& trash, const QByteArray& path, const QByteArray&
 }
 
 // The home trash, its missing folders made for the user only.
-bool moveIntoHomeTrash(const QByteArray& absolute, dev_t device)
+bool moveIntoHomeTrash(const Leaving& file, const QByteArray& absolute, dev_t device)
 {
     const QByteArray home = qgetenv("HOME");
     QByteArray dataHome = qgetenv("XDG_DATA_HOME");
@@ -146,35 +152,36 @@ bool moveIntoHomeTrash(const QByteArray& absolute, dev_t device)
     if (st.st_dev != device)
         return false;
     return detail::makeDirectories(dataHome.toStdString()) &&
-           moveInto(dataHome + "/Trash", absolute, absolute, device);
+           moveInto(dataHome + "/Trash", file, absolute, device);
 }
 
 } // namespace
 
-TrashOutcome moveToDesktopTrash(const QString& pathText)
+TrashOutcome moveToDesktopTrash(const ListedDirectory& dir, const QString& name)
 {
-    const QByteArray path = encodeName(pathText);
-    const qsizetype cut = path.lastIndexOf('/');
-    const QByteArray base = path.mid(cut + 1);
-    if (!isBareName(decodeName(base)))
+    if (!isBareName(name))
         return {TrashOutcome::Failed, makeError(err::BadFileName)};
-    // The directory with links resolved, so that the file system's top is
-    // found and the info file names the real place.
-    const QByteArray dir = cut < 0 ? QByteArray(".") : cut == 0 ? QByteArray("/") : path.left(cut);
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(dir.constData(), nullptr),
-                                                           &std::free);
-    if (!real)
-        return {TrashOutcome::Failed, fromErrno(errno)};
-    const QByteArray realDir(real.get());
-    const QByteArray absolute = (realDir == "/" ? QByteArray() : realDir) + '/' + base;
+    if (!dir.isHeld())
+        return {TrashOutcome::Failed, dir.openError()};
+    const int dirFd = dir.held()->fd.get();
+    const Leaving leaving{dirFd, encodeName(name)};
+    // Where the directory held lies now, links resolved, so that the file
+    // system's top is found and the info file names the real place.
+    QByteArray realDir(4096, '\0');
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(dirFd);
+    const ssize_t length = ::readlink(self.constData(), realDir.data(), std::size_t(realDir.size()));
+    if (length <= 0 || length >= realDir.size() || realDir.front() != '/')
+        return {TrashOutcome::Failed, makeError(err::PathFileAccess)};
+    realDir.truncate(length);
+    const QByteArray absolute = (realDir == "/" ? QByteArray() : realDir) + '/' + leaving.name;
     struct stat file {};
-    if (::lstat(absolute.constData(), &file) != 0)
+    if (::fstatat(dirFd, leaving.name.constData(), &file, AT_SYMLINK_NOFOLLOW) != 0)
         return {TrashOutcome::Failed, fromErrno(errno)};
     // A file its directory will not let go can neither be trashed nor removed.
-    if (::access(realDir.constData(), W_OK | X_OK) != 0)
+    if (::faccessat(dirFd, ".", W_OK | X_OK, 0) != 0)
         return {TrashOutcome::Failed, fromErrno(errno, ErrnoContext::Directory)};
 
-    if (moveIntoHomeTrash(absolute, file.st_dev))
+    if (moveIntoHomeTrash(leaving, absolute, file.st_dev))
         return {TrashOutcome::Trashed, {}};
 
     // The home file system has no trash but the home trash.
@@ -193,11 +200,24 @@ TrashOutcome moveToDesktopTrash(const QString& pathText)
     struct stat sharedStat {};
     if (::lstat(shared.constData(), &sharedStat) == 0 && S_ISDIR(sharedStat.st_mode) &&
         (sharedStat.st_mode & S_ISVTX) &&
-        moveInto(shared + '/' + uid, absolute, relative, file.st_dev))
+        moveInto(shared + '/' + uid, leaving, relative, file.st_dev))
         return {TrashOutcome::Trashed, {}};
-    if (moveInto(topPrefix + "/.Trash-" + uid, absolute, relative, file.st_dev))
+    if (moveInto(topPrefix + "/.Trash-" + uid, leaving, relative, file.st_dev))
         return {TrashOutcome::Trashed, {}};
     return {TrashOutcome::NoTrash, {}};
+}
+
+TrashOutcome moveToDesktopTrash(const QString& path)
+{
+    const qsizetype cut = path.lastIndexOf(separator());
+    const QString name = path.mid(cut + 1);
+    if (!isBareName(name))
+        return {TrashOutcome::Failed, makeError(err::BadFileName)};
+    ListedDirectory dir;
+    (void)holdDirectory(cut < 0 ? QStringLiteral(".") : cut == 0 ? QStringLiteral("/")
+                                                                : path.left(cut),
+                        dir); // a failure is the answer
+    return moveToDesktopTrash(dir, name);
 }
 
 } // namespace platform

@@ -51,6 +51,12 @@ void fillStatus(const WIN32_FILE_ATTRIBUTE_DATA& data, struct stat& st)
 
 } // namespace
 
+// By path, as the writes here check the link by path too.
+bool readGameFile(const char* path, FileBytes& out)
+{
+    return readWholeFile(path, out);
+}
+
 bool readWholeFile(const char* path, FileBytes& out)
 {
     const Handle file(::CreateFileW(wideFromBytes(path).c_str(), GENERIC_READ, ShareAll, nullptr,

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "platform/listeddir.h"
+#include "platform/posixio.h"
+
+#include <sys/stat.h>
+
+// What a POSIX system holds of a listed directory: an open descriptor for the
+// *at() calls, and the directory's status when it was opened.
+struct platform::ListedDirectory::Held {
+    UnixFd fd;
+    struct stat st {};
+};
