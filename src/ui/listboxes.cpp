@@ -141,12 +141,49 @@ void DirListBox::openIndex(const QModelIndex& index)
     // Refill after the view has finished with the click on this row.
     const QString path = index.data(DirListModel::PathRole).toString();
     QMetaObject::invokeMethod(
-        this,
-        [this, path] {
-            if (auto error = setPath(path))
-                ui::showMessage(this, error->message);
-        },
-        Qt::QueuedConnection);
+        this, [this, path] { open(path); }, Qt::QueuedConnection);
+}
+
+void DirListBox::open(const QString& path)
+{
+    if (auto error = setPath(path))
+        ui::showMessage(this, error->message);
+}
+
+void DirListBox::keyPressEvent(QKeyEvent* event)
+{
+    // Enter is left to the window (its default button); the arrows up and
+    // down, Home, End and the page keys move the highlight as in any list.
+    const bool plain = !(event->modifiers() & ~Qt::KeypadModifier);
+    if (plain) {
+        switch (event->key()) {
+        case Qt::Key_Space:
+        case Qt::Key_Right:
+            m_typed.clear();
+            event->accept();
+            open(highlightedPath());
+            return;
+        case Qt::Key_Backspace:
+        case Qt::Key_Left:
+            m_typed.clear();
+            event->accept();
+            if (!platform::isRootPath(m_path) && platform::parentPath(m_path) != m_path)
+                open(platform::parentPath(m_path));
+            return;
+        default:
+            break;
+        }
+    }
+    if (isTypedText(event->text(), event->modifiers(), false)) {
+        // Typed letters highlight a directory, as in the map list.
+        const int row = m_typed.rowFor(*model(), currentIndex().row(), event->text());
+        if (row >= 0)
+            setCurrentIndex(model()->index(row, 0));
+        event->accept();
+        return;
+    }
+    m_typed.clear();
+    QListView::keyPressEvent(event);
 }
 
 // --- DriveListBox -----------------------------------------------------------
@@ -278,42 +315,35 @@ void FileListBox::keyPressEvent(QKeyEvent* event)
     const bool selectedBefore = selectionModel()->hasSelection();
     const int rows = model()->rowCount(rootIndex());
     const bool plain = !(event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
-    const QString typed = event->text();
     int row = -1;
-    if (plain && rows > 0 && typed.size() == 1 && typed.at(0).isPrint() && !typed.at(0).isSpace()) {
-        // A letter selects the next map whose name starts with it, from the
-        // top when none is selected. (Qt's own search gathers the letters typed
-        // in quick succession into one prefix; this list answers each key alone.)
-        const int start = selectedBefore ? before.row() + 1 : 0;
-        for (int i = 0; i < rows && row < 0; ++i) {
-            const int r = (start + i) % rows;
-            if (model()
-                    ->index(r, 0, rootIndex())
-                    .data()
-                    .toString()
-                    .startsWith(typed, Qt::CaseInsensitive))
-                row = r;
-        }
+    if (isTypedText(event->text(), event->modifiers(), m_typed.typing())) {
+        // Typed letters select the map whose name starts with them. (Qt's own
+        // search would move on from the row that merely holds the focus frame,
+        // and a letter typed again would not step to the next map.)
+        row = m_typed.rowFor(*model(), selectedBefore ? before.row() : -1, event->text());
         event->accept();
         if (row < 0)
             return;
-    } else if (plain && rows > 0 && !selectedBefore) {
-        // Nothing selected yet: the list stands before its first map, so the
-        // first move lands on a map (Qt would move on from the row that merely
-        // holds the focus frame, skipping it).
-        switch (event->key()) {
-        case Qt::Key_Down:
-        case Qt::Key_Up:
-        case Qt::Key_Home:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-            row = 0;
-            break;
-        case Qt::Key_End:
-            row = rows - 1;
-            break;
-        default:
-            break;
+    } else {
+        m_typed.clear();
+        if (plain && rows > 0 && !selectedBefore) {
+            // Nothing selected yet: the list stands before its first map, so the
+            // first move lands on a map (Qt would move on from the row that merely
+            // holds the focus frame, skipping it).
+            switch (event->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_Up:
+            case Qt::Key_Home:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+                row = 0;
+                break;
+            case Qt::Key_End:
+                row = rows - 1;
+                break;
+            default:
+                break;
+            }
         }
     }
     if (row >= 0) {

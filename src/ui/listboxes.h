@@ -2,6 +2,7 @@
 
 #include "platform/namelist.h"
 #include "platform/runtimeerror.h"
+#include "ui/typeahead.h"
 
 #include <QComboBox>
 #include <QListView>
@@ -14,8 +15,12 @@ class NameListModel;
 // The three list controls of the old toolkit that Qt has no ready counterpart for.
 
 // The open path's ancestors from the root down (open folders, indented by
-// depth), then its sub-directories (closed folders). Double-click or Enter-less
-// activation opens an entry; a single click or the arrow keys only highlight.
+// depth), then its sub-directories (closed folders). A double-click, Space or
+// the Right arrow opens the highlighted entry, Backspace or the Left arrow the
+// parent of the open directory; a single click, the Up and Down arrows, Home,
+// End, the page keys and typed letters only highlight. Enter is the window's.
+// After opening, the opened directory is highlighted, so Down goes on into
+// its sub-directories.
 class DirListBox : public QListView {
     Q_OBJECT
 public:
@@ -46,9 +51,15 @@ public:
 Q_SIGNALS:
     void pathChanged(const QString& path);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void openIndex(const QModelIndex& index);
+    // Opens `path`; one that cannot be opened is said in a message box.
+    void open(const QString& path);
     DirListModel* m_model;
+    TypeAhead m_typed;
     QString m_path;
     platform::ListedDirectory m_listed;
     bool m_gathersMaps = false;
@@ -116,4 +127,5 @@ private:
     NameListModel* m_model;
     QString m_path;
     platform::ListedDirectory m_listed;
+    TypeAhead m_typed;
 };

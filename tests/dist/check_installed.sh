@@ -2,8 +2,10 @@
 # Checks Marvolt as a desktop finds it once installed, from one of:
 #   check_installed.sh build BUILD_DIR   installs the build into a temporary prefix
 #   check_installed.sh deb PACKAGE.deb   unpacks the package into a temporary root
-# The entry in share/applications, the program its Exec names in bin (in
-# games for the package, as Debian keeps games), the icon its Icon names in
+# The entry in share/applications, the program its Exec names by its full
+# path as installed, in bin (in games for the package, as Debian keeps games;
+# a build is installed below a folder with a blank, which the Exec value
+# quotes), the icon its Icon names in
 # the hicolor theme at every size, the metainfo launching the entry, the
 # licence, the changelog and the manual page are all in place; both validators
 # pass and man shows the page without a warning; the program starts from
@@ -12,7 +14,7 @@ set -euo pipefail
 id=io.github.marvolt.Marvolt
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-world=$(mktemp -d)
+world=$(mktemp -d "${TMPDIR:-/tmp}/marvolt check.XXXXXX")
 pid=
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$world"' EXIT
 case ${1:-} in
@@ -41,9 +43,15 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
   fail "the metainfo does not launch $id.desktop"
 
 entry() { sed -n "s/^$1=//p" "$desktop" | head -n1; }
-program=$(entry Exec)
-program=${program%% *}
-[ -x "$prefix/$bindir/$program" ] || fail "Exec=$program is not in $bindir"
+# The full path, so that the menu also starts Marvolt for root, whose PATH
+# lacks /usr/games.
+program=marvolt
+case $1 in
+build) exec_value="\"$prefix/$bindir/$program\"" ;;
+deb) exec_value="/usr/$bindir/$program" ;;
+esac
+[ "$(entry Exec)" = "$exec_value" ] || fail "Exec=$(entry Exec), not $exec_value"
+[ -x "$prefix/$bindir/$program" ] || fail "no program $prefix/$bindir/$program"
 icon=$(entry Icon)
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "no scalable icon $icon"
 for size in 16 32 48 64 128 256; do

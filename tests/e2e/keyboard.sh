@@ -163,6 +163,47 @@ single_map() {
   stop_program
 }
 
+# The directory list by keys: Right opens the highlighted sub-directory, the
+# map list shows its maps, and the game starts on one found there; Backspace
+# goes back up to the game directory and its own maps.
+directory_keys() {
+  new_case directory_keys
+  printf '[Marvolt]\r\nDukeDir=%s/\r\nNetzwerk=0\r\n' "$game" >"$profile"
+  echo a >"$game/A1.MAP"
+  mkdir "$game/maps"
+  echo deep >"$game/maps/DEEP.MAP"
+  start_program "$case_dir"
+  focus_window Marvolt
+  keys Down Right Tab Tab Down Return # into "maps", its first map
+  wait_for "a start on DEEP.MAP" started_with "$game/maps/DEEP.MAP"
+  rm "$case_dir/started"
+  xdotool windowfocus --sync "$win"
+  keys shift+Tab shift+Tab BackSpace Tab Tab Down Return # back up, its first map
+  wait_for "a start on A1.MAP" started_with "$game/A1.MAP"
+  stop_program
+}
+
+# The map handler's target chosen by keys: Space opens the highlighted
+# sub-directory, Left goes back up, and Enter on "Kopieren" copies the map
+# into the directory open then.
+handler_target_keys() {
+  new_case handler_target_keys
+  printf '[Marvolt]\r\nDukeDir=%s/\r\nNetzwerk=0\r\n' "$game" >"$profile"
+  printf 'MAP\0DATA' >"$game/A1.MAP"
+  mkdir -p "$game/sorted/deeper"
+  start_program "$case_dir"
+  focus_window Marvolt
+  keys Tab Tab Down alt+m
+  focus_window "MAP - HANDLER"
+  keys Down space Down space Left # into "sorted", into "deeper", back up to "sorted"
+  keys Tab Return                 # "Kopieren"
+  wait_for "the map handler to close" no_window "MAP - HANDLER"
+  cmp -s "$game/A1.MAP" "$game/sorted/A1.MAP" || fail "not copied into sorted"
+  [ ! -e "$game/sorted/deeper/A1.MAP" ] || fail "copied into deeper"
+  cmp -s "$game/A1.MAP" <(printf 'MAP\0DATA') || fail "the map itself changed"
+  stop_program
+}
+
 # First start by keyboard alone, in a profile file whose last line has no line
 # break: Tab three times to "Abbruch" and Enter cancels; the next start's Enter
 # confirms the directory shown, then Tab, Tab, Down, Enter starts the game.
@@ -276,6 +317,8 @@ centred() {
 
 run_case map_list_keys
 run_case single_map
+run_case directory_keys
+run_case handler_target_keys
 run_case first_start
 run_case root_directory
 run_case map_handler_round_trip

@@ -1,7 +1,11 @@
-// The windows driven by the keyboard alone: the map list's keys, Enter on a
-// focused button in every window.
+// The windows driven by the keyboard alone: the directory list's and the map
+// list's keys, in the main window and the map handler; Enter on a focused
+// button in every window.
+#include "common/listrows.h"
 #include "common/testgame.h"
 #include "common/wineskips.h"
+#include "platform/paths.h"
+#include "ui/frmKopie.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
 
@@ -10,6 +14,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTest>
 
@@ -78,11 +83,35 @@ EnterOutcome enterAfterTabs(ModalDriver& driver, int tabs, const std::function<v
     return outcome;
 }
 
+// The game directory's tree for the directory list's cases, relative to the
+// test's root: maps in the game directory and in two levels below it.
+void writeTree(const TestGame& game)
+{
+    game.write("game/A1.MAP", "a");
+    game.write("game/maps/DEEP.MAP", "deep");
+    game.write("game/maps/inner/INNER.MAP", "inner");
+    game.mkdir("game/other");
+}
+
+// The text of the directory list's highlighted row.
+QString highlighted(const DirListBox* list)
+{
+    return list->currentIndex().data().toString();
+}
+
 } // namespace
 
 class tst_Keyboard : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void init();
+    void cleanup();
+    void dirListKeys_data();
+    void dirListKeys();
+    void noParentAboveTheRoot();
+    void openingADirectoryThatIsGone();
+    void mapHandlerTargetByKeys_data();
+    void mapHandlerTargetByKeys();
     void mapListKeys_data();
     void mapListKeys();
     void takingTheFocusSelectsNothing();
@@ -92,30 +121,230 @@ private Q_SLOTS:
     void enterInTheMapHandler();
 };
 
+void tst_Keyboard::init()
+{
+    // Letters typed in a test come quickly enough to make one word, however
+    // busy the machine; a case about pauses sets no interval at all.
+    QApplication::setKeyboardInputInterval(60000);
+}
+
+void tst_Keyboard::cleanup()
+{
+    QApplication::setKeyboardInputInterval(-1); // the platform's own again
+}
+
+void tst_Keyboard::dirListKeys_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("path"); // relative to the test's root
+    QTest::addColumn<QStringList>("maps");
+    QTest::addColumn<QString>("highlight"); // empty: the row of the open directory
+
+    // The list starts in the game directory, its own row highlighted; below it
+    // come "maps" and "other".
+    const QStringList top{"A1.MAP"}, deep{"DEEP.MAP"};
+    QTest::newRow("Right opens the highlighted directory")
+        << QList<int>{Qt::Key_Down, Qt::Key_Right} << "game/maps" << deep << "";
+    QTest::newRow("Space too") << QList<int>{Qt::Key_Down, Qt::Key_Space} << "game/maps" << deep
+                               << "";
+    QTest::newRow("Down goes on into the opened directory")
+        << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Right} << "game/maps/inner"
+        << QStringList{"INNER.MAP"} << "";
+    QTest::newRow("Backspace opens the parent")
+        << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Backspace} << "game" << top << "";
+    QTest::newRow("Left too") << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Left} << "game"
+                              << top << "";
+    QTest::newRow("two levels up") << QList<int>{Qt::Key_Down,  Qt::Key_Right, Qt::Key_Down,
+                                                 Qt::Key_Right, Qt::Key_Left,  Qt::Key_Backspace}
+                                   << "game" << top << "";
+    QTest::newRow("the parent of the game directory")
+        << QList<int>{Qt::Key_Backspace} << "" << QStringList{} << "";
+    QTest::newRow("an ancestor highlighted and opened")
+        << QList<int>{Qt::Key_Up, Qt::Key_Space} << "" << QStringList{} << "";
+    QTest::newRow("Right on the open directory stays")
+        << QList<int>{Qt::Key_Right} << "game" << top << "";
+    QTest::newRow("End only highlights") << QList<int>{Qt::Key_End} << "game" << top << "other";
+    QTest::newRow("Page Down only highlights")
+        << QList<int>{Qt::Key_PageDown} << "game" << top << "other";
+    QTest::newRow("a typed letter only highlights")
+        << QList<int>{Qt::Key_O} << "game" << top << "other";
+    QTest::newRow("a typed letter, then Right")
+        << QList<int>{Qt::Key_O, Qt::Key_Right} << "game/other" << QStringList{} << "";
+}
+
+// Keys in the main window's directory list: the path they open, the maps the
+// map list then shows, the highlighted row.
+void tst_Keyboard::dirListKeys()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, path);
+    QFETCH(QStringList, maps);
+    QFETCH(QString, highlight);
+    TestGame game;
+    writeTree(game);
+    auto main = mainWindowWith(game, {});
+    QVERIFY(main);
+    auto* dir1 = child<DirListBox>(main.get(), "Dir1");
+    auto* file1 = child<FileListBox>(main.get(), "File1");
+    QCOMPARE(QApplication::focusWidget(), dir1);
+    ModalDriver driver;
+    for (int key : std::as_const(keys))
+        press(key);
+    const QString opened = path.isEmpty() ? game.root() : game.path(path);
+    QCOMPARE(dir1->path(), opened);
+    QCOMPARE(texts(file1), maps);
+    QCOMPARE(highlighted(dir1), highlight.isEmpty() ? QFileInfo(opened).fileName() : highlight);
+    QCOMPARE(dir1->selectionModel()->selectedIndexes(), QModelIndexList{dir1->currentIndex()});
+    QCOMPARE(driver.messages(), QStringList());
+}
+
+void tst_Keyboard::noParentAboveTheRoot()
+{
+    TestGame game;
+    writeTree(game);
+    auto main = mainWindowWith(game, {});
+    QVERIFY(main);
+    auto* dir1 = child<DirListBox>(main.get(), "Dir1");
+    const QString root = platform::pathRoot(game.root());
+    QVERIFY(!dir1->setPath(root));
+    const QStringList shown = texts(dir1);
+    ModalDriver driver;
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Left);
+    QCOMPARE(dir1->path(), root);
+    QCOMPARE(texts(dir1), shown);
+    QCOMPARE(highlighted(dir1), root);
+    QCOMPARE(driver.messages(), QStringList());
+}
+
+// A directory removed after the list was read: opening it by key says why, and
+// the list stays where it was, as with a double-click.
+void tst_Keyboard::openingADirectoryThatIsGone()
+{
+    TestGame game;
+    writeTree(game);
+    auto main = mainWindowWith(game, {});
+    QVERIFY(main);
+    auto* dir1 = child<DirListBox>(main.get(), "Dir1");
+    press(Qt::Key_End); // "other"
+    QVERIFY(QDir(game.path("game/other")).removeRecursively());
+    ModalDriver driver;
+    press(Qt::Key_Right);
+    QCOMPARE(driver.messages().size(), 1);
+    QCOMPARE(dir1->path(), game.gameDir());
+    QCOMPARE(texts(child<FileListBox>(main.get(), "File1")), QStringList{"A1.MAP"});
+}
+
+void tst_Keyboard::mapHandlerTargetByKeys_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("target"); // relative to the test's root
+
+    QTest::newRow("Right") << QList<int>{Qt::Key_Down, Qt::Key_Right} << "game/maps";
+    QTest::newRow("Space") << QList<int>{Qt::Key_Down, Qt::Key_Space} << "game/maps";
+    QTest::newRow("two levels down")
+        << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Right}
+        << "game/maps/inner";
+    QTest::newRow("down and up again")
+        << QList<int>{Qt::Key_Down, Qt::Key_Right, Qt::Key_Down, Qt::Key_Right, Qt::Key_Left}
+        << "game/maps";
+    QTest::newRow("Backspace above the game directory") << QList<int>{Qt::Key_Backspace} << "";
+    QTest::newRow("a typed letter") << QList<int>{Qt::Key_O, Qt::Key_Space} << "game/other";
+}
+
+// The map handler's target list takes the same keys: the map is copied into
+// the directory they open, and Enter on "Kopieren" closes the dialog.
+void tst_Keyboard::mapHandlerTargetByKeys()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, target);
+    TestGame game;
+    writeTree(game);
+    auto main = mainWindowWith(game, {});
+    QVERIFY(main);
+    child<QWidget>(main.get(), "File1")->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Down); // A1.MAP
+    ModalDriver driver;
+    QString opened;
+    bool closed = false;
+    driver.then([&](QWidget* dialog) {
+        auto* kopie = qobject_cast<frmKopie*>(dialog);
+        QVERIFY(kopie);
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(kopie->Dir1));
+        for (int key : std::as_const(keys))
+            pressIn(dialog, key);
+        opened = kopie->Dir1->path();
+        pressIn(dialog, Qt::Key_Tab);
+        QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(kopie->cmdCopy));
+        pressIn(dialog, Qt::Key_Return);
+        closed = !dialog->isVisible();
+        if (!closed)
+            kopie->reject();
+    });
+    child<QPushButton>(main.get(), "cmdMapHandler")->click();
+    QCOMPARE(driver.dialogsSeen(), 1);
+    const QString targetDir = target.isEmpty() ? game.root() : game.path(target);
+    QCOMPARE(opened, targetDir);
+    QVERIFY(closed);
+    QCOMPARE(driver.messages(), QStringList());
+    QFile copy(platform::joinPath(targetDir, "A1.MAP"));
+    QVERIFY(copy.open(QIODevice::ReadOnly));
+    QCOMPARE(copy.readAll(), QByteArray("a"));
+    QCOMPARE(game.read("game/A1.MAP"), QByteArray("a"));
+}
+
 void tst_Keyboard::mapListKeys_data()
 {
     QTest::addColumn<QStringList>("maps");
     QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<bool>("pauses");      // the keys come further apart than a typed word's
     QTest::addColumn<QString>("selected"); // empty: none, and the map handler stays shut
 
     const QStringList four{"A1.MAP", "B2.MAP", "b3.map", "C4.MAP"};
-    QTest::newRow("down") << four << QList<int>{Qt::Key_Down} << "A1.MAP";
-    QTest::newRow("down twice") << four << QList<int>{Qt::Key_Down, Qt::Key_Down} << "B2.MAP";
-    QTest::newRow("up") << four << QList<int>{Qt::Key_Up} << "A1.MAP";
-    QTest::newRow("home") << four << QList<int>{Qt::Key_Home} << "A1.MAP";
-    QTest::newRow("end") << four << QList<int>{Qt::Key_End} << "C4.MAP";
-    QTest::newRow("page up") << four << QList<int>{Qt::Key_PageUp} << "A1.MAP";
-    QTest::newRow("page down") << four << QList<int>{Qt::Key_PageDown} << "A1.MAP";
-    QTest::newRow("letter") << four << QList<int>{Qt::Key_B} << "B2.MAP";
-    QTest::newRow("first map of its letter") << four << QList<int>{Qt::Key_A} << "A1.MAP";
-    QTest::newRow("same letter again") << four << QList<int>{Qt::Key_B, Qt::Key_B} << "b3.map";
-    QTest::newRow("letter after a move") << four << QList<int>{Qt::Key_End, Qt::Key_B} << "B2.MAP";
-    QTest::newRow("letter of no map") << four << QList<int>{Qt::Key_X} << "";
+    QTest::newRow("down") << four << QList<int>{Qt::Key_Down} << false << "A1.MAP";
+    QTest::newRow("down twice") << four << QList<int>{Qt::Key_Down, Qt::Key_Down} << false
+                                << "B2.MAP";
+    QTest::newRow("up") << four << QList<int>{Qt::Key_Up} << false << "A1.MAP";
+    QTest::newRow("home") << four << QList<int>{Qt::Key_Home} << false << "A1.MAP";
+    QTest::newRow("end") << four << QList<int>{Qt::Key_End} << false << "C4.MAP";
+    QTest::newRow("page up") << four << QList<int>{Qt::Key_PageUp} << false << "A1.MAP";
+    QTest::newRow("page down") << four << QList<int>{Qt::Key_PageDown} << false << "A1.MAP";
+    QTest::newRow("letter") << four << QList<int>{Qt::Key_B} << false << "B2.MAP";
+    QTest::newRow("first map of its letter") << four << QList<int>{Qt::Key_A} << false << "A1.MAP";
+    QTest::newRow("same letter again")
+        << four << QList<int>{Qt::Key_B, Qt::Key_B} << false << "b3.map";
+    QTest::newRow("letter after a move")
+        << four << QList<int>{Qt::Key_End, Qt::Key_B} << false << "B2.MAP";
+    QTest::newRow("letter of no map") << four << QList<int>{Qt::Key_X} << false << "";
     QTest::newRow("one map, down")
-        << QStringList{"ONLY.MAP"} << QList<int>{Qt::Key_Down} << "ONLY.MAP";
+        << QStringList{"ONLY.MAP"} << QList<int>{Qt::Key_Down} << false << "ONLY.MAP";
     QTest::newRow("one map, letter")
-        << QStringList{"ONLY.MAP"} << QList<int>{Qt::Key_O} << "ONLY.MAP";
-    QTest::newRow("no map") << QStringList{} << QList<int>{Qt::Key_Down} << "";
+        << QStringList{"ONLY.MAP"} << QList<int>{Qt::Key_O} << false << "ONLY.MAP";
+    QTest::newRow("no map") << QStringList{} << QList<int>{Qt::Key_Down} << false << "";
+
+    // Typed words, as in any list of the desktop.
+    const QStringList words{"ARENA.MAP", "ARMY.MAP", "BASE.MAP", "box.map"};
+    QTest::newRow("a word") << words << QList<int>{Qt::Key_A, Qt::Key_R, Qt::Key_M} << false
+                            << "ARMY.MAP";
+    QTest::newRow("a word's first letter: the first map")
+        << words << QList<int>{Qt::Key_A} << false << "ARENA.MAP";
+    QTest::newRow("a longer word stays on its map")
+        << words << QList<int>{Qt::Key_A, Qt::Key_R, Qt::Key_E} << false << "ARENA.MAP";
+    QTest::newRow("a word in another letter case")
+        << words << QList<int>{Qt::Key_B, Qt::Key_O} << false << "box.map";
+    QTest::newRow("a letter typed again steps on")
+        << words << QList<int>{Qt::Key_A, Qt::Key_A} << false << "ARMY.MAP";
+    QTest::newRow("a word of no map keeps the selection")
+        << words << QList<int>{Qt::Key_B, Qt::Key_X} << false << "BASE.MAP";
+    QTest::newRow("letters in quick succession")
+        << words << QList<int>{Qt::Key_B, Qt::Key_A} << false << "BASE.MAP";
+    QTest::newRow("letters after a pause")
+        << words << QList<int>{Qt::Key_B, Qt::Key_A} << true << "ARENA.MAP";
+    QTest::newRow("a move ends the word")
+        << words << QList<int>{Qt::Key_B, Qt::Key_Down, Qt::Key_A} << false << "ARENA.MAP";
+    QTest::newRow("a word with a blank")
+        << QStringList{"MY BASE.MAP", "MY HOUSE.MAP"}
+        << QList<int>{Qt::Key_M, Qt::Key_Y, Qt::Key_Space, Qt::Key_H} << false << "MY HOUSE.MAP";
 }
 
 // Tab from the directory list to the map list, then keys: the selection each
@@ -124,7 +353,10 @@ void tst_Keyboard::mapListKeys()
 {
     QFETCH(QStringList, maps);
     QFETCH(QList<int>, keys);
+    QFETCH(bool, pauses);
     QFETCH(QString, selected);
+    if (pauses)
+        QApplication::setKeyboardInputInterval(0);
     TestGame game;
     auto main = mainWindowWith(game, maps);
     QVERIFY(main);
