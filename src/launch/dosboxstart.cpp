@@ -176,8 +176,8 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
             return error;
     }
 
-    if (auto error = platform::startProgramFile(plan.dosboxPath, dosboxArguments(call), gameDir,
-                                                folder.lockFd()))
+    if (auto error = platform::startDosBox(plan.dosboxPath, dosboxArguments(call), gameDir,
+                                           folder.lockFd()))
         return error;
     folder.handOver();
     return std::nullopt;

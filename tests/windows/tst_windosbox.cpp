@@ -261,11 +261,18 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt_data()
     QTest::addColumn<QString>("localAppData");
     QTest::addColumn<bool>("network");
     QTest::addColumn<bool>("localConf");
-    QTest::newRow("one player") << "local" << false << false;
+    QTest::addColumn<QString>("mapName");
+    QTest::newRow("one player") << "local" << false << false << "MYMAP.MAP";
     QTest::newRow("a user name with a blank and an umlaut")
-        << QString::fromUtf8("Hans Müller/AppData/Local") << false << false;
-    QTest::newRow("network game, the player's own configuration") << "local" << true << false;
-    QTest::newRow("network game, dosbox.conf in the game directory") << "local" << true << true;
+        << QString::fromUtf8("Hans Müller/AppData/Local") << false << false << "MYMAP.MAP";
+    QTest::newRow("network game, the player's own configuration")
+        << "local" << true << false << "MYMAP.MAP";
+    QTest::newRow("network game, dosbox.conf in the game directory")
+        << "local" << true << true << "MYMAP.MAP";
+    // "-map D:\" ends in a backslash, which SDL 1.2 reads as escaping a
+    // closing quote: the rest of the command line would run into it.
+    QTest::newRow("no map chosen: the command ends in a backslash")
+        << "local" << false << false << "";
 }
 
 // What Wine can try of a DOSBox start: Marvolt's start folder and DOSBox's
@@ -276,6 +283,7 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     QFETCH(QString, localAppData);
     QFETCH(bool, network);
     QFETCH(bool, localConf);
+    QFETCH(QString, mapName);
     TestGame game;
     Environment env;
     game.mkdir(localAppData);
@@ -298,15 +306,14 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     launch::DosBoxCall call;
     call.folder = folder.path();
     call.program = program;
-    call.mapName = "MYMAP.MAP";
+    call.mapName = mapName;
     call.network = network;
     call.localConf = localConf;
     if (network) {
         QCOMPARE(folder.addFile("ipx.conf", "[ipx]\nipx=true\n"), std::nullopt);
         call.ipxnet = launch::ipxnetCommand(*launch::pruefeNetzSpiel(false, "192.168.0.10", "21300").spiel);
     }
-    QCOMPARE(platform::startProgramFile(dosbox, launch::dosboxArguments(call), gameDir,
-                                        folder.lockFd()),
+    QCOMPARE(platform::startDosBox(dosbox, launch::dosboxArguments(call), gameDir, folder.lockFd()),
              std::nullopt);
     folder.handOver();
 
@@ -316,8 +323,9 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     QCOMPARE(got.value("cwd").toLower(), gameDir.toLower());
     QCOMPARE(got.values("drive"),
              (QStringList{"c " + folder.path() + "\\game", "d " + folder.path() + "\\map"}));
-    QCOMPARE(got.values("run"), QStringList{program + " -map D:\\MYMAP.MAP"});
-    QCOMPARE(got.value("map"), QByteArray("map bytes").toHex());
+    QCOMPARE(got.values("run"), QStringList{program + " -map D:\\" + mapName});
+    QCOMPARE(got.values("map"),
+             mapName.isEmpty() ? QStringList() : QStringList{QByteArray("map bytes").toHex()});
     QStringList confs;
     if (network)
         confs = QStringList{folder.path() + "\\ipx.conf"};

@@ -338,4 +338,11 @@ QString programFileName(const QString& name)
     return name;
 }
 
+std::optional<RunTimeError> startDosBox(const QString& path, const QStringList& arguments,
+                                        const QString& workingDir, int inheritFd)
+{
+    // DOSBox gets its arguments as they are, one string each.
+    return startProgramFile(path, arguments, workingDir, inheritFd);
+}
+
 } // namespace platform
