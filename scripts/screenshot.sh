@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures in docs/: the real program under Xvfb on a prepared game
 # directory, the main window and each dialog captured by its window id (a
-# capture of the whole screen can show dialogs black).
+# capture of the whole screen can show dialogs black), and the start button's
+# tool tip laid onto the main window's picture.
 #   scripts/screenshot.sh [OUTDIR]      OUTDIR defaults to docs/
 # QT_SCALE_FACTOR=2 scripts/screenshot.sh /tmp/shots takes them at 192 dpi.
 set -euo pipefail
@@ -41,6 +42,12 @@ printf '[Marvolt]\r\nDukeDir=%s/\r\nNetzwerk=1\r\nAnzahlSpieler=4\r\n' "$game" \
 mkdir -p "$world/bin"
 printf '#!/bin/sh\nexit 0\n' >"$world/bin/dosbox"
 chmod +x "$world/bin/dosbox"
+# Source ports for the window Spielprogramm: EDuke32 beside the game, Raze on
+# PATH (never run either: a network start goes through DOSBox).
+for port in "$game/eduke32" "$world/bin/raze"; do
+  printf '#!/bin/sh\nexit 0\n' >"$port"
+  chmod 755 "$port"
+done
 export PATH=$world/bin:$PATH
 
 # Xvfb picks a free display and names it on the descriptor it is given.
@@ -122,3 +129,34 @@ dialog=$(find_window Netzwerkspiel)
 shoot "$dialog" netzwerkspiel.png
 keys "$dialog" alt+a
 closed "$dialog"
+
+keys "$main" alt+d p
+dialog=$(find_window Spielprogramm)
+shoot "$dialog" spielprogramm.png
+keys "$dialog" Escape
+closed "$dialog"
+
+# The start button's tool tip: the pointer rests on the button until the tip,
+# a window of its own, shows; it is captured by its id and laid onto the main
+# window's picture where it lies on the screen.
+eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/main_/')"
+xdotool mousemove --window "$main" "$(awk -v s="$scale" 'BEGIN { print int(236 * s) }')" \
+  "$(awk -v s="$scale" -v m="$(( main_HEIGHT ))" 'BEGIN { print m - int(18 * s) }')"
+tip=
+for _ in $(seq 100); do
+  tip=$(xdotool search --onlyvisible --pid "$marvolt" 2>/dev/null | grep -vx "$main" | tail -n1 || true)
+  [ -n "$tip" ] && break
+  sleep 0.1
+done
+[ -n "$tip" ] || { echo "the start button's tool tip did not show" >&2; exit 1; }
+sleep 0.3 # drawn
+eval "$(xdotool getwindowgeometry --shell "$tip" | sed 's/^/tip_/')"
+shots=$(mktemp -d)
+xwd -silent -id "$main" | convert xwd:- "$shots/main.png"
+xwd -silent -id "$tip" | convert xwd:- "$shots/tip.png"
+convert -page +0+0 "$shots/main.png" \
+  -page "+$(( tip_X - main_X ))+$(( tip_Y - main_Y ))" "$shots/tip.png" \
+  -background white -layers merge +repage "$out/tooltip.png"
+rm -rf "$shots"
+echo "$out/tooltip.png"
+xdotool mousemove 1599 1199

@@ -25,40 +25,14 @@ bool isDosDevice(const QString& base)
     return device.match(base).hasMatch();
 }
 
-QString gameDirectory(const StartRequest& request)
-{
-    if (!platform::isAbsolutePath(request.dukeVerz) || !platform::isDirectory(request.dukeVerz))
-        return {};
-    return platform::cleanDirPath(request.dukeVerz);
-}
+// A configuration larger than this is no DOSBox configuration.
+constexpr qint64 MaxConfSize = 1024 * 1024;
 
 } // namespace
 
-StartPlan planStart(const StartRequest& request)
+std::optional<QByteArray> trustedLocalConf(const QString& gameDir)
 {
-    const QString gameDir = gameDirectory(request);
-    if (gameDir.isEmpty())
-        return {};
-    const QString name = commandFor(request).program;
-    if (!platform::findProgram(name, gameDir).error)
-        return {}; // a program of this system, or a script, wins
-    const PinnedProgram pinned = pinnedProgram();
-    const std::optional<FoundPort> port = findPort(pinned);
-    if (port && request.netzwerk == 0)
-        return {Route::Port, {}, port};
-
-    StartPlan dos;
-    const QString dosName = platform::findEntryNoCase(gameDir, name);
-    if (!dosName.isEmpty() && platform::isDosProgram(platform::joinPath(gameDir, dosName))) {
-        const platform::ProgramLookup dosbox = platform::findDosBox();
-        dos = dosbox.error ? StartPlan{Route::NoDosBox, {}, {}}
-                           : StartPlan{Route::DosBox, dosbox.path, {}};
-    }
-    // A network game with a port: only where DOSBox cannot start the DOS
-    // launcher instead, or the port was pinned, is the port named (and not started).
-    if (port && (pinned.port || dos.route != Route::DosBox))
-        return {Route::PortNetworkRefused, {}, port};
-    return dos;
+    return platform::readTrustedFile(gameDir, LocalConf, MaxConfSize);
 }
 
 QString dosMapName(const QString& fileName)
@@ -112,15 +86,14 @@ bool isPlainHostPath(const QString& path)
 QStringList dosboxArguments(const DosBoxCall& call)
 {
     QStringList args;
-    if (call.network) {
-        // Given -conf, DOSBox reads only what it is told: the configuration it
-        // would have read on its own first, then ours on top.
-        if (call.localConf)
-            args << QStringLiteral("-conf") << LocalConf;
-        else
-            args << QStringLiteral("-userconf");
+    // Given -conf, DOSBox reads only what it is told: the configuration it
+    // would have read on its own first, then ours on top.
+    if (call.localConf)
+        args << QStringLiteral("-conf") << platform::joinPath(call.folder, LocalConf);
+    else
+        args << QStringLiteral("-userconf");
+    if (call.network)
         args << QStringLiteral("-conf") << platform::joinPath(call.folder, NetworkConf);
-    }
     QStringList commands = {
         // The player's own [autoexec] has run by now and may have used C: and D:.
         QStringLiteral("mount -u c"),
@@ -145,38 +118,40 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
         return platform::makeError(platform::err::NeedsDosBox);
     platform::removeEndedStartFolders();
 
-    const QString gameDir = gameDirectory(request);
-    if (gameDir.isEmpty())
+    if (plan.gameDir.isEmpty())
         return platform::makeError(platform::err::PathNotFound);
     platform::StartFolder folder;
     if (auto error = folder.create(&isPlainHostPath))
         return error;
-    if (auto error = folder.addLink(GameLink, gameDir))
+    if (auto error = folder.addLink(GameLink, plan.gameDir))
         return error;
     if (auto error = folder.addDirectory(MapFolder))
         return error;
 
     DosBoxCall call;
     call.folder = folder.path();
-    call.program = commandFor(request).program.toUpper();
-    call.mapName = dosMapName(request.fileName);
-    call.network = request.netzwerk != 0;
-    call.localConf = platform::isRegularFile(platform::joinPath(gameDir, LocalConf));
+    call.program = plan.dosProgram;
+    call.mapName = dosMapName(plan.mapName);
+    call.network = plan.network;
     if (call.network && request.netzSpiel)
         call.ipxnet = ipxnetCommand(*request.netzSpiel);
     if (!call.mapName.isEmpty()) {
-        QString map = platform::joinPath(request.dirPath, request.fileName);
-        if (!platform::isAbsolutePath(map))
-            map = platform::joinPath(platform::currentDirectory(), map);
-        if (auto error = folder.addLink(platform::joinPath(MapFolder, call.mapName), map))
+        if (auto error = folder.addLink(platform::joinPath(MapFolder, call.mapName), plan.mapPath))
             return error;
+    }
+    if (const std::optional<QByteArray> conf = trustedLocalConf(plan.gameDir)) {
+        if (auto error = folder.addFile(LocalConf, *conf))
+            return error;
+        call.localConf = true;
     }
     if (call.network) {
         if (auto error = folder.addFile(NetworkConf, NetworkConfText))
             return error;
     }
 
-    if (auto error = platform::startDosBox(plan.dosboxPath, dosboxArguments(call), gameDir,
+    // Started in its folder: DOSBox reads no dosbox.conf and leaves no file
+    // of its own in the game directory.
+    if (auto error = platform::startDosBox(plan.engine->program, dosboxArguments(call), folder.path(),
                                            folder.lockFd()))
         return error;
     folder.handOver();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "launch/portstart.h"
 #include "launch/startaktion.h"
+#include "launch/startplan.h"
 #include "platform/runtimeerror.h"
 
 #include <QString>
@@ -9,42 +9,21 @@
 
 #include <optional>
 
-// The DOS game started through DOSBox. A runnable program of this system
-// named duke3d.exe / commit.exe (in the game directory, then on PATH) always
-// wins; then a source port on PATH (portstart.h), unless the player pinned
-// DOSBox; only where there is neither and the game directory holds the DOS
-// program does the start go through DOSBox.
+// The DOS game started through DOSBox, where the plan says so (startplan.h).
 //
 // DOSBox's shell reads quotes, '&' and blanks in its command lines, so no
 // name of the user's ever reaches them: DOSBox gets a private folder of ours
 // (platform::StartFolder) holding a link to the game directory, mounted as
 // C:, and a folder with only the chosen map under an 8.3 name of ours,
-// mounted as D:. The player's own DOSBox configuration is read as DOSBox
-// reads it when started in the game directory; a network start adds one
-// file of ours on top that switches IPX on for this run, and with the
-// player's choice of a network game, the tunnel is hosted or joined before
-// the launcher runs.
+// mounted as D:. DOSBox runs in that folder, so it finds no configuration of
+// anyone else's there on its own: it is told which to read. That is the
+// player's own, or, where the game directory holds a dosbox.conf that
+// belongs to the player or the administrator and nobody else may write, a
+// copy of that one, as DOSBox itself reads the one in the directory it is
+// started in instead of the player's. A network start adds one file of ours
+// on top that switches IPX on for this run, and with the player's choice of
+// a network game, the tunnel is hosted or joined before the launcher runs.
 namespace launch {
-
-enum class Route {
-    Direct,             // the program is started by its name (or fails as it always did)
-    DosBox,             // the game directory's DOS program, through DOSBox
-    NoDosBox,           // the DOS program is there but DOSBox is not: the start fails
-    Port,               // a source port, alone
-    PortNetworkRefused, // a network start that only a port could make: refused
-};
-
-struct StartPlan {
-    Route route = Route::Direct;
-    QString dosboxPath;            // DosBox: the dosbox program found on PATH
-    std::optional<FoundPort> port; // Port, PortNetworkRefused
-
-    bool throughDosBox() const { return route == Route::DosBox; }
-};
-
-// How the start of `request` will go, decided from the files as they are
-// now, without starting or writing anything.
-StartPlan planStart(const StartRequest& request);
 
 // The name the map gets on D:: its own name upper-cased when that is a plain
 // 8.3 name (letters, digits, '_' and '-', not a DOS device), else one made
@@ -63,7 +42,7 @@ struct DosBoxCall {
     QString program; // DUKE3D.EXE or COMMIT.EXE
     QString mapName; // the map's name on D:, empty for none
     bool network = false;
-    bool localConf = false; // the game directory holds a dosbox.conf
+    bool localConf = false; // the folder holds a copy of the game directory's dosbox.conf
     QString ipxnet;         // the tunnel's command (ipxnetCommand), run first; empty for none
 };
 QStringList dosboxArguments(const DosBoxCall& call);
@@ -73,5 +52,8 @@ QStringList dosboxArguments(const DosBoxCall& call);
 // removed first.
 std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& request,
                                                          const StartPlan& plan);
+
+// The game directory's dosbox.conf, when DOSBox may read it (see above).
+std::optional<QByteArray> trustedLocalConf(const QString& gameDir);
 
 } // namespace launch

@@ -3,150 +3,86 @@
 #include "launch/texts.h"
 #include "platform/paths.h"
 #include "platform/process.h"
-#include "platform/profiletext.h"
-#include "settings/storedkeys.h"
 
 namespace launch {
 
 namespace {
 
-const QString DosBoxName = QStringLiteral("dosbox");
 const QString GameData = QStringLiteral("DUKE3D.GRP");
 
-// The map's directory and bare name.
-struct MapParts {
-    QString dir, name;
-};
-
-MapParts partsOf(const QString& mapPath)
+// A path as flatpak's --filesystem reads it: a backslash takes the next
+// character as it is, so a ':' in the path is not read as the mode's.
+QString flatpakPath(const QString& path)
 {
-    qsizetype cut = mapPath.size();
-    while (cut > 0 && !platform::isSeparator(mapPath[cut - 1]))
-        --cut;
-    return {platform::cleanDirPath(mapPath.left(cut)), mapPath.mid(cut)};
+    QString escaped;
+    for (const QChar c : path) {
+        if (c == u'\\' || c == u':')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
 }
 
-// `path` relative to `dir` when it lies in or below it, both as the file
-// system resolves them (links, "." and ".."); nothing otherwise.
-std::optional<QString> relativeTo(const QString& dir, const QString& path)
+bool readAsOption(const QString& name)
 {
-    const QString base = platform::resolvedPath(dir);
-    const QString full = platform::resolvedPath(path);
-    if (base.isEmpty() || full.isEmpty())
-        return std::nullopt;
-    const QString prefix = platform::isRootPath(base) ? base : base + platform::separator();
-    if (!full.startsWith(prefix) || full.size() == prefix.size())
-        return std::nullopt;
-    return full.mid(prefix.size());
+    return name.startsWith(u'+') || name.startsWith(u'-');
 }
 
 } // namespace
 
-const QList<Port>& knownPorts()
+std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& plan,
+                                       QString* refusal)
 {
-    static const QList<Port> ports = {
-        {QStringLiteral("eduke32"), PortKind::EDuke32},
-        {QStringLiteral("netduke32"), PortKind::EDuke32},
-        {QStringLiteral("raze"), PortKind::Raze},
-        {QStringLiteral("jfduke3d"), PortKind::JFDuke3D},
-        {QStringLiteral("duke3d"), PortKind::JFDuke3D},
-    };
-    return ports;
-}
-
-PinnedProgram pinnedProgram()
-{
-    const QString value = platform::readProfile(QLatin1String(settings::Spielprogramm.section),
-                                                QLatin1String(settings::Spielprogramm.key),
-                                                QLatin1String(settings::Spielprogramm.defaultText),
-                                                settings::Spielprogramm.bufferSize)
-                              .text.trimmed();
-    PinnedProgram pinned;
-    if (value.compare(DosBoxName, Qt::CaseInsensitive) == 0) {
-        pinned.dosbox = true;
-        return pinned;
+    PortCommand command{engine.program.path, {}};
+    QStringList& args = command.arguments;
+    if (engine.kind == EngineKind::Own) {
+        args << QStringLiteral("-map") << plan.mapArgument;
+        return command;
     }
-    for (const Port& port : knownPorts()) {
-        if (value.compare(port.name, Qt::CaseInsensitive) == 0)
-            pinned.port = port;
-    }
-    return pinned;
-}
-
-std::optional<FoundPort> findPort(const PinnedProgram& pinned)
-{
-    if (pinned.dosbox)
+    if (!plan.mapName.isEmpty() && readAsOption(plan.mapName)) {
+        if (refusal)
+            *refusal = text::KarteWieBefehl.arg(engine.name, plan.mapName);
         return std::nullopt;
-    if (pinned.port) {
-        const platform::ProgramLookup lookup = platform::findProgram(
-            platform::programFileName(pinned.port->name), {}, platform::Search::PathOnly);
-        return FoundPort{*pinned.port, lookup.error ? QString() : lookup.path};
     }
-    for (const Port& port : knownPorts()) {
-        const platform::ProgramLookup lookup = platform::findProgram(
-            platform::programFileName(port.name), {}, platform::Search::PathOnly);
-        if (!lookup.error)
-            return FoundPort{port, lookup.path};
+    if (engine.origin == Origin::Flatpak) {
+        args << QStringLiteral("run")
+             << QStringLiteral("--filesystem=") + flatpakPath(plan.gameDir) + QStringLiteral(":ro");
+        if (!plan.mapDir.isEmpty())
+            args << QStringLiteral("--filesystem=") + flatpakPath(plan.mapDir) +
+                        QStringLiteral(":ro");
+        args << RazeFlatpakId;
     }
-    return std::nullopt;
-}
-
-std::optional<QStringList> portArguments(PortKind kind, const QString& gameDir,
-                                         const QString& mapPath)
-{
-    QStringList args;
-    if (kind == PortKind::Raze) {
+    if (engine.kind == EngineKind::Raze) {
         // By its name only: raze compares a path given here with the ends of
         // the paths it found, which a full path never matches.
-        const QString grp = platform::findEntryNoCase(gameDir, GameData);
+        const QString grp = platform::findEntryNoCase(plan.gameDir, GameData);
         if (!grp.isEmpty())
             args << QStringLiteral("-gamegrp") << grp;
     }
-    if (mapPath.isEmpty())
-        return args;
-    const MapParts map = partsOf(mapPath);
-    switch (kind) {
-    case PortKind::EDuke32:
-        // The attached form: every eduke32 takes it, older forks no other.
-        args << QStringLiteral("-j") + map.dir << QStringLiteral("-map") << map.name;
-        break;
-    case PortKind::Raze:
-        args << QStringLiteral("-file") << mapPath << QStringLiteral("-map") << map.name;
-        break;
-    case PortKind::JFDuke3D: {
-        const std::optional<QString> relative = relativeTo(gameDir, mapPath);
-        if (!relative)
-            return std::nullopt;
-        args << QStringLiteral("-map") << *relative;
-        break;
-    }
-    }
-    return args;
+    if (plan.mapName.isEmpty())
+        return command;
+    if (engine.kind == EngineKind::Raze)
+        args << QStringLiteral("-file") << plan.mapPath << QStringLiteral("-map") << plan.mapName;
+    else // the attached form: every one of them takes it, older forks no other
+        args << QStringLiteral("-j") + plan.mapDir << QStringLiteral("-map") << plan.mapName;
+    return command;
 }
 
-std::optional<platform::RunTimeError> startPort(const StartRequest& request, const FoundPort& found,
-                                                bool refuse)
+std::optional<platform::RunTimeError> startPort(const StartPlan& plan)
 {
-    if (refuse)
+    const Engine& engine = *plan.engine;
+    if (plan.route == Route::PortNetworkRefused)
         return platform::RunTimeError{platform::err::PortNetwork,
-                                      text::PortNetwork.arg(found.port.name)};
-    if (found.path.isEmpty())
-        return platform::makeError(platform::err::ProgramNotFound);
-    if (!platform::isAbsolutePath(request.dukeVerz) || !platform::isDirectory(request.dukeVerz))
+                                      text::PortNetwork.arg(engine.name)};
+    if (engine.program.error)
+        return engine.program.error;
+    if (plan.gameDir.isEmpty())
         return platform::makeError(platform::err::PathNotFound);
-    const QString gameDir = platform::cleanDirPath(request.dukeVerz);
-
-    QString map;
-    if (!request.fileName.isEmpty()) {
-        map = platform::joinPath(request.dirPath, request.fileName);
-        if (!platform::isAbsolutePath(map))
-            map = platform::joinPath(platform::currentDirectory(), map);
-    }
-    const std::optional<QStringList> args = portArguments(found.port.kind, gameDir, map);
-    if (!args)
-        return platform::RunTimeError{platform::err::PortMapOutside,
-                                      text::PortMapOutside.arg(found.port.name)};
-    return platform::startProgramFile(found.path, *args, gameDir);
+    QString refusal;
+    const std::optional<PortCommand> command = portCommand(engine, plan, &refusal);
+    if (!command)
+        return platform::RunTimeError{platform::err::PortMapName, refusal};
+    return platform::startProgramFile(engine.program, command->arguments, plan.gameDir);
 }
 
 } // namespace launch

@@ -1,6 +1,9 @@
 #include "launch/startaktion.h"
 
 #include "launch/dosboxstart.h"
+#include "launch/portstart.h"
+#include "launch/startplan.h"
+#include "launch/texts.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/profiletext.h"
@@ -20,6 +23,11 @@ Command commandFor(const StartRequest& request)
 }
 
 std::optional<QString> Startaktion(const StartRequest& request)
+{
+    return Startaktion(request, planStart(request));
+}
+
+std::optional<QString> Startaktion(const StartRequest& request, const StartPlan& plan)
 {
     if (request.netzwerk != 0 && request.netzSpiel)
         if (std::optional<QString> refused = serverPortFehler(*request.netzSpiel))
@@ -65,18 +73,35 @@ std::optional<QString> Startaktion(const StartRequest& request)
         }
     }
 
-    const Command command = commandFor(request);
-    // Outside the game directory only PATH is searched: the directory we are
-    // in (the start folder, an earlier game directory) holds no program of this game.
-    const StartPlan plan = inGameDir ? planStart(request) : StartPlan{};
-    if (plan.route == Route::Direct)
-        step(platform::startProgram(
-            command.program, command.arguments, platform::currentDirectory(),
-            inGameDir ? platform::Search::WorkingDirThenPath : platform::Search::PathOnly));
-    else if (plan.port)
-        step(startPort(request, *plan.port, plan.route == Route::PortNetworkRefused));
-    else
+    switch (plan.route) {
+    case Route::Direct:
+        if (plan.engine) {
+            step(platform::startProgramFile(plan.engine->program, commandFor(request).arguments,
+                                            platform::currentDirectory()));
+        } else {
+            // Started by its name, failing as it always did. Outside the game
+            // directory only PATH is searched: the directory we are in (the
+            // start folder, an earlier game directory) holds no program of this game.
+            const Command command = commandFor(request);
+            step(platform::startProgram(command.program, command.arguments,
+                                        platform::currentDirectory(),
+                                        inGameDir ? platform::Search::WorkingDirThenPath
+                                                  : platform::Search::PathOnly));
+        }
+        break;
+    case Route::Port:
+    case Route::PortNetworkRefused:
+        step(startPort(plan));
+        break;
+    case Route::ChosenMissing:
+        step(platform::RunTimeError{platform::err::ProgramNotFound,
+                                    text::ProgrammFehlt.arg(plan.chosen)});
+        break;
+    case Route::DosBox:
+    case Route::NoDosBox:
         step(startThroughDosBox(request, plan));
+        break;
+    }
 
     if (!remembered)
         return std::nullopt;

@@ -37,4 +37,9 @@ Command commandFor(const StartRequest& request);
 // opened is refused before anything is written or started, with its own text.
 [[nodiscard]] std::optional<QString> Startaktion(const StartRequest& request);
 
+// The same with the plan worked out when the start was asked for (startplan.h).
+struct StartPlan;
+[[nodiscard]] std::optional<QString> Startaktion(const StartRequest& request,
+                                                 const StartPlan& plan);
+
 } // namespace launch

@@ -39,9 +39,39 @@ inline const QString PortNetwork =
     QStringLiteral("%1 startet Netzwerkspiele mit eigenen Mitteln (siehe seine Anleitung); "
                    "Marvolt startet %1 nur für ein Spiel allein.");
 
-// A port that finds maps only in and below its working directory: %1 its name.
-inline const QString PortMapOutside =
-    QStringLiteral("%1 lädt Karten nur aus dem Spielverzeichnis und seinen "
-                   "Unterverzeichnissen; diese Karte liegt außerhalb.");
+// A map whose name a port would read as an option or a command: %1 the
+// port's name, %2 the map's file name.
+inline const QString KarteWieBefehl =
+    QStringLiteral("%1 würde den Namen der Karte \"%2\" als Option oder Befehl lesen, weil er "
+                   "mit \"+\" oder \"-\" beginnt. Bitte die Karte umbenennen.");
+// A program chosen by its path that is not there: %1 the path.
+inline const QString ProgrammFehlt =
+    QStringLiteral("Das gewählte Spielprogramm \"%1\" gibt es nicht (mehr). Bitte unter "
+                   "\"Datei\" > \"Spielprogramm wählen\" ein anderes wählen.");
+
+// Where a program was found, after its name.
+inline const QString AusSpielverzeichnis = QStringLiteral("aus dem Spielverzeichnis");
+inline const QString AusPath = QStringLiteral("aus dem Suchpfad (PATH)");
+inline const QString AlsFlatpak = QStringLiteral("als Flatpak (org.zdoom.Raze)");
+// %1 the folder.
+inline const QString AusInstallation = QStringLiteral("aus %1");
+inline const QString MitDemSpiel = QStringLiteral("aus dem DOSBox-Ordner des Spiels");
+// %1 the program's path.
+inline const QString AusGewaehltemPfad = QStringLiteral("(gewählt: %1)");
+
+// The start button's tool tip: what a start runs now. %1 the program's name,
+// %2 where it was found.
+inline const QString Startet = QStringLiteral("Startet %1 %2");
+// %1 the DOS program, %2 where DOSBox was found.
+inline const QString StartetInDosBox = QStringLiteral("Startet %1 in DOSBox %2");
+// %1 the program's name: nothing found under it.
+inline const QString NichtGefunden =
+    QStringLiteral("Kein Spielprogramm gefunden: %1 liegt weder im Spielverzeichnis noch im "
+                   "Suchpfad (PATH), und kein anderes Spielprogramm ist da.");
+// %1 the DOS program, %2 where DOSBox comes from.
+inline const QString BrauchtDosBox =
+    QStringLiteral("%1 ist ein DOS-Programm; zum Starten wird DOSBox gebraucht (%2).");
+// Before a network start that only a port could make.
+inline const QString NetzwerkNurPort = QStringLiteral("Netzwerkspiel: %1");
 
 } // namespace launch::text

@@ -38,7 +38,7 @@ std::optional<RunTimeError> startProgram(const QString& name, const QStringList&
     const ProgramLookup found = findProgram(name, workingDir, search);
     if (found.error)
         return found.error;
-    return startProgramFile(found.path, arguments, workingDir);
+    return startProgramFile(found, arguments, workingDir);
 }
 
 } // namespace platform

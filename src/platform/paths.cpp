@@ -26,6 +26,14 @@ bool isBareName(const QString& name)
     return !containsSeparator(name) && !name.contains(QChar(u'\0'));
 }
 
+PathParts splitPath(const QString& path)
+{
+    qsizetype cut = path.size();
+    while (cut > 0 && !isSeparator(path[cut - 1]))
+        --cut;
+    return {cleanDirPath(path.left(cut)), path.mid(cut)};
+}
+
 QString cleanDirPath(const QString& path)
 {
     if (path.isEmpty())

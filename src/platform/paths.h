@@ -32,6 +32,14 @@ bool containsSeparator(const QString& name);
 // One entry's name and nothing more: not empty, no separator, not "." or ".."
 // (the directory itself or its parent), no NUL (the system would cut it there).
 bool isBareName(const QString& name);
+// A file's path cut after its last separator: the folder (clean, as
+// cleanDirPath gives it) and the bare name (empty when the path ends in a
+// separator).
+struct PathParts {
+    QString dir;
+    QString name;
+};
+PathParts splitPath(const QString& path);
 // The path of the directory above `path`, or `path` itself at a root.
 QString parentPath(const QString& path);
 // The directory path cleaned to the list form: no trailing separator (except a

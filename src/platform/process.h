@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // Finding and starting another program. The game and its network launcher are
@@ -12,23 +13,33 @@
 // list and a working directory, and only learns whether the start failed.
 namespace platform {
 
+// A program file held open since it was checked (the system's own kind of
+// hold, made and read only by this layer).
+struct HeldFile;
+
 // Where a program was found, or why not.
 struct ProgramLookup {
     QString path;                      // the program's full path when found
     std::optional<RunTimeError> error; // set when no usable program was found
+    // For a program found in the working directory (a game directory that
+    // others may share): the very file that was checked, held open, so that
+    // the start runs it and nothing put under its name since.
+    std::shared_ptr<const HeldFile> held = nullptr;
 };
 
 // Looks `name` up: first in `workingDir`, where the name matches without regard
 // to letter case (a DOS game directory holds DUKE3D.EXE), then in the
-// directories of PATH under its exact spelling. Only an executable regular
-// file counts, and not a DOS or Windows program (one that starts with "MZ"):
+// directories of PATH under its exact spelling. In the working directory only
+// a trusted file counts (isTrustedFile), the entry itself, not a link: others
+// may put files there. Only an executable regular file counts, and not a DOS or Windows program (one that starts with "MZ"):
 // such a game directory may hold its DOS DUKE3D.EXE while a script of that
 // name on PATH starts the game. Errors: ProgramNotFound when there is no file
 // of that name, NotExecutable when the only ones found may not be run,
 // NotAProgram when one was a DOS or Windows program.
 // With PathOnly the working directory is passed over (the change into the
 // game directory failed, so whatever directory we are in is no game's).
-enum class Search { WorkingDirThenPath, PathOnly };
+// WorkingDirOnly looks nowhere else.
+enum class Search { WorkingDirThenPath, PathOnly, WorkingDirOnly };
 [[nodiscard]] ProgramLookup findProgram(const QString& name, const QString& workingDir,
                                         Search search = Search::WorkingDirThenPath);
 
@@ -39,6 +50,20 @@ enum class Search { WorkingDirThenPath, PathOnly };
 QString dosBoxSource();
 // The file a program called `name` is on PATH: on Windows with ".exe".
 QString programFileName(const QString& name);
+
+// The rule for what a folder that others may share holds (a program, a
+// DOSBox setting), as git trusts a repository only from its owner: it counts
+// only when it belongs to the player or to the administrator and nobody else
+// may write it.
+// The bytes of the trusted regular file `name` (exact spelling, not a link) of
+// the directory `dir`, up to `maxSize` bytes; nothing when it is missing, not
+// trusted, larger or unreadable.
+std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& name,
+                                          qint64 maxSize);
+
+// The product name in a Windows program's version information; empty where
+// there is none (and on systems that run no Windows program).
+QString programProductName(const QString& path);
 
 // True when the regular file at `path` is a DOS program: it starts with "MZ"
 // and is not a Windows program (no "PE" or "NE" header behind the DOS stub).
@@ -59,7 +84,14 @@ bool isDosProgram(const QString& path);
                                                        const QString& workingDir,
                                                        Search search = Search::WorkingDirThenPath);
 
-// Starts the program at `path` (as found by findProgram) the same way. When
+// Starts the program found by findProgram the same way: the held file when
+// there is one, else the file at its path.
+[[nodiscard]] std::optional<RunTimeError> startProgramFile(const ProgramLookup& program,
+                                                           const QStringList& arguments,
+                                                           const QString& workingDir,
+                                                           int inheritFd = -1);
+
+// Starts the program at `path` the same way. When
 // `inheritFd` is a descriptor above 2, the program gets it too, as the one descriptor
 // of ours beyond the standard three: a lock held on it lasts as long as the program.
 // A descriptor of 0, 1 or 2 cannot be handed on that way: the start is refused
@@ -69,14 +101,14 @@ bool isDosProgram(const QString& path);
                                                            const QString& workingDir,
                                                            int inheritFd = -1);
 
-// Starts DOSBox at `path` (as found by findDosBox) the way startProgramFile
-// starts a program, `inheritFd` the same. Each argument reaches DOSBox whole
+// Starts DOSBox (as found) the way startProgramFile starts a program,
+// `inheritFd` the same. Each argument reaches DOSBox whole
 // as DOSBox reads its command line: on Windows its SDL 1.2 start-up code
 // splits it by rules of its own (a quote after a backslash never ends an
 // argument). An argument those rules cannot carry is refused (BadFileName)
 // rather than sent changed; a command for DOSBox's shell (after "-c") that
 // ends in a backslash gets one blank after it, which the shell drops.
-[[nodiscard]] std::optional<RunTimeError> startDosBox(const QString& path,
+[[nodiscard]] std::optional<RunTimeError> startDosBox(const ProgramLookup& program,
                                                       const QStringList& arguments,
                                                       const QString& workingDir, int inheritFd);
 

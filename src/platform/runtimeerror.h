@@ -34,7 +34,7 @@ inline constexpr int NoGameDirectory = 1005;
 inline constexpr int NeedsDosBox = 1006;
 // A source port asked for what it does not do (texts name the port: launch).
 inline constexpr int PortNetwork = 1007;
-inline constexpr int PortMapOutside = 1008;
+inline constexpr int PortMapName = 1008; // a map name a port would read as an option
 // DOSBox's C: could not be made: no junction to the game directory (Windows).
 inline constexpr int NoJunction = 1009;
 } // namespace err

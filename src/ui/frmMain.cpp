@@ -1,8 +1,8 @@
 #include "ui/frmMain.h"
 
 #include "dirs/verzeichnis.h"
-#include "launch/dosboxstart.h"
 #include "launch/startaktion.h"
+#include "launch/startplan.h"
 #include "launch/texts.h"
 #include "maps/mapinfo.h"
 #include "platform/drives.h"
@@ -14,18 +14,21 @@
 #include "ui/frmKopie.h"
 #include "ui/frmNetzwerk.h"
 #include "ui/frmNewDir.h"
+#include "ui/frmSpielprogramm.h"
 #include "ui/listboxes.h"
 #include "ui/netzwerkframe.h"
 #include "ui/texts.h"
 #include "ui/windowhelpers.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QToolTip>
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
@@ -81,6 +84,7 @@ void frmMain::buildControls()
     cmdSpielStarten = new QPushButton(ui::text::SpielStarten, client);
     cmdSpielStarten->setGeometry(ui::twipsRect(this, 2820, 4170, 1455, 405));
     cmdSpielStarten->setDefault(true);
+    cmdSpielStarten->installEventFilter(this);
     cmdMapHandler = new QPushButton(ui::text::MapHandler, client);
     cmdMapHandler->setGeometry(ui::twipsRect(this, 2820, 3810, 1455, 285));
     cmdMapHandler->setEnabled(false);
@@ -114,6 +118,7 @@ void frmMain::buildMenu()
     menDeleteDir = menDatei->addAction(ui::text::MenuDeleteDir);
     menDatei->addSeparator();
     menDukeVerz = menDatei->addAction(ui::text::MenuDukeVerz);
+    menSpielprogramm = menDatei->addAction(ui::text::MenuSpielprogramm);
     menDatei->addSeparator();
     menExit = menDatei->addAction(ui::text::MenuExit);
     menInfo = menuBar()->addAction(ui::text::MenuInfo);
@@ -122,6 +127,7 @@ void frmMain::buildMenu()
           {menVerzeichnis, "menVerzeichnis"},
           {menDeleteDir, "menDeleteDir"},
           {menDukeVerz, "menDukeVerz"},
+          {menSpielprogramm, "menSpielprogramm"},
           {menExit, "menExit"},
           {menInfo, "menInfo"}})
         action->setObjectName(QLatin1String(name));
@@ -149,6 +155,7 @@ void frmMain::connectReactions()
     connect(menVerzeichnis, &QAction::triggered, this, &frmMain::menVerzeichnis_Click);
     connect(menDeleteDir, &QAction::triggered, this, &frmMain::menDeleteDir_Click);
     connect(menDukeVerz, &QAction::triggered, this, &frmMain::menDukeVerz_Click);
+    connect(menSpielprogramm, &QAction::triggered, this, &frmMain::menSpielprogramm_Click);
     connect(menInfo, &QAction::triggered, this, &frmMain::menInfo_Click);
     connect(menExit, &QAction::triggered, qApp, &QCoreApplication::quit);
 }
@@ -180,6 +187,20 @@ void frmMain::keyPressEvent(QKeyEvent* event)
     QMainWindow::keyPressEvent(event);
 }
 
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == cmdSpielStarten && event->type() == QEvent::ToolTip) {
+        // What a start would run now: the game directory, the network switch
+        // and the stored choice as they are at this moment.
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(),
+                           launch::describePlan(launch::planStart(startRequest())),
+                           cmdSpielStarten);
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 // --- reactions ----------------------------------------------------------------
 
 void frmMain::Drive1_Change(const QString& mountPoint)
@@ -203,7 +224,7 @@ void frmMain::File1_Click()
     setMapHandlerEnabled(File1->count() > 0);
 }
 
-void frmMain::Startaktion()
+launch::StartRequest frmMain::startRequest() const
 {
     launch::StartRequest request;
     request.dukeVerz = m_dukeVerz;
@@ -211,28 +232,36 @@ void frmMain::Startaktion()
     request.anzahlText = Frame1->edAnzahl->text();
     request.dirPath = Dir1->path();
     request.fileName = File1->fileName();
-    if (!askNetzSpiel(request) || !mayStartOnDos(request))
+    return request;
+}
+
+void frmMain::Startaktion()
+{
+    launch::StartRequest request = startRequest();
+    // Worked out once; the questions and the start all go by it.
+    const launch::StartPlan plan = launch::planStart(request);
+    if (!askNetzSpiel(request, plan) || !mayStartOnDos(plan))
         return;
-    if (const std::optional<QString> message = launch::Startaktion(request))
+    if (const std::optional<QString> message = launch::Startaktion(request, plan))
         ui::showMessage(this, *message);
 }
 
-bool frmMain::mayStartOnDos(const launch::StartRequest& request)
+bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
 {
     // Only a map known to be of a later engine is asked about; a source port
     // or the user's own script loads those, so only the DOSBox start asks.
-    if (request.fileName.isEmpty() || !launch::planStart(request).throughDosBox())
+    if (plan.mapPath.isEmpty() || !plan.throughDosBox())
         return true;
-    const auto info = maps::readMapInfo(platform::joinPath(request.dirPath, request.fileName));
+    const auto info = maps::readMapInfo(plan.mapPath);
     if (!info || info->fitsDos)
         return true;
     return ui::askYesNo(
-        this, launch::text::LaterEngine.arg(request.fileName, QString::number(info->version)));
+        this, launch::text::LaterEngine.arg(plan.mapName, QString::number(info->version)));
 }
 
-bool frmMain::askNetzSpiel(launch::StartRequest& request)
+bool frmMain::askNetzSpiel(launch::StartRequest& request, const launch::StartPlan& plan)
 {
-    if (request.netzwerk == 0 || !launch::planStart(request).throughDosBox())
+    if (!plan.network || !plan.throughDosBox())
         return true; // the player's own launcher, or no network: nothing to ask
     frmNetzwerk dialog(settings::readNetzEinstellungen(), platform::ownIPv4Addresses(), this);
     if (dialog.exec() != QDialog::Accepted)
@@ -275,6 +304,13 @@ void frmMain::menDeleteDir_Click()
 void frmMain::menDukeVerz_Click()
 {
     askForGameDirectory();
+}
+
+void frmMain::menSpielprogramm_Click()
+{
+    const launch::StartRequest request = startRequest();
+    frmSpielprogramm dialog(launch::planStart(request).gameDir, request.netzwerk != 0, this);
+    dialog.exec(); // stored by the window itself; the next start reads it
 }
 
 void frmMain::menInfo_Click()

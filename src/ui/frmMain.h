@@ -12,8 +12,9 @@ class DriveListBox;
 class FileListBox;
 class NetzwerkFrame;
 namespace launch {
+struct StartPlan;
 struct StartRequest;
-}
+} // namespace launch
 
 // The main window: directory tree and drive on the left, the maps of the open
 // directory on the right, the network settings below, the menu on top. It
@@ -35,6 +36,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The start button's tool tip is worked out when it is asked for.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -60,6 +63,7 @@ private:
     QAction* menVerzeichnis = nullptr;
     QAction* menDeleteDir = nullptr;
     QAction* menDukeVerz = nullptr;
+    QAction* menSpielprogramm = nullptr;
     QAction* menExit = nullptr;
     QAction* menInfo = nullptr;
 
@@ -67,17 +71,20 @@ private:
     void Drive1_Change(const QString& mountPoint);
     void Dir1_Change(const QString& path);
     void File1_Click();
+    // What a start on the current selection asks for.
+    launch::StartRequest startRequest() const;
     void Startaktion();
     // False when the start would give the DOS game a map it cannot load and
     // the user chose not to start.
-    bool mayStartOnDos(const launch::StartRequest& request);
+    bool mayStartOnDos(const launch::StartPlan& plan);
     // A network start through DOSBox asks first how to play: false when the
     // player cancelled; else the choice is stored and goes into `request`.
-    bool askNetzSpiel(launch::StartRequest& request);
+    bool askNetzSpiel(launch::StartRequest& request, const launch::StartPlan& plan);
     void menFileHandling_Click();
     void menVerzeichnis_Click();
     void menDeleteDir_Click();
     void menDukeVerz_Click();
+    void menSpielprogramm_Click();
     void menInfo_Click();
     // The game-directory dialog; a confirmed choice is stored and opened at once.
     void askForGameDirectory();

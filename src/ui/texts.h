@@ -3,10 +3,10 @@
 #include <QString>
 
 // What the program itself, the main window, its network panel, the network
-// game's dialog, the game-directory dialog and the About box say to the user,
-// and the captions every message box shares. (The map handler's and the
-// directory dialogs' texts stand with their subsystems in maps/texts.h and
-// dirs/texts.h.)
+// game's dialog, the game-directory dialog, the game program's window and the
+// About box say to the user, and the captions every message box shares. (The
+// map handler's and the directory dialogs' texts stand with their subsystems
+// in maps/texts.h and dirs/texts.h.)
 namespace ui::text {
 
 inline const QString ProgramName = QStringLiteral("Marvolt"); // captions, message boxes
@@ -29,6 +29,7 @@ inline const QString MenuFileHandling = QStringLiteral("&Datei Kopieren oder ver
 inline const QString MenuVerzeichnis = QStringLiteral("&Neues Verzeichnis anlegen");
 inline const QString MenuDeleteDir = QStringLiteral("Verzeichnis &löschen");
 inline const QString MenuDukeVerz = QStringLiteral("Duke&verzeichnis wählen");
+inline const QString MenuSpielprogramm = QStringLiteral("Spiel&programm wählen");
 inline const QString MenuExit = QStringLiteral("Programm b&eenden");
 inline const QString MenuInfo = QStringLiteral("In&fo");
 
@@ -42,10 +43,26 @@ inline const QString DukeVerzeichnis = QStringLiteral("Duke Verzeichnis");
 inline const QString Uebernehmen = QStringLiteral("&Übernehmen");
 inline const QString Abbruch = QStringLiteral("&Abbruch");
 
+// The window that chooses the program a start runs.
+inline const QString Spielprogramm = QStringLiteral("Spielprogramm");
+inline const QString ProgrammListe = QStringLiteral("&Programm, das das Spiel startet:");
+inline const QString Automatisch = QStringLiteral("Automatisch");
+// A program found that starts before any choice (the player's own): %1 its
+// name and origin.
+inline const QString StartetImmer =
+    QStringLiteral("%1 (startet immer zuerst; wird als „Automatisch“ gespeichert)");
+// A stored choice that is neither found nor a path: %1 as stored.
+inline const QString NichtGefunden = QStringLiteral("%1 (nicht gefunden)");
+inline const QString Durchsuchen = QStringLiteral("&Durchsuchen…");
+inline const QString ProgrammWaehlen = QStringLiteral("Spielprogramm wählen");
+inline const QString Programme = QStringLiteral("Programme (*.exe)");
+inline const QString OkButton = QStringLiteral("&OK");
+
 // The network game's dialog.
 inline const QString Netzwerkspiel = QStringLiteral("Netzwerkspiel");
 inline const QString SpielEroeffnen = QStringLiteral("Spiel &eröffnen");
-inline const QString EigeneAdressen = QStringLiteral("Adresse dieses Computers für die Mitspieler:");
+inline const QString EigeneAdressen =
+    QStringLiteral("Adresse dieses Computers für die Mitspieler:");
 inline const QString KeineAdresse = QStringLiteral("(keine Netzwerkadresse gefunden)");
 inline const QString SpielBeitreten = QStringLiteral("Spiel &beitreten");
 inline const QString AdresseDesServers = QStringLiteral("Adresse des Ser&vers");

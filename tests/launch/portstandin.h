@@ -23,8 +23,8 @@ enum class PortFlavour {
     // working directory; -file PATH loads a file as it is; -map NAME must be
     // the name of a loaded file.
     Raze,
-    // -map PATH is looked up as ./PATH only (a leading '/' dropped); the game
-    // data in the working directory.
+    // As EDuke32, but only the attached -jDIR adds a search directory (a
+    // bare -j does nothing).
     JFDuke3D,
 };
 
@@ -51,8 +51,9 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
                         "    -file) files=\"$files$2$nl\"; shift 2 ;;\n"
                         "    -gamegrp) grpname=$2; shift 2 ;;\n";
     if (flavour == PortFlavour::EDuke32)
-        script += "    -j) dirs=\"$dirs$2$nl\"; shift 2 ;;\n"
-                  "    -j*) dirs=\"$dirs${1#-j}$nl\"; shift ;;\n";
+        script += "    -j) dirs=\"$dirs$2$nl\"; shift 2 ;;\n";
+    if (flavour != PortFlavour::Raze)
+        script += "    -j?*) dirs=\"$dirs${1#-j}$nl\"; shift ;;\n";
     script += "    *) shift ;;\n"
               "  esac\n"
               "done\n"
@@ -75,8 +76,7 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
     } else {
         script += "m=$(printf '%s' \"$map\" | sed 's#^/*##')\n"
                   "if [ -n \"$m\" ] && [ -f \"./$m\" ]; then found=\"$PWD/$m\"; fi\n";
-        if (flavour == PortFlavour::EDuke32)
-            script += "if [ -z \"$found\" ] && [ -n \"$m\" ]; then\n"
+        script += "if [ -z \"$found\" ] && [ -n \"$m\" ]; then\n"
                       "  found=$(printf '%s' \"$dirs\" | while IFS= read -r d; do\n"
                       "    [ -f \"$d/$m\" ] && { printf '%s' \"$d/$m\"; break; }\n"
                       "  done)\n"

@@ -237,7 +237,12 @@ void TestDosBoxStart::route()
     if (!started.isEmpty()) {
         const QString record = game.path(QStringLiteral("rec-") + started);
         QTRY_VERIFY(fake::hasRecord(record));
-        QCOMPARE(fake::readRecord(record).cwd, platform::encodeName(canonicalGame));
+        // DOSBox runs in its start folder, where it finds no one's dosbox.conf.
+        const QByteArray cwd = fake::readRecord(record).cwd;
+        if (route == Route::DosBox)
+            QVERIFY2(cwd.contains("/runtime/marvolt/"), cwd.constData());
+        else
+            QCOMPARE(cwd, platform::encodeName(canonicalGame));
     }
     // A private folder is made for a start through DOSBox only.
     QCOMPARE(startFolders(game).size(), route == Route::DosBox ? 1 : 0);
@@ -252,23 +257,27 @@ void TestDosBoxStart::runsInDosBox_data()
     QTest::addColumn<QByteArray>("tail"); // what the DOS program got
     QTest::addColumn<bool>("localConf");  // the game directory has its own dosbox.conf
     QTest::addColumn<bool>("ownDrives");  // the player's [autoexec] mounts C: and D:
+    QTest::addColumn<bool>("othersConf"); // that dosbox.conf may be written by anyone
 
     QTest::newRow("alone, 8.3 name") << 0 << QStringLiteral("game") << QStringLiteral("E1L1.MAP")
-                                     << QByteArray(" -map D:\\E1L1.MAP") << false << false;
+                                     << QByteArray(" -map D:\\E1L1.MAP") << false << false << false;
     QTest::newRow("network, long name with blanks and umlauts")
         << 1 << QStringLiteral("game") << QStringLiteral("Über Größe.map")
-        << QByteArray(" -map D:\\UBERGROE.MAP") << false << false;
+        << QByteArray(" -map D:\\UBERGROE.MAP") << false << false << false;
     QTest::newRow("game directory named like commands")
         << 0 << QStringLiteral("Duke \"3D\" & echo x > OWNED.TXT & mount e \"")
-        << QStringLiteral("E1L1.MAP") << QByteArray(" -map D:\\E1L1.MAP") << false << false;
+        << QStringLiteral("E1L1.MAP") << QByteArray(" -map D:\\E1L1.MAP") << false << false << false;
     QTest::newRow("no map selected")
-        << 0 << QStringLiteral("game") << QString() << QByteArray(" -map D:\\") << false << false;
+        << 0 << QStringLiteral("game") << QString() << QByteArray(" -map D:\\") << false << false << false;
     QTest::newRow("network, the game directory's own dosbox.conf")
         << 1 << QStringLiteral("game") << QStringLiteral("E1L1.MAP")
-        << QByteArray(" -map D:\\E1L1.MAP") << true << false;
+        << QByteArray(" -map D:\\E1L1.MAP") << true << false << false;
     QTest::newRow("the player's [autoexec] mounts C: and D: elsewhere")
         << 0 << QStringLiteral("game") << QStringLiteral("E1L1.MAP")
-        << QByteArray(" -map D:\\E1L1.MAP") << false << true;
+        << QByteArray(" -map D:\\E1L1.MAP") << false << true << false;
+    QTest::newRow("a dosbox.conf anyone may write is not read")
+        << 1 << QStringLiteral("game") << QStringLiteral("E1L1.MAP")
+        << QByteArray(" -map D:\\E1L1.MAP") << true << false << true;
 }
 
 void TestDosBoxStart::runsInDosBox()
@@ -279,6 +288,7 @@ void TestDosBoxStart::runsInDosBox()
     QFETCH(QByteArray, tail);
     QFETCH(bool, localConf);
     QFETCH(bool, ownDrives);
+    QFETCH(bool, othersConf);
 
     TestGame game;
     game.mkdir(QStringLiteral("bin"));
@@ -301,6 +311,11 @@ void TestDosBoxStart::runsInDosBox()
     game.write(UserConf, conf);
     if (localConf)
         game.write(gameDir + QStringLiteral("dosbox.conf"), playerConf(game, "LOCAL.TXT"));
+    if (othersConf)
+        QCOMPARE(::chmod(QFile::encodeName(game.path(gameDir + QStringLiteral("dosbox.conf"))),
+                         0666),
+                 0);
+    const QStringList before = QDir(game.path(gameDir)).entryList(QDir::AllEntries | QDir::Hidden);
 
     const QString dukeVerz = game.path(gameDir);
     const StartRequest request{dukeVerz, netzwerk, QStringLiteral("2"),
@@ -327,9 +342,16 @@ void TestDosBoxStart::runsInDosBox()
     QCOMPARE(game.read(gameDir + QStringLiteral("GOT.MAP")), mapFile.isEmpty() ? "" : mapBytes);
     QCOMPARE(game.read(gameDir + QStringLiteral("IPX.TXT")), QByteArray(netzwerk ? "1" : "0"));
     // The player's configuration was read, as DOSBox reads it, and left as it was.
-    QCOMPARE(QFile::exists(game.path(QStringLiteral("user/USER.TXT"))), !localConf);
-    QCOMPARE(QFile::exists(game.path(QStringLiteral("user/LOCAL.TXT"))), localConf);
+    const bool localRead = localConf && !othersConf;
+    QCOMPARE(QFile::exists(game.path(QStringLiteral("user/USER.TXT"))), !localRead);
+    QCOMPARE(QFile::exists(game.path(QStringLiteral("user/LOCAL.TXT"))), localRead);
     QCOMPARE(game.read(UserConf), conf);
+    // Nothing of DOSBox's own lands in the game directory: only what the DOS
+    // program wrote there, and the launcher's settings.
+    QStringList after = QDir(game.path(gameDir)).entryList(QDir::AllEntries | QDir::Hidden);
+    for (const char* written : {"TAIL.TXT", "GOT.MAP", "IPX.TXT", "Commit.dat"})
+        after.removeAll(QString::fromLatin1(written));
+    QCOMPARE(after, before);
 }
 
 void TestDosBoxStart::folderStaysWhileRunning()

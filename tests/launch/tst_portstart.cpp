@@ -215,15 +215,25 @@ void TestPortStart::portFindsDataAndMap_data()
     QTest::newRow("jfduke3d, below the game directory")
         << "jfduke3d"
         << "game/MAPS/Neu" << oddName
-        << QByteArrayList{"-map", QDir::toNativeSeparators("MAPS/Neu/" + oddName).toUtf8()} << true;
+        << QByteArrayList{"-j<map dir>", "-map", oddName.toUtf8()} << true;
 #ifndef _WIN32
     QTest::newRow("duke3d, in the game directory")
         << "duke3d"
         << "game"
-        << "ARENA.MAP" << QByteArrayList{"-map", "ARENA.MAP"} << true;
+        << "ARENA.MAP" << QByteArrayList{"-j<map dir>", "-map", "ARENA.MAP"} << true;
 #endif
-    QTest::newRow("jfduke3d, outside: refused")
-        << "jfduke3d" << outside << oddName << QByteArrayList{} << false;
+    QTest::newRow("jfduke3d, outside")
+        << "jfduke3d" << outside << oddName
+        << QByteArrayList{"-j<map dir>", "-map", oddName.toUtf8()} << true;
+    // Names a port would read as a command or an option never reach it.
+    QTest::newRow("raze, a map named as a command")
+        << "raze"
+        << "game"
+        << "+exec evil.map" << QByteArrayList{} << false;
+    QTest::newRow("eduke32, a map named as an option")
+        << "eduke32"
+        << "game/MAPS"
+        << "-game_dir x.map" << QByteArrayList{} << false;
 }
 
 void TestPortStart::portFindsDataAndMap()
@@ -246,9 +256,10 @@ void TestPortStart::portFindsDataAndMap()
     const QString record = recordOf(game, port);
     if (!reached) {
         QCOMPARE(message, shownGameDir(game) + QStringLiteral("->") + port +
-                              QStringLiteral(" lädt Karten nur aus dem Spielverzeichnis und "
-                                             "seinen Unterverzeichnissen; diese Karte liegt "
-                                             "außerhalb."));
+                              QStringLiteral(" würde den Namen der Karte \"") + mapName +
+                              QStringLiteral("\" als Option oder Befehl lesen, weil er mit "
+                                             "\"+\" oder \"-\" beginnt. Bitte die Karte "
+                                             "umbenennen."));
         QCOMPARE(fake::starts(record), 0);
         return;
     }

@@ -111,7 +111,7 @@ void findAsPort(const std::string& port, int argc, wchar_t** argv, const std::ws
             grpName = argv[++i];
         else if (port == "eduke32" && arg == L"-j" && hasNext)
             dirs.push_back(argv[++i]);
-        else if (port == "eduke32" && arg.rfind(L"-j", 0) == 0 && arg.size() > 2)
+        else if (port != "raze" && arg.rfind(L"-j", 0) == 0 && arg.size() > 2)
             dirs.push_back(arg.substr(2));
     }
     // The game data: a file in the working directory, any case.
@@ -142,8 +142,6 @@ void findAsPort(const std::string& port, int argc, wchar_t** argv, const std::ws
         map = cwd + L"\\" + m;
         return;
     }
-    if (port != "eduke32")
-        return;
     for (const std::wstring& dir : dirs) {
         if (isFile(dir + L"\\" + m)) {
             map = dir + L"\\" + m;

@@ -293,8 +293,6 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     const QString program = network ? "COMMIT.EXE" : "DUKE3D.EXE";
     game.write("Duke Nukem 3D/" + program, dosProgram());
     game.write("Duke Nukem 3D/maps/my map.map", "map bytes");
-    if (localConf)
-        game.write("Duke Nukem 3D/dosbox.conf", "[cpu]\r\ncycles=max\r\n");
     const QString gameDir = QDir::toNativeSeparators(game.path("Duke Nukem 3D"));
 
     platform::StartFolder folder;
@@ -309,18 +307,21 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     call.mapName = mapName;
     call.network = network;
     call.localConf = localConf;
+    if (localConf)
+        QCOMPARE(folder.addFile("dosbox.conf", "[cpu]\r\ncycles=max\r\n"), std::nullopt);
     if (network) {
         QCOMPARE(folder.addFile("ipx.conf", "[ipx]\nipx=true\n"), std::nullopt);
         call.ipxnet = launch::ipxnetCommand(*launch::pruefeNetzSpiel(false, "192.168.0.10", "21300").spiel);
     }
-    QCOMPARE(platform::startDosBox(dosbox, launch::dosboxArguments(call), gameDir, folder.lockFd()),
+    QCOMPARE(platform::startDosBox({dosbox, std::nullopt}, launch::dosboxArguments(call), folder.path(),
+                                   folder.lockFd()),
              std::nullopt);
     folder.handOver();
 
     QTRY_VERIFY_WITH_TIMEOUT(recorded(dosbox), 20000);
     const Recording got = recording(dosbox);
     QCOMPARE(got.values("fault"), QStringList());
-    QCOMPARE(got.value("cwd").toLower(), gameDir.toLower());
+    QCOMPARE(got.value("cwd").toLower(), folder.path().toLower());
     QCOMPARE(got.values("drive"),
              (QStringList{"c " + folder.path() + "\\game", "d " + folder.path() + "\\map"}));
     QCOMPARE(got.values("run"), QStringList{program + " -map D:\\" + mapName});
@@ -330,9 +331,9 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     if (network)
         confs = QStringList{folder.path() + "\\ipx.conf"};
     if (localConf)
-        confs.prepend("dosbox.conf");
+        confs.prepend(folder.path() + "\\dosbox.conf");
     QCOMPARE(got.values("conf"), confs);
-    QCOMPARE(got.values("arg").contains("-userconf"), network && !localConf);
+    QCOMPARE(got.values("arg").contains("-userconf"), !localConf);
 }
 
 QTEST_MAIN(TestWinDosBox)

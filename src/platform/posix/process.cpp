@@ -19,6 +19,11 @@ extern char** environ;
 
 namespace platform {
 
+// A program of the game directory, open since it was checked.
+struct HeldFile {
+    UnixFd fd;
+};
+
 namespace {
 
 using Fd = UnixFd;
@@ -49,6 +54,42 @@ Candidate inspect(const QByteArray& path)
     if (::access(path.constData(), X_OK) != 0)
         return Candidate::RegularFile;
     return startsWithMZ(path) ? Candidate::Foreign : Candidate::Executable;
+}
+
+// The owner is the player or the administrator, and no one else may write it
+// (with an access list, the group's bits are its mask: no named entry may
+// write either).
+bool trusted(const struct stat& st)
+{
+    return (st.st_uid == ::geteuid() || st.st_uid == 0) && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// The entry `name` of the directory `dirFd` as a program: opened once, not
+// through a link, and judged by what that descriptor shows. A file that is
+// not trusted counts as not there.
+Candidate inspectAt(int dirFd, const QByteArray& name, std::shared_ptr<const HeldFile>& held)
+{
+    // Readable for the "MZ" check; an execute-only file is held by its place.
+    UnixFd fd = openFileAt(dirFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    bool readable = fd.valid();
+    if (!readable && errno == EACCES)
+        fd = openFileAt(dirFd, name.constData(), O_PATH | O_NOFOLLOW);
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !trusted(st))
+        return Candidate::None;
+    if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0)
+        return Candidate::RegularFile;
+    if (readable) {
+        char head[2] = {};
+        if (::pread(fd.get(), head, sizeof head, 0) == 2 && head[0] == 'M' && head[1] == 'Z')
+            return Candidate::Foreign;
+    }
+    auto hold = std::make_shared<HeldFile>();
+    hold->fd = std::move(fd);
+    if (!liftAboveStandard(hold->fd))
+        return Candidate::None;
+    held = std::move(hold);
+    return Candidate::Executable;
 }
 
 // The most telling reason why no program was found: a DOS program says more
@@ -164,6 +205,7 @@ struct ExecPlan {
     int devNull;
     int reportFd;
     int inheritFd; // -1: none
+    int programFd; // the held program, run by its descriptor; -1: by its path
     int maxFd;
 };
 
@@ -198,16 +240,27 @@ struct ExecPlan {
     }
     // No descriptor of ours beyond that and the one handed on. The report
     // pipe is close-on-exec and so goes with a successful exec.
-    const unsigned report = unsigned(plan.reportFd);
-    const unsigned inherit = plan.inheritFd > 2 ? unsigned(plan.inheritFd) : report;
-    const unsigned low = std::min(report, inherit), high = std::max(report, inherit);
-    closeRange(3, low - 1, plan.maxFd);
-    closeRange(low + 1, high - 1, plan.maxFd);
-    closeRange(high + 1, ~0U, plan.maxFd);
+    // A held script stays open for its interpreter, which reads it as /dev/fd/N.
+    unsigned keep[3] = {unsigned(plan.reportFd),
+                        plan.inheritFd > 2 ? unsigned(plan.inheritFd) : unsigned(plan.reportFd),
+                        plan.programFd > 2 ? unsigned(plan.programFd) : unsigned(plan.reportFd)};
+    std::sort(keep, keep + 3);
+    unsigned next = 3;
+    for (const unsigned fd : keep) {
+        if (fd >= next)
+            closeRange(next, fd - 1, plan.maxFd);
+        next = std::max(next, fd + 1);
+    }
+    closeRange(next, ~0U, plan.maxFd);
     if (plan.inheritFd > 2)
         ::fcntl(plan.inheritFd, F_SETFD, 0);
 
-    ::execve(plan.program, plan.argv, environ);
+    if (plan.programFd > 2) {
+        ::fcntl(plan.programFd, F_SETFD, 0);
+        ::fexecve(plan.programFd, plan.argv, environ);
+    } else {
+        ::execve(plan.program, plan.argv, environ);
+    }
     reportAndExit(plan.reportFd, StageExec, errno);
 }
 
@@ -235,13 +288,16 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
 
     // The working directory, any spelling; the exact one first, then the
     // others in a fixed order.
-    if (search == Search::WorkingDirThenPath && !workingDir.isEmpty()) {
-        for (const QString& match : entriesNoCase(workingDir, name)) {
-            const QString path = joinPath(cleanDirPath(workingDir), match);
-            if (misses.take(inspect(encodeName(path))))
-                return {path, std::nullopt};
+    if (search != Search::PathOnly && !workingDir.isEmpty()) {
+        const UnixFd dir = openDirectory(encodeName(workingDir).constData());
+        for (const QString& match : dir.valid() ? entriesNoCase(workingDir, name) : QStringList()) {
+            std::shared_ptr<const HeldFile> held;
+            if (misses.take(inspectAt(dir.get(), encodeName(match), held)))
+                return {joinPath(cleanDirPath(workingDir), match), std::nullopt, std::move(held)};
         }
     }
+    if (search == Search::WorkingDirOnly)
+        return {{}, misses.error()};
 
     for (const QString& dir : searchPath()) {
         const QString path = joinPath(cleanDirPath(dir), name);
@@ -254,6 +310,15 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
 std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,
                                              const QString& workingDir, int inheritFd)
 {
+    return startProgramFile(ProgramLookup{path, std::nullopt, nullptr}, arguments, workingDir,
+                            inheritFd);
+}
+
+std::optional<RunTimeError> startProgramFile(const ProgramLookup& found,
+                                             const QStringList& arguments,
+                                             const QString& workingDir, int inheritFd)
+{
+    const QString& path = found.path;
     if (workingDir.isEmpty() || !isDirectory(workingDir))
         return makeError(err::WorkingDirMissing);
     // One of the standard three would become the program's input or output,
@@ -296,6 +361,7 @@ std::optional<RunTimeError> startProgramFile(const QString& path, const QStringL
                         devNull.get(),
                         writeEnd.get(),
                         inheritFd,
+                        found.held ? found.held->fd.get() : -1,
                         openMax > 0 && openMax < 65536 ? int(openMax) - 1 : 65535};
 
     // No signal handler of ours may run in the child before it has reset them.
@@ -338,11 +404,41 @@ QString programFileName(const QString& name)
     return name;
 }
 
-std::optional<RunTimeError> startDosBox(const QString& path, const QStringList& arguments,
+std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& name, qint64 maxSize)
+{
+    const UnixFd dirFd = openDirectory(encodeName(dir).constData());
+    if (!dirFd.valid() || !isBareName(name))
+        return std::nullopt;
+    const UnixFd fd = openFileAt(dirFd.get(), encodeName(name).constData(),
+                                 O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st {};
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !trusted(st) ||
+        st.st_size > maxSize)
+        return std::nullopt;
+    QByteArray bytes(qsizetype(st.st_size), '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = readSome(fd.get(), bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+QString programProductName(const QString&)
+{
+    return {};
+}
+
+std::optional<RunTimeError> startDosBox(const ProgramLookup& program, const QStringList& arguments,
                                         const QString& workingDir, int inheritFd)
 {
     // DOSBox gets its arguments as they are, one string each.
-    return startProgramFile(path, arguments, workingDir, inheritFd);
+    return startProgramFile(program, arguments, workingDir, inheritFd);
 }
 
 } // namespace platform

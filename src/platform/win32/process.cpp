@@ -134,12 +134,14 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
         }
         return false;
     };
-    if (search == Search::WorkingDirThenPath && !workingDir.isEmpty()) {
+    if (search != Search::PathOnly && !workingDir.isEmpty()) {
         const QString found = findEntryNoCase(workingDir, name);
         const QString path = joinPath(cleanDirPath(workingDir), found);
         if (!found.isEmpty() && take(path))
-            return {path, std::nullopt};
+            return {path, std::nullopt, nullptr};
     }
+    if (search == Search::WorkingDirOnly)
+        return {{}, makeError(foreign ? err::NotAProgram : err::ProgramNotFound), nullptr};
     for (const QString& dir : searchPath()) {
         const QString path = joinPath(cleanDirPath(dir), name);
         if (take(path))
@@ -186,6 +188,51 @@ QString dosBoxSource()
 QString programFileName(const QString& name)
 {
     return name + QStringLiteral(".exe");
+}
+
+std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& name, qint64 maxSize)
+{
+    if (!isBareName(name))
+        return std::nullopt;
+    QFile file;
+    qint64 size = 0;
+    if (!openRegularFile(joinPath(cleanDirPath(dir), name), file, size) || size > maxSize)
+        return std::nullopt;
+    QByteArray bytes = file.read(maxSize);
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+QString programProductName(const QString& path)
+{
+    const std::wstring file = win::wide(path);
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
+    if (size == 0)
+        return {};
+    std::vector<char> info(size);
+    if (!::GetFileVersionInfoW(file.c_str(), 0, size, info.data()))
+        return {};
+    // The first language the file names, as Explorer shows it.
+    struct Translation {
+        WORD language, codePage;
+    };
+    Translation* translations = nullptr;
+    UINT length = 0;
+    if (!::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
+                          reinterpret_cast<void**>(&translations), &length) ||
+        length < sizeof(Translation))
+        return {};
+    const QString key = QStringLiteral("\\StringFileInfo\\%1%2\\ProductName")
+                            .arg(translations->language, 4, 16, QLatin1Char('0'))
+                            .arg(translations->codePage, 4, 16, QLatin1Char('0'));
+    wchar_t* value = nullptr;
+    if (!::VerQueryValueW(info.data(), win::wide(key).c_str(), reinterpret_cast<void**>(&value),
+                          &length) ||
+        length == 0)
+        return {};
+    return QString::fromWCharArray(value, int(length) - 1).trimmed();
 }
 
 namespace {
@@ -246,6 +293,13 @@ bool holdsNul(const QStringList& arguments)
 
 } // namespace
 
+std::optional<RunTimeError> startProgramFile(const ProgramLookup& program,
+                                             const QStringList& arguments,
+                                             const QString& workingDir, int inheritFd)
+{
+    return startProgramFile(program.path, arguments, workingDir, inheritFd);
+}
+
 std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,
                                              const QString& workingDir, int inheritFd)
 {
@@ -256,9 +310,10 @@ std::optional<RunTimeError> startProgramFile(const QString& path, const QStringL
     return startWithLine(path, commandLine(path, arguments).toStdWString(), workingDir, inheritFd);
 }
 
-std::optional<RunTimeError> startDosBox(const QString& path, const QStringList& arguments,
+std::optional<RunTimeError> startDosBox(const ProgramLookup& program, const QStringList& arguments,
                                         const QString& workingDir, int inheritFd)
 {
+    const QString& path = program.path;
     if (workingDir.isEmpty() || !isDirectory(workingDir))
         return makeError(err::WorkingDirMissing);
     if (holdsNul(arguments))

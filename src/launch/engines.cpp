@@ -1,0 +1,235 @@
+#include "launch/engines.h"
+
+#include "launch/texts.h"
+#include "platform/paths.h"
+#include "platform/profiletext.h"
+#include "settings/storedkeys.h"
+
+#include <algorithm>
+
+namespace launch {
+
+namespace {
+
+const QString DosBoxName = QStringLiteral("dosbox");
+const QString FlatpakName = QStringLiteral("flatpak");
+
+struct PortName {
+    QString name;
+    EngineKind kind;
+};
+
+// The ports in the order they are looked for.
+const QList<PortName>& portNames()
+{
+    static const QList<PortName> ports = {
+        {QStringLiteral("eduke32"), EngineKind::EDuke32},
+        {QStringLiteral("netduke32"), EngineKind::EDuke32},
+        {QStringLiteral("raze"), EngineKind::Raze},
+        {QStringLiteral("jfduke3d"), EngineKind::JFDuke3D},
+    };
+    return ports;
+}
+
+// Where program files carry no ".exe": a system that runs no Windows program.
+bool bareProgramNames()
+{
+    return platform::programFileName(DosBoxName) == DosBoxName;
+}
+
+// On PATH, JFDuke3D is installed as "duke3d" on Linux too; on Windows that
+// name is the game's own program.
+QList<PortName> pathPortNames()
+{
+    QList<PortName> ports = portNames();
+    if (bareProgramNames())
+        ports.append({QStringLiteral("duke3d"), EngineKind::JFDuke3D});
+    return ports;
+}
+
+// What a Windows program's version information says it is.
+std::optional<EngineKind> kindOfProduct(const QString& product)
+{
+    static const QList<std::pair<QString, EngineKind>> products = {
+        {QStringLiteral("JFDuke3D"), EngineKind::JFDuke3D},
+        {QStringLiteral("NetDuke32"), EngineKind::EDuke32},
+        {QStringLiteral("EDuke32"), EngineKind::EDuke32},
+        {QStringLiteral("Raze"), EngineKind::Raze},
+        {QStringLiteral("DOSBox"), EngineKind::DosBox},
+    };
+    for (const auto& [name, kind] : products) {
+        if (product.compare(name, Qt::CaseInsensitive) == 0)
+            return kind;
+    }
+    return std::nullopt;
+}
+
+Engine portEngine(const PortName& port, Origin origin, platform::ProgramLookup program)
+{
+    return {port.name, port.kind, origin, port.name, std::move(program)};
+}
+
+// The DOS program the start would run in DOSBox, when the game directory holds it.
+bool holdsDosProgram(const QString& gameDir, bool network)
+{
+    const QString name = platform::findEntryNoCase(
+        gameDir, network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe"));
+    return !name.isEmpty() && platform::isDosProgram(platform::joinPath(gameDir, name));
+}
+
+} // namespace
+
+bool razeFlatpakInstalled()
+{
+    const QString app = QStringLiteral("flatpak/app/") + RazeFlatpakId;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (!platform::isAbsolutePath(dataHome))
+        dataHome = platform::joinPath(qEnvironmentVariable("HOME"), QStringLiteral(".local/share"));
+    return platform::isDirectory(platform::joinPath(dataHome, app)) ||
+           platform::isDirectory(platform::joinPath(QStringLiteral("/var/lib"), app));
+}
+
+EngineKind kindOfProgramFile(const QString& path)
+{
+    qsizetype cut = path.size();
+    while (cut > 0 && !platform::isSeparator(path[cut - 1]))
+        --cut;
+    const QString name = path.mid(cut);
+    for (const PortName& port : portNames()) {
+        if (name.startsWith(port.name, Qt::CaseInsensitive))
+            return port.kind;
+    }
+    if (name.startsWith(DosBoxName, Qt::CaseInsensitive))
+        return EngineKind::DosBox;
+    return kindOfProduct(platform::programProductName(path)).value_or(EngineKind::Own);
+}
+
+bool isKnownPortName(const QString& name)
+{
+    const QList<PortName> ports = pathPortNames();
+    return std::any_of(ports.begin(), ports.end(), [&name](const PortName& port) {
+        return name.compare(port.name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QString storedChoice()
+{
+    return platform::readProfile(QLatin1String(settings::Spielprogramm.section),
+                                 QLatin1String(settings::Spielprogramm.key),
+                                 QLatin1String(settings::Spielprogramm.defaultText),
+                                 settings::Spielprogramm.bufferSize)
+        .text.trimmed();
+}
+
+bool storeChoice(const QString& value)
+{
+    return platform::writeProfile(QLatin1String(settings::Spielprogramm.section),
+                                  QLatin1String(settings::Spielprogramm.key), value);
+}
+
+QList<Engine> availableEngines(const QString& gameDir, bool network)
+{
+    QList<Engine> engines;
+    const bool haveGameDir = platform::isAbsolutePath(gameDir) && platform::isDirectory(gameDir);
+
+    // The player's own program, which wins; on Windows it may be JFDuke3D,
+    // which goes by the same name.
+    const QString own = network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe");
+    for (const platform::Search search : {platform::Search::WorkingDirOnly,
+                                          platform::Search::PathOnly}) {
+        if (search == platform::Search::WorkingDirOnly && !haveGameDir)
+            continue;
+        platform::ProgramLookup found = platform::findProgram(own, gameDir, search);
+        if (found.error)
+            continue;
+        const EngineKind kind =
+            kindOfProduct(platform::programProductName(found.path)).value_or(EngineKind::Own);
+        const Origin origin =
+            search == platform::Search::WorkingDirOnly ? Origin::GameDir : Origin::Path;
+        engines.append({own, kind == EngineKind::DosBox ? EngineKind::Own : kind, origin, {},
+                        std::move(found)});
+        break;
+    }
+
+    if (haveGameDir) {
+        for (const PortName& port : portNames()) {
+            platform::ProgramLookup found = platform::findProgram(
+                platform::programFileName(port.name), gameDir, platform::Search::WorkingDirOnly);
+            if (!found.error)
+                engines.append(portEngine(port, Origin::GameDir, std::move(found)));
+        }
+    }
+    for (const PortName& port : pathPortNames()) {
+        platform::ProgramLookup found = platform::findProgram(platform::programFileName(port.name),
+                                                              {}, platform::Search::PathOnly);
+        if (!found.error)
+            engines.append(portEngine(port, Origin::Path, std::move(found)));
+    }
+    if (bareProgramNames() && razeFlatpakInstalled()) {
+        platform::ProgramLookup flatpak =
+            platform::findProgram(FlatpakName, {}, platform::Search::PathOnly);
+        if (!flatpak.error)
+            engines.append({QStringLiteral("raze"), EngineKind::Raze, Origin::Flatpak,
+                            QStringLiteral("raze"), std::move(flatpak)});
+    }
+
+    if (haveGameDir && holdsDosProgram(gameDir, network)) {
+        const platform::ProgramLookup installed = platform::findDosBox();
+        if (!installed.error) {
+            const platform::ProgramLookup onPath = platform::findProgram(
+                platform::programFileName(DosBoxName), {}, platform::Search::PathOnly);
+            const bool fromPath =
+                !onPath.error && onPath.path.compare(installed.path,
+                                                     platform::pathCaseSensitivity()) == 0;
+            engines.append({QStringLiteral("DOSBox"), EngineKind::DosBox,
+                            fromPath ? Origin::Path : Origin::Installed, DosBoxName, installed});
+        } else {
+            // The DOSBox that came with the game, in a folder of its own.
+            const QString folder = platform::findEntryNoCase(gameDir, QStringLiteral("DOSBOX"),
+                                                             platform::EntryKind::Directory);
+            if (!folder.isEmpty()) {
+                platform::ProgramLookup withGame = platform::findProgram(
+                    platform::programFileName(DosBoxName), platform::joinPath(gameDir, folder),
+                    platform::Search::WorkingDirOnly);
+                if (!withGame.error)
+                    engines.append({QStringLiteral("DOSBox"), EngineKind::DosBox, Origin::WithGame,
+                                    DosBoxName, std::move(withGame)});
+            }
+        }
+    }
+    return engines;
+}
+
+Engine chosenEngine(const QString& path)
+{
+    qsizetype cut = path.size();
+    while (cut > 0 && !platform::isSeparator(path[cut - 1]))
+        --cut;
+    Engine engine{path.mid(cut), kindOfProgramFile(path), Origin::Chosen, path, {}};
+    engine.program.path = path;
+    if (!platform::isAbsolutePath(path) || !platform::isRegularFile(path))
+        engine.program.error = platform::makeError(platform::err::ProgramNotFound);
+    return engine;
+}
+
+QString originText(const Engine& engine)
+{
+    switch (engine.origin) {
+    case Origin::GameDir:
+        return text::AusSpielverzeichnis;
+    case Origin::Path:
+        return text::AusPath;
+    case Origin::Flatpak:
+        return text::AlsFlatpak;
+    case Origin::Installed:
+        return text::AusInstallation.arg(
+            platform::cleanDirPath(platform::parentPath(engine.program.path)));
+    case Origin::WithGame:
+        return text::MitDemSpiel;
+    case Origin::Chosen:
+        return text::AusGewaehltemPfad.arg(engine.program.path);
+    }
+    return {};
+}
+
+} // namespace launch

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/process.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// The programs that can run the game, where they are looked for and in which
+// order, and the player's choice among them (Spielprogramm).
+//
+// The player's own duke3d.exe / commit.exe always wins (see startplan.h).
+// After it, in this order:
+//   1. a source port in the game directory (eduke32, netduke32, raze,
+//      jfduke3d, any letter case; with ".exe" on Windows), where its own
+//      guide tells players to put it;
+//   2. a source port on PATH;
+//   3. on Linux, Raze installed as a Flatpak (org.zdoom.Raze);
+//   4. the DOS game through DOSBox: DOSBox on PATH (on Windows also in its
+//      installer's folder), else the DOSBox that came with the game.
+// A program or DOSBox found in the game directory, which others may share,
+// counts only when it belongs to the player or the administrator and nobody
+// else may write it (platform::findProgram).
+namespace launch {
+
+// How a program is started.
+enum class EngineKind {
+    Own,      // the game's own command: -map PATH, working directory the game directory
+    EDuke32,  // eduke32, netduke32
+    Raze,     // raze
+    JFDuke3D, // jfduke3d (on Linux also "duke3d" on PATH)
+    DosBox,   // DOSBox with the game directory's DOS program
+};
+
+// Where it was found.
+enum class Origin { GameDir, Path, Flatpak, Installed, WithGame, Chosen };
+
+struct Engine {
+    QString name; // as shown: "eduke32", "duke3d.exe", "DOSBox", or a chosen file's name
+    EngineKind kind = EngineKind::Own;
+    Origin origin = Origin::Path;
+    // What Spielprogramm holds when this one is chosen: a port's name, "dosbox",
+    // a full path; empty for the player's own program, which wins anyway.
+    QString stored;
+    // The program file (for a Flatpak: the flatpak program), held open where
+    // it was checked.
+    platform::ProgramLookup program;
+};
+
+// The Flatpak application id of Raze, and where it counts as installed.
+inline const QString RazeFlatpakId = QStringLiteral("org.zdoom.Raze");
+bool razeFlatpakInstalled();
+
+// The kind of a program chosen by its path: from its file name (eduke32*,
+// netduke32*, raze*, jfduke3d*, dosbox*, any case), on Windows else from its
+// version information; Own for anything else.
+EngineKind kindOfProgramFile(const QString& path);
+
+// True for a port's name as Spielprogramm may hold it (any letter case).
+bool isKnownPortName(const QString& name);
+
+// The stored choice, trimmed; empty for "Automatisch".
+QString storedChoice();
+// Stores it; false when the profile could not be written.
+[[nodiscard]] bool storeChoice(const QString& value);
+
+// Every program that could start a game in the game directory `gameDir`
+// (clean, absolute) now, in the automatic order; `network` asks for the
+// network launcher (commit.exe) rather than the game. A program chosen by
+// path is not among them.
+QList<Engine> availableEngines(const QString& gameDir, bool network);
+
+// The entry for a program chosen by its full path (it need not exist).
+Engine chosenEngine(const QString& path);
+
+// How the origin reads after a program's name: "aus dem Spielverzeichnis".
+QString originText(const Engine& engine);
+
+} // namespace launch

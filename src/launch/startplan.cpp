@@ -1,0 +1,144 @@
+#include "launch/startplan.h"
+
+#include "launch/texts.h"
+#include "platform/paths.h"
+
+namespace launch {
+
+namespace {
+
+const QString DosBoxChoice = QStringLiteral("dosbox");
+
+bool isPort(const Engine& engine)
+{
+    return engine.kind != EngineKind::DosBox && !engine.stored.isEmpty();
+}
+
+// The DOS program the start would run in DOSBox, when the game directory holds one.
+QString dosProgramOf(const QString& gameDir, bool network)
+{
+    const QString name = platform::findEntryNoCase(
+        gameDir, network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe"));
+    if (name.isEmpty() || !platform::isDosProgram(platform::joinPath(gameDir, name)))
+        return {};
+    return name.toUpper();
+}
+
+} // namespace
+
+StartPlan planStart(const StartRequest& request)
+{
+    StartPlan plan;
+    plan.network = request.netzwerk != 0;
+    if (platform::isAbsolutePath(request.dukeVerz) && platform::isDirectory(request.dukeVerz))
+        plan.gameDir = platform::cleanDirPath(request.dukeVerz);
+    plan.mapArgument = platform::joinPath(request.dirPath, request.fileName);
+    if (!request.fileName.isEmpty()) {
+        plan.mapPath = platform::isAbsolutePath(plan.mapArgument)
+                           ? plan.mapArgument
+                           : platform::joinPath(platform::currentDirectory(), plan.mapArgument);
+        const platform::PathParts parts = platform::splitPath(plan.mapPath);
+        plan.mapDir = parts.dir;
+        plan.mapName = parts.name;
+    }
+
+    const QList<Engine> engines = availableEngines(plan.gameDir, plan.network);
+    // The player's own program wins, whatever was chosen.
+    if (!engines.isEmpty() && engines.first().stored.isEmpty()) {
+        plan.engine = engines.first();
+        plan.route = plan.engine->kind == EngineKind::Own ? Route::Direct : Route::Port;
+        return plan;
+    }
+    if (plan.gameDir.isEmpty())
+        return plan;
+
+    const QString choice = storedChoice();
+    std::optional<Engine> port, dosbox;
+    bool portChosen = false;
+    if (platform::isAbsolutePath(choice)) {
+        Engine chosen = chosenEngine(choice);
+        if (chosen.program.error) {
+            plan.route = Route::ChosenMissing;
+            plan.chosen = choice;
+            return plan;
+        }
+        if (chosen.kind == EngineKind::Own) {
+            plan.engine = std::move(chosen);
+            plan.route = Route::Port;
+            return plan;
+        }
+        if (chosen.kind == EngineKind::DosBox)
+            dosbox = std::move(chosen);
+        else
+            port = std::move(chosen);
+        portChosen = port.has_value();
+    } else {
+        const bool dosboxChosen = choice.compare(DosBoxChoice, Qt::CaseInsensitive) == 0;
+        // An unknown name counts as no choice.
+        portChosen = !dosboxChosen && isKnownPortName(choice);
+        for (const Engine& engine : engines) {
+            if (engine.kind == EngineKind::DosBox) {
+                if (!dosbox)
+                    dosbox = engine;
+            } else if (!port && !dosboxChosen && isPort(engine) &&
+                       (!portChosen || engine.stored.compare(choice, Qt::CaseInsensitive) == 0)) {
+                port = engine;
+            }
+        }
+        // A port chosen by its name that is not installed: the start says so.
+        if (portChosen && !port) {
+            port = Engine{choice.toLower(), EngineKind::EDuke32, Origin::Path, choice.toLower(), {}};
+            port->program.error = platform::makeError(platform::err::ProgramNotFound);
+        }
+    }
+
+    if (port && !plan.network) {
+        plan.engine = std::move(port);
+        plan.route = Route::Port;
+        return plan;
+    }
+    plan.dosProgram = dosProgramOf(plan.gameDir, plan.network);
+    const bool canDos = !plan.dosProgram.isEmpty() && dosbox;
+    // A network game with a port: only where DOSBox cannot start the DOS
+    // launcher instead, or the port was chosen, is the port named (and not started).
+    if (port && (portChosen || !canDos)) {
+        plan.engine = std::move(port);
+        plan.route = Route::PortNetworkRefused;
+        return plan;
+    }
+    if (!plan.dosProgram.isEmpty()) {
+        plan.route = canDos ? Route::DosBox : Route::NoDosBox;
+        if (canDos)
+            plan.engine = std::move(dosbox);
+    }
+    return plan;
+}
+
+QString describePlan(const StartPlan& plan)
+{
+    switch (plan.route) {
+    case Route::Direct: {
+        const QString own = plan.network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe");
+        if (!plan.engine)
+            return text::NichtGefunden.arg(own);
+        return text::Startet.arg(own, originText(*plan.engine));
+    }
+    case Route::Port: {
+        const Engine& engine = *plan.engine;
+        if (engine.program.error)
+            return engine.name + QStringLiteral(": ") + engine.program.error->message;
+        return text::Startet.arg(engine.name, originText(engine));
+    }
+    case Route::PortNetworkRefused:
+        return text::NetzwerkNurPort.arg(text::PortNetwork.arg(plan.engine->name));
+    case Route::DosBox:
+        return text::StartetInDosBox.arg(plan.dosProgram, originText(*plan.engine));
+    case Route::NoDosBox:
+        return text::BrauchtDosBox.arg(plan.dosProgram, platform::dosBoxSource());
+    case Route::ChosenMissing:
+        return text::ProgrammFehlt.arg(plan.chosen);
+    }
+    return {};
+}
+
+} // namespace launch

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "launch/engines.h"
+#include "launch/startaktion.h"
+
+#include <QString>
+
+#include <optional>
+
+// One start, worked out once when it is asked for: which program runs, how,
+// on which map. The later-engine question, the network game's dialog, the
+// start itself and the start button's tool tip all read the same plan.
+namespace launch {
+
+enum class Route {
+    Direct,             // the game's own program (found, or started by its name and failing as ever)
+    DosBox,             // the game directory's DOS program, through DOSBox
+    NoDosBox,           // the DOS program is there but DOSBox is not: the start fails
+    Port,               // a source port, alone
+    PortNetworkRefused, // a network start that only a port could make: refused
+    ChosenMissing,      // the program chosen by its path is not there: nothing starts
+};
+
+struct StartPlan {
+    Route route = Route::Direct;
+    bool network = false;
+    QString gameDir; // the game directory, clean; empty when there is none to go into
+    QString mapPath; // the map, absolute; empty for none
+    QString mapDir;  // its folder, clean
+    QString mapName; // its bare name
+    // The game's own -map argument: the directory list's path, a separator,
+    // the selected name (which may be empty).
+    QString mapArgument;
+    // What runs: the own program when found (Direct), the port, or DOSBox.
+    std::optional<Engine> engine;
+    QString dosProgram; // DosBox, NoDosBox: the DOS program's name in the game directory
+    QString chosen;     // ChosenMissing: the path chosen
+
+    bool throughDosBox() const { return route == Route::DosBox; }
+};
+
+// How the start of `request` will go, decided from the files as they are
+// now, without starting or writing anything.
+StartPlan planStart(const StartRequest& request);
+
+// What the start button's tool tip says of `plan`: the program a start runs
+// now and where it was found ("Startet eduke32 aus dem Spielverzeichnis").
+QString describePlan(const StartPlan& plan);
+
+} // namespace launch

@@ -1,0 +1,345 @@
+// Where the programs that run the game are found, which one a start runs, the
+// start button's text for it, and what a shared game directory may not slip
+// in: a program or a DOSBox setting of someone else's.
+#include "common/testgame.h"
+#include "common/wineskips.h"
+#include "launch/portstandin.h"
+#include "launch/startaktion.h"
+#include "launch/startplan.h"
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using launch::StartRequest;
+
+namespace {
+
+const QString NoMessage = QStringLiteral("(no message)");
+
+QString recordOf(const TestGame& game, const QString& name)
+{
+    return game.path(QStringLiteral("rec-") + name);
+}
+
+QString exe(const QString& name)
+{
+    return platform::programFileName(name);
+}
+
+QString shownGameDir(const TestGame& game)
+{
+    return QDir::toNativeSeparators(QDir(game.gameDir()).canonicalPath());
+}
+
+StartRequest requestFor(const TestGame& game, const QString& dir, const QString& map, int net = 0)
+{
+    return StartRequest{game.dukeVerz(), net, QStringLiteral("2"), dir, map};
+}
+
+QByteArrayList argsOf(const TestGame& game, const QString& name)
+{
+    return fake::readRecord(recordOf(game, name)).args;
+}
+
+} // namespace
+
+class TestEngines : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void portBesideTheGame();
+    void notTrusted_data();
+    void notTrusted();
+    void runsTheFileThatWasChecked();
+    void razeAsFlatpak();
+    void chosenByPath_data();
+    void chosenByPath();
+    void chosenPathMissing();
+    void toolTip_data();
+    void toolTip();
+};
+
+// EDuke32's own guide puts it beside DUKE3D.GRP: found there before PATH,
+// and the map outside the game directory reached through its search path.
+void TestEngines::portBesideTheGame()
+{
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    fake::writePort(game.path(QStringLiteral("game/") + exe(QStringLiteral("EDuke32"))),
+                    recordOf(game, QStringLiteral("beside")), fake::PortFlavour::EDuke32);
+    fake::writePort(game.path(QStringLiteral("bin/") + exe(QStringLiteral("eduke32"))),
+                    recordOf(game, QStringLiteral("path")), fake::PortFlavour::EDuke32);
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    game.write(QStringLiteral("game/DUKE3D.GRP"), "KenSilverman");
+    game.write(QStringLiteral("Karten/ARENA.MAP"), "map");
+
+    QCOMPARE(launch::Startaktion(requestFor(game, game.path("Karten"), "ARENA.MAP"))
+                 .value_or(NoMessage),
+             NoMessage);
+    const QString record = recordOf(game, QStringLiteral("beside"));
+    QTRY_VERIFY(fake::hasRecord(record));
+    QCOMPARE(fake::starts(recordOf(game, QStringLiteral("path"))), 0);
+    QCOMPARE(fake::readRecord(record).cwd, platform::encodeName(shownGameDir(game)));
+    const fake::PortFindings found = fake::readFindings(record);
+    QCOMPARE(QFileInfo(platform::decodeName(found.map)).canonicalFilePath(),
+             QFileInfo(game.path("Karten/ARENA.MAP")).canonicalFilePath());
+    QVERIFY(!found.grp.isEmpty());
+}
+
+// Someone else's program in the game directory counts as not there: the one
+// on PATH runs instead. A link there is not followed.
+void TestEngines::notTrusted_data()
+{
+    QTest::addColumn<QString>("name"); // in the game directory
+    QTest::addColumn<int>("how");      // 0 writable by all, 1 another owner, 2 a link
+    QTest::addColumn<QString>("runs"); // the record that appears: "path" or "own-path"
+    QTest::newRow("port writable by all") << "eduke32" << 0 << "path";
+    QTest::newRow("port of another user") << "eduke32" << 1 << "path";
+    QTest::newRow("port as a link") << "eduke32" << 2 << "path";
+    QTest::newRow("own program writable by group") << "DUKE3D.EXE" << 0 << "own-path";
+    QTest::newRow("own program of another user") << "duke3d.exe" << 1 << "own-path";
+}
+
+void TestEngines::notTrusted()
+{
+#ifdef _WIN32
+    QSKIP("owners and mode bits of POSIX; Windows' access lists are tried in tst_winprocess");
+#else
+    QFETCH(QString, name);
+    QFETCH(int, how);
+    QFETCH(QString, runs);
+    if (how == 1 && ::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    game.mkdir(QStringLiteral("elsewhere"));
+    const QString planted = game.path(QStringLiteral("game/") + name);
+    if (how == 2) {
+        fake::writeProgram(game.path(QStringLiteral("elsewhere/prog")),
+                           recordOf(game, QStringLiteral("planted")));
+        QVERIFY(QFile::link(game.path(QStringLiteral("elsewhere/prog")), planted));
+    } else {
+        fake::writeProgram(planted, recordOf(game, QStringLiteral("planted")));
+        if (how == 0)
+            QCOMPARE(::chmod(QFile::encodeName(planted), name == u"eduke32" ? 0777 : 0775), 0);
+        else
+            QCOMPARE(::chown(QFile::encodeName(planted), 65534, 65534), 0);
+    }
+    fake::writeProgram(game.path(runs == u"path" ? QStringLiteral("bin/eduke32")
+                                                 : QStringLiteral("bin/duke3d.exe")),
+                       recordOf(game, runs));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    game.write(QStringLiteral("game/ARENA.MAP"), "map");
+
+    QCOMPARE(launch::Startaktion(requestFor(game, game.gameDir(), "ARENA.MAP")).value_or(NoMessage),
+             NoMessage);
+    QTRY_VERIFY(fake::hasRecord(recordOf(game, runs)));
+    QCOMPARE(fake::starts(recordOf(game, QStringLiteral("planted"))), 0);
+#endif
+}
+
+// The start runs the very file the plan checked, whatever has been renamed
+// onto its name since.
+void TestEngines::runsTheFileThatWasChecked()
+{
+#ifdef _WIN32
+    QSKIP("a program being started cannot be renamed over on Windows");
+#else
+    TestGame game;
+    fake::writeProgram(game.path(QStringLiteral("game/duke3d.exe")), recordOf(game, "checked"));
+    game.write(QStringLiteral("game/ARENA.MAP"), "map");
+    const StartRequest request = requestFor(game, game.gameDir(), "ARENA.MAP");
+    const launch::StartPlan plan = launch::planStart(request);
+    QCOMPARE(plan.route, launch::Route::Direct);
+
+    fake::writeProgram(game.path(QStringLiteral("swapped")), recordOf(game, "swapped"));
+    QVERIFY(::rename(QFile::encodeName(game.path("swapped")),
+                     QFile::encodeName(game.path("game/duke3d.exe"))) == 0);
+    QCOMPARE(launch::Startaktion(request, plan).value_or(NoMessage), NoMessage);
+    QTRY_VERIFY(fake::hasRecord(recordOf(game, "checked")));
+    QCOMPARE(fake::starts(recordOf(game, "swapped")), 0);
+    QCOMPARE(argsOf(game, "checked"),
+             (QByteArrayList{"-map", platform::encodeName(game.path("game/ARENA.MAP"))}));
+#endif
+}
+
+// Raze from Flathub: started through flatpak, its sandbox granted the game
+// directory and the map's folder, read-only.
+void TestEngines::razeAsFlatpak()
+{
+#ifdef _WIN32
+    QSKIP("Flatpak is Linux's");
+#else
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    game.mkdir(QStringLiteral("data/flatpak/app/org.zdoom.Raze"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(game.path(QStringLiteral("data"))));
+    fake::writeProgram(game.path(QStringLiteral("bin/flatpak")), recordOf(game, "flatpak"));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    game.write(QStringLiteral("game/duke3d.grp"), "KenSilverman");
+    game.write(QStringLiteral("Meine Karten: neu/ARENA.MAP"), "map");
+
+    const StartRequest request = requestFor(game, game.path("Meine Karten: neu"), "ARENA.MAP");
+    QCOMPARE(launch::describePlan(launch::planStart(request)),
+             QStringLiteral("Startet raze als Flatpak (org.zdoom.Raze)"));
+    QCOMPARE(launch::Startaktion(request).value_or(NoMessage), NoMessage);
+    QTRY_VERIFY(fake::hasRecord(recordOf(game, "flatpak")));
+    const QByteArray gameDir = platform::encodeName(game.gameDir());
+    const QByteArray mapDir = platform::encodeName(game.path("Meine Karten: neu"));
+    QCOMPARE(argsOf(game, "flatpak"),
+             (QByteArrayList{"run", "--filesystem=" + gameDir + ":ro",
+                             "--filesystem=" + QByteArray(mapDir).replace(":", "\\:") + ":ro",
+                             "org.zdoom.Raze", "-gamegrp", "duke3d.grp", "-file",
+                             mapDir + "/ARENA.MAP", "-map", "ARENA.MAP"}));
+    QCOMPARE(fake::readRecord(recordOf(game, "flatpak")).cwd,
+             platform::encodeName(shownGameDir(game)));
+    qunsetenv("XDG_DATA_HOME");
+#endif
+}
+
+// A program chosen by its full path: its kind from its name, anything else
+// started like the game's own program.
+void TestEngines::chosenByPath_data()
+{
+    QTest::addColumn<QString>("file"); // below <root>/Meine Engines
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::newRow("a port by its name")
+        << exe("eduke32-r10000") << QByteArrayList{"-j<map dir>", "-map", "ARENA.MAP"};
+    QTest::newRow("raze by its name")
+        << exe("Raze") << QByteArrayList{"-file", "<map>", "-map", "ARENA.MAP"};
+    QTest::newRow("any other program") << exe("mein spiel") << QByteArrayList{"-map", "<map>"};
+}
+
+void TestEngines::chosenByPath()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArrayList, args);
+    TestGame game;
+    game.mkdir(QStringLiteral("Meine Engines"));
+    const QString program = game.path(QStringLiteral("Meine Engines/") + file);
+    fake::writeProgram(program, recordOf(game, "chosen"));
+    game.setProfile("[Marvolt]\nSpielprogramm=" + QDir::toNativeSeparators(program).toUtf8() +
+                    "\n");
+    game.write(QStringLiteral("game/MAPS/ARENA.MAP"), "map");
+
+    const StartRequest request = requestFor(game, game.path("game/MAPS"), "ARENA.MAP");
+    QCOMPARE(launch::describePlan(launch::planStart(request)),
+             QStringLiteral("Startet %1 (gewählt: %2)")
+                 .arg(QFileInfo(program).fileName(), QDir::toNativeSeparators(program)));
+    QCOMPARE(launch::Startaktion(request).value_or(NoMessage), NoMessage);
+    QTRY_VERIFY(fake::hasRecord(recordOf(game, "chosen")));
+    for (QByteArray& arg : args) {
+        arg.replace("<map dir>", platform::encodeName(QDir::toNativeSeparators(game.path("game/MAPS"))));
+        arg.replace("<map>", platform::encodeName(QDir::toNativeSeparators(game.path("game/MAPS/ARENA.MAP"))));
+    }
+    QCOMPARE(argsOf(game, "chosen"), args);
+}
+
+void TestEngines::chosenPathMissing()
+{
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    fake::writeProgram(game.path(QStringLiteral("bin/eduke32")), recordOf(game, "eduke32"));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    const QString gone = QDir::toNativeSeparators(game.path(QStringLiteral("weg/eduke32")));
+    game.setProfile("[Marvolt]\nSpielprogramm=" + gone.toUtf8() + "\n");
+    game.write(QStringLiteral("game/ARENA.MAP"), "map");
+
+    const QString expected =
+        QStringLiteral("Das gewählte Spielprogramm \"%1\" gibt es nicht (mehr). Bitte unter "
+                       "\"Datei\" > \"Spielprogramm wählen\" ein anderes wählen.")
+            .arg(gone);
+    const StartRequest request = requestFor(game, game.gameDir(), "ARENA.MAP");
+    QCOMPARE(launch::describePlan(launch::planStart(request)), expected);
+    QCOMPARE(launch::Startaktion(request).value_or(NoMessage),
+             shownGameDir(game) + QStringLiteral("->") + expected);
+    QCOMPARE(fake::starts(recordOf(game, "eduke32")), 0);
+}
+
+// The start button's text names what a start runs now and where it was found.
+void TestEngines::toolTip_data()
+{
+    QTest::addColumn<QStringList>("inGame");  // programs in the game directory
+    QTest::addColumn<QStringList>("onPath");  // programs on PATH
+    QTest::addColumn<QByteArray>("choice");   // Spielprogramm
+    QTest::addColumn<int>("netzwerk");
+    QTest::addColumn<QString>("expected");
+
+    const QString duke = exe("duke3d");
+    QTest::newRow("own program") << QStringList{"duke3d.exe"} << QStringList{"eduke32"}
+                                 << QByteArray() << 0
+                                 << "Startet duke3d.exe aus dem Spielverzeichnis";
+    QTest::newRow("port beside the game") << QStringList{"eduke32"} << QStringList{"raze"}
+                                          << QByteArray() << 0
+                                          << "Startet eduke32 aus dem Spielverzeichnis";
+    QTest::newRow("port on PATH") << QStringList{} << QStringList{"raze"} << QByteArray() << 0
+                                  << "Startet raze aus dem Suchpfad (PATH)";
+    QTest::newRow("chosen port") << QStringList{"eduke32"} << QStringList{"raze"}
+                                 << QByteArray("raze") << 0
+                                 << "Startet raze aus dem Suchpfad (PATH)";
+    QTest::newRow("network with only a port")
+        << QStringList{"eduke32"} << QStringList{} << QByteArray() << 1
+        << "Netzwerkspiel: eduke32 startet Netzwerkspiele mit eigenen Mitteln (siehe seine "
+           "Anleitung); Marvolt startet eduke32 nur für ein Spiel allein.";
+    QTest::newRow("nothing") << QStringList{} << QStringList{} << QByteArray() << 0
+                             << "Kein Spielprogramm gefunden: duke3d.exe liegt weder im "
+                                "Spielverzeichnis noch im Suchpfad (PATH), und kein anderes "
+                                "Spielprogramm ist da.";
+    QTest::newRow("DOS game, DOSBox on PATH")
+        << QStringList{"DUKE3D.EXE:dos"} << QStringList{"dosbox"} << QByteArray() << 0
+        << "Startet DUKE3D.EXE in DOSBox aus dem Suchpfad (PATH)";
+    QTest::newRow("DOS game, DOSBox beside it")
+        << QStringList{"DUKE3D.EXE:dos", "DOSBox/" + exe("DOSBox")} << QStringList{}
+        << QByteArray() << 0 << "Startet DUKE3D.EXE in DOSBox aus dem DOSBox-Ordner des Spiels";
+    QTest::newRow("DOS network game")
+        << QStringList{"COMMIT.EXE:dos", "eduke32"} << QStringList{"dosbox"} << QByteArray() << 1
+        << "Startet COMMIT.EXE in DOSBox aus dem Suchpfad (PATH)";
+    QTest::newRow("DOS game without DOSBox")
+        << QStringList{"DUKE3D.EXE:dos"} << QStringList{} << QByteArray() << 0
+        << "DUKE3D.EXE ist ein DOS-Programm; zum Starten wird DOSBox gebraucht (" +
+               platform::dosBoxSource() + ").";
+    Q_UNUSED(duke);
+}
+
+void TestEngines::toolTip()
+{
+    QFETCH(QStringList, inGame);
+    QFETCH(QStringList, onPath);
+    QFETCH(QByteArray, choice);
+    QFETCH(int, netzwerk);
+    QFETCH(QString, expected);
+
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    const QByteArray dos("MZP\x00\x02\x00", 6);
+    for (const QString& entry : inGame) {
+        if (entry.endsWith(QStringLiteral(":dos"))) {
+            game.write(QStringLiteral("game/") + entry.chopped(4), dos);
+            continue;
+        }
+        const QString name = entry.contains(u'/') || entry.endsWith(u".exe") ? entry : exe(entry);
+        if (name.contains(u'/'))
+            game.mkdir(QStringLiteral("game/") + name.section(u'/', 0, 0));
+        fake::writeProgram(game.path(QStringLiteral("game/") + name), recordOf(game, "x"));
+    }
+    for (const QString& name : onPath)
+        fake::writeProgram(game.path(QStringLiteral("bin/") + exe(name)), recordOf(game, "x"));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    if (!choice.isEmpty())
+        game.setProfile("[Marvolt]\nSpielprogramm=" + choice + "\n");
+    game.write(QStringLiteral("game/ARENA.MAP"), "map");
+
+    QCOMPARE(launch::describePlan(
+                 launch::planStart(requestFor(game, game.gameDir(), "ARENA.MAP", netzwerk))),
+             expected);
+}
+
+QTEST_GUILESS_MAIN(TestEngines)
+#include "tst_engines.moc"
