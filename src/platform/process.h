@@ -101,4 +101,15 @@ bool isDosProgram(const QString& path);
                                                            const QString& workingDir,
                                                            int inheritFd = -1);
 
+// Starts DOSBox (as found) the way startProgramFile starts a program,
+// `inheritFd` the same. Each argument reaches DOSBox whole
+// as DOSBox reads its command line: on Windows its SDL 1.2 start-up code
+// splits it by rules of its own (a quote after a backslash never ends an
+// argument). An argument those rules cannot carry is refused (BadFileName)
+// rather than sent changed; a command for DOSBox's shell (after "-c") that
+// ends in a backslash gets one blank after it, which the shell drops.
+[[nodiscard]] std::optional<RunTimeError> startDosBox(const ProgramLookup& program,
+                                                      const QStringList& arguments,
+                                                      const QString& workingDir, int inheritFd);
+
 } // namespace platform

@@ -201,7 +201,7 @@ struct Dos {
         }
     }
 
-    // A program on the current drive, with -map D:\NAME.
+    // A program on the current drive, with -map D:\NAME (or D:\ alone).
     void run(const std::vector<std::wstring>& w)
     {
         if (!current) {
@@ -221,6 +221,8 @@ struct Dos {
             if (arg.size() < 3 || arg[1] != L':' || arg[2] != L'\\')
                 continue;
             const std::wstring name = w[i].substr(3);
+            if (name.empty())
+                continue; // a drive's root: no map chosen
             const std::wstring on = mounted(arg[0]);
             std::string bytes;
             if (on.empty() || !isDosName(name) || !readFile(on + L"\\" + name, bytes)) {
@@ -248,7 +250,7 @@ std::wstring here()
 
 } // namespace
 
-int wmain(int argc, wchar_t** argv)
+int wmain()
 {
     Recording out;
     wchar_t cwd[MAX_PATH + 1] = {};
@@ -265,12 +267,10 @@ int wmain(int argc, wchar_t** argv)
             break;
         }
     }
-    std::vector<std::wstring> args(argv + 1, argv + argc);
-    std::vector<std::wstring> sdl = sdlArguments(line);
-    if (!sdl.empty())
-        sdl.erase(sdl.begin());
-    if (sdl != args)
-        out.fault(L"SDL 1.2 cuts the command line otherwise than Windows programs do");
+    // DOSBox's arguments are SDL's cut, not the C library's.
+    std::vector<std::wstring> args = sdlArguments(line);
+    if (!args.empty())
+        args.erase(args.begin());
 
     Dos dos(out);
     std::vector<std::wstring> commands;

@@ -261,11 +261,18 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt_data()
     QTest::addColumn<QString>("localAppData");
     QTest::addColumn<bool>("network");
     QTest::addColumn<bool>("localConf");
-    QTest::newRow("one player") << "local" << false << false;
+    QTest::addColumn<QString>("mapName");
+    QTest::newRow("one player") << "local" << false << false << "MYMAP.MAP";
     QTest::newRow("a user name with a blank and an umlaut")
-        << QString::fromUtf8("Hans Müller/AppData/Local") << false << false;
-    QTest::newRow("network game, the player's own configuration") << "local" << true << false;
-    QTest::newRow("network game, dosbox.conf in the game directory") << "local" << true << true;
+        << QString::fromUtf8("Hans Müller/AppData/Local") << false << false << "MYMAP.MAP";
+    QTest::newRow("network game, the player's own configuration")
+        << "local" << true << false << "MYMAP.MAP";
+    QTest::newRow("network game, dosbox.conf in the game directory")
+        << "local" << true << true << "MYMAP.MAP";
+    // "-map D:\" ends in a backslash, which SDL 1.2 reads as escaping a
+    // closing quote: the rest of the command line would run into it.
+    QTest::newRow("no map chosen: the command ends in a backslash")
+        << "local" << false << false << "";
 }
 
 // What Wine can try of a DOSBox start: Marvolt's start folder and DOSBox's
@@ -276,6 +283,7 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     QFETCH(QString, localAppData);
     QFETCH(bool, network);
     QFETCH(bool, localConf);
+    QFETCH(QString, mapName);
     TestGame game;
     Environment env;
     game.mkdir(localAppData);
@@ -285,8 +293,6 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     const QString program = network ? "COMMIT.EXE" : "DUKE3D.EXE";
     game.write("Duke Nukem 3D/" + program, dosProgram());
     game.write("Duke Nukem 3D/maps/my map.map", "map bytes");
-    if (localConf)
-        game.write("Duke Nukem 3D/dosbox.conf", "[cpu]\r\ncycles=max\r\n");
     const QString gameDir = QDir::toNativeSeparators(game.path("Duke Nukem 3D"));
 
     platform::StartFolder folder;
@@ -298,33 +304,36 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     launch::DosBoxCall call;
     call.folder = folder.path();
     call.program = program;
-    call.mapName = "MYMAP.MAP";
+    call.mapName = mapName;
     call.network = network;
     call.localConf = localConf;
+    if (localConf)
+        QCOMPARE(folder.addFile("dosbox.conf", "[cpu]\r\ncycles=max\r\n"), std::nullopt);
     if (network) {
         QCOMPARE(folder.addFile("ipx.conf", "[ipx]\nipx=true\n"), std::nullopt);
         call.ipxnet = launch::ipxnetCommand(*launch::pruefeNetzSpiel(false, "192.168.0.10", "21300").spiel);
     }
-    QCOMPARE(platform::startProgramFile(dosbox, launch::dosboxArguments(call), gameDir,
-                                        folder.lockFd()),
+    QCOMPARE(platform::startDosBox({dosbox, std::nullopt}, launch::dosboxArguments(call), folder.path(),
+                                   folder.lockFd()),
              std::nullopt);
     folder.handOver();
 
     QTRY_VERIFY_WITH_TIMEOUT(recorded(dosbox), 20000);
     const Recording got = recording(dosbox);
     QCOMPARE(got.values("fault"), QStringList());
-    QCOMPARE(got.value("cwd").toLower(), gameDir.toLower());
+    QCOMPARE(got.value("cwd").toLower(), folder.path().toLower());
     QCOMPARE(got.values("drive"),
              (QStringList{"c " + folder.path() + "\\game", "d " + folder.path() + "\\map"}));
-    QCOMPARE(got.values("run"), QStringList{program + " -map D:\\MYMAP.MAP"});
-    QCOMPARE(got.value("map"), QByteArray("map bytes").toHex());
+    QCOMPARE(got.values("run"), QStringList{program + " -map D:\\" + mapName});
+    QCOMPARE(got.values("map"),
+             mapName.isEmpty() ? QStringList() : QStringList{QByteArray("map bytes").toHex()});
     QStringList confs;
     if (network)
         confs = QStringList{folder.path() + "\\ipx.conf"};
     if (localConf)
-        confs.prepend("dosbox.conf");
+        confs.prepend(folder.path() + "\\dosbox.conf");
     QCOMPARE(got.values("conf"), confs);
-    QCOMPARE(got.values("arg").contains("-userconf"), network && !localConf);
+    QCOMPARE(got.values("arg").contains("-userconf"), !localConf);
 }
 
 QTEST_MAIN(TestWinDosBox)

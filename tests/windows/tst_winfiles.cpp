@@ -25,6 +25,10 @@ private Q_SLOTS:
     void profileLivesInAppData();
     void gameFileWriteKeepsOtherBytes();
     void linkOutOfGameDirIsRefused();
+    void gameFileCheckedFromItsHandle_data();
+    void gameFileCheckedFromItsHandle();
+    void withinComparesAsTheFileSystem_data();
+    void withinComparesAsTheFileSystem();
     void copyNeverReplaces();
     void deletedMapGoesToRecycleBin();
     void startFolderReachesGameThroughJunction();
@@ -98,6 +102,84 @@ void TestWinFiles::linkOutOfGameDirIsRefused()
     QCOMPARE(game.read("game/real/Commit.dat"), "[Commit]\r\nNUMPLAYERS=4\r\n");
     QVERIFY(platform::win::attributesOf(platform::win::wide(game.path("game/Commit.dat"))) &
             FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+void TestWinFiles::gameFileCheckedFromItsHandle_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QByteArray>("outsideAfter");
+    QTest::addColumn<QByteArray>("realAfter");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("a link out of the game directory")
+        << "../outside/DUKE3D.CFG" << QByteArray("[Comm Setup]\r\nPlayerName=secret\r\n")
+        << QByteArray("[Comm Setup]\r\nPlayerName=Anna\r\n") << false;
+    QTest::newRow("a link to a file in a folder of the game directory")
+        << "real/DUKE3D.CFG" << QByteArray("[Comm Setup]\r\nPlayerName=secret\r\n")
+        << QByteArray("[Comm Setup]\r\nPlayerName=Bert\r\n") << true;
+}
+
+// A link the system follows without showing it, as Wine shows the Unix links
+// of a game folder unpacked on the Unix side: the game file's own handle
+// tells where it lies. A write through a link out of the game directory is
+// refused and changes nothing (no copy of the outside file's bytes lands in
+// the game directory); one that stays inside edits the file it leads to, and
+// the link stays.
+void TestWinFiles::gameFileCheckedFromItsHandle()
+{
+    QFETCH(QString, target);
+    QFETCH(QByteArray, outsideAfter);
+    QFETCH(QByteArray, realAfter);
+    QFETCH(bool, written);
+    TestGame game;
+    game.write("outside/DUKE3D.CFG", "[Comm Setup]\r\nPlayerName=secret\r\n");
+    game.write("game/real/DUKE3D.CFG", "[Comm Setup]\r\nPlayerName=Anna\r\n");
+    if (!underWine())
+        QSKIP("a link Windows does not show as one is made under Wine only; Windows' own "
+              "links are checked by linkOutOfGameDirIsRefused");
+    QVERIFY(makeUnixLink(game.path("game/DUKE3D.CFG"), target));
+    const QByteArray before = game.read("game/DUKE3D.CFG");
+    QCOMPARE(platform::writePrivateProfile("Comm Setup", "PlayerName", "Bert",
+                                           game.dukeVerz() + "DUKE3D.CFG"),
+             written);
+    if (!written)
+        QCOMPARE(platform::lastProfileWriteError(), platform::ProfileWriteError::LinkOutside);
+    QCOMPARE(game.read("outside/DUKE3D.CFG"), outsideAfter);
+    QCOMPARE(game.read("game/real/DUKE3D.CFG"), realAfter);
+    // The link is still the link: it reads what its target holds.
+    QCOMPARE(game.read("game/DUKE3D.CFG"), written ? realAfter : before);
+    QCOMPARE(QDir(game.path("game")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             (QStringList{"DUKE3D.CFG", "real"}));
+    QCOMPARE(QDir(game.path("game/real")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"DUKE3D.CFG"});
+}
+
+void TestWinFiles::withinComparesAsTheFileSystem_data()
+{
+    QTest::addColumn<QString>("inner");
+    QTest::addColumn<QString>("outer");
+    QTest::addColumn<bool>("within");
+    QTest::newRow("itself in other letter case") << "C:\\Games\\Duke" << "c:\\GAMES\\duke" << true;
+    QTest::newRow("below it") << "C:\\Games\\Duke\\maps" << "C:\\games\\duke" << true;
+    QTest::newRow("below a drive's root") << "D:\\maps" << "d:\\" << true;
+    QTest::newRow("a longer name beside it") << "C:\\Games\\Duke3D" << "C:\\Games\\Duke" << false;
+    // Unicode's case folding makes these letters; NTFS compares them as
+    // they are, upper-cased one by one.
+    QTest::newRow("the Kelvin sign is no k")
+        << QString::fromUtf8("C:\\Spiele\\\u212Aerker\\maps") << "C:\\Spiele\\kerker" << false;
+    QTest::newRow("the Ohm sign is no omega")
+        << QString::fromUtf8("C:\\\u2126mega") << QString::fromUtf8("C:\\\u03C9mega") << false;
+    QTest::newRow("the Angstrom sign is no a with ring")
+        << QString::fromUtf8("C:\\\u212Bland\\x") << QString::fromUtf8("C:\\\u00E5land") << false;
+}
+
+// Whether a path lies in the game directory, compared as the file system
+// compares names.
+void TestWinFiles::withinComparesAsTheFileSystem()
+{
+    QFETCH(QString, inner);
+    QFETCH(QString, outer);
+    QFETCH(bool, within);
+    QCOMPARE(platform::win::isWithin(inner.toStdWString(), outer.toStdWString()), within);
 }
 
 void TestWinFiles::copyNeverReplaces()

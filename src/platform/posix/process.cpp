@@ -440,4 +440,11 @@ QString programProductName(const QString&)
     return {};
 }
 
+std::optional<RunTimeError> startDosBox(const ProgramLookup& program, const QStringList& arguments,
+                                        const QString& workingDir, int inheritFd)
+{
+    // DOSBox gets its arguments as they are, one string each.
+    return startProgramFile(program, arguments, workingDir, inheritFd);
+}
+
 } // namespace platform

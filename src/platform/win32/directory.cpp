@@ -195,14 +195,14 @@ namespace {
 // Whether `path` lies below `dir` by whole components; both in list form.
 bool textBelow(const QString& path, const QString& dir)
 {
-    return path.size() > dir.size() && path.startsWith(dir, Qt::CaseInsensitive) &&
+    return path.size() > dir.size() &&
+           win::samePath(path.left(dir.size()).toStdWString(), dir.toStdWString()) &&
            (isRootPath(dir) || isSeparator(path.at(dir.size())));
 }
 
 bool sameReal(const std::wstring& a, const std::wstring& b)
 {
-    return !a.empty() &&
-           QString::fromStdWString(a).compare(QString::fromStdWString(b), Qt::CaseInsensitive) == 0;
+    return !a.empty() && win::samePath(a, b);
 }
 
 } // namespace
@@ -226,7 +226,7 @@ RemovalBelow removeDirectoryBelow(const QString& base, const QString& path)
                                         nullptr));
     if (!dir.valid()) {
         const DWORD why = ::GetLastError();
-        if (cleanPath.compare(cleanBase, Qt::CaseInsensitive) == 0 ||
+        if (win::samePath(cleanPath.toStdWString(), cleanBase.toStdWString()) ||
             sameReal(win::realDirectory(wide(cleanPath)), realBase))
             return {RemovalBelow::Base, {}};
         if (!textBelow(cleanPath, cleanBase))

@@ -1,4 +1,4 @@
-#include "platform/durablefile.h"
+#include "platform/win32/durablewin.h"
 
 #include "platform/paths.h"
 #include "platform/win32/winio.h"
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <shlobj.h>
 
 // The disk side of the profile files on Windows. Windows' own
@@ -22,21 +23,6 @@ using win::wideFromBytes;
 namespace {
 
 constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-std::wstring folderOf(const std::wstring& path)
-{
-    const std::size_t cut = path.find_last_of(L"\\/");
-    if (cut == std::wstring::npos)
-        return L".";
-    // The root keeps its backslash ("C:\").
-    return path.substr(0, cut == 2 && path[1] == L':' ? cut + 1 : cut);
-}
-
-std::wstring nameOf(const std::wstring& path)
-{
-    const std::size_t cut = path.find_last_of(L"\\/");
-    return cut == std::wstring::npos ? path : path.substr(cut + 1);
-}
 
 // The stat fields the shared layer reads, from the file's attributes.
 void fillStatus(const WIN32_FILE_ATTRIBUTE_DATA& data, struct stat& st)
@@ -63,8 +49,13 @@ bool readWholeFile(const char* path, FileBytes& out)
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid())
         return win::failed();
+    return readWholeFile(file.get(), out);
+}
+
+bool readWholeFile(HANDLE file, FileBytes& out)
+{
     LARGE_INTEGER size{};
-    if (::GetFileType(file.get()) != FILE_TYPE_DISK || !::GetFileSizeEx(file.get(), &size)) {
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileSizeEx(file, &size)) {
         errno = EINVAL;
         return false;
     }
@@ -90,7 +81,7 @@ bool readWholeFile(const char* path, FileBytes& out)
             capacity = larger;
         }
         DWORD got = 0;
-        if (!::ReadFile(file.get(), data.get() + used, DWORD(capacity - used), &got, nullptr))
+        if (!::ReadFile(file, data.get() + used, DWORD(capacity - used), &got, nullptr))
             return win::failed();
         if (got == 0)
             break;
@@ -178,77 +169,90 @@ bool makeDirectories(const std::string& dir)
 bool makeParentDirectories(const std::string& path)
 {
     const std::wstring file = wideFromBytes(path.c_str());
-    const std::wstring folder = folderOf(file);
+    const std::wstring folder = win::parentOf(file);
     return folder == L"." || makeDirectories(win::bytesFromWide(folder).toStdString());
 }
 
-bool replaceFile(const std::string& target, const struct stat* old,
-                 std::initializer_list<std::string_view> pieces)
+namespace {
+
+// The temporary's name: one nobody else writes, hidden from the game's own
+// listing by its leading dot and its attribute.
+std::wstring temporaryName(const std::wstring& name)
 {
-    const std::wstring file = wideFromBytes(target.c_str());
-    const std::wstring folder = folderOf(file);
-    const std::wstring separator = folder.ends_with(L'\\') ? L"" : L"\\";
-    // A temporary of our own: a name nobody else writes, opened for us alone.
-    std::wstring temporary;
+    return L"." + name + L"." +
+           QString::number(QRandomGenerator::global()->generate(), 16).toStdWString() +
+           L".marvolt-tmp";
+}
+
+bool writeAll(HANDLE file, std::initializer_list<std::string_view> pieces)
+{
+    for (const std::string_view piece : pieces) {
+        std::string_view rest = piece;
+        while (!rest.empty()) {
+            DWORD n = 0;
+            if (!::WriteFile(file, rest.data(), DWORD(std::min<std::size_t>(rest.size(), 1 << 20)),
+                             &n, nullptr) ||
+                n == 0)
+                return false;
+            rest.remove_prefix(n);
+        }
+    }
+    return ::FlushFileBuffers(file);
+}
+
+} // namespace
+
+bool replaceIn(const std::wstring& dir, const std::wstring& name, Handle old,
+               std::initializer_list<std::string_view> pieces)
+{
+    const std::wstring separator = dir.ends_with(L'\\') ? L"" : L"\\";
     Handle out;
     for (int attempt = 0; attempt < 100 && !out.valid(); ++attempt) {
-        temporary = folder + separator + L"." + nameOf(file) + L"." +
-                    QString::number(QRandomGenerator::global()->generate(), 16).toStdWString() +
-                    L".marvolt-tmp";
-        out.reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_HIDDEN, nullptr));
+        out.reset(::CreateFileW((dir + separator + temporaryName(name)).c_str(),
+                                GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
         if (!out.valid() && ::GetLastError() != ERROR_FILE_EXISTS)
             return win::failed();
     }
     if (!out.valid())
         return win::failed();
-    bool written = true;
-    for (const std::string_view piece : pieces) {
-        std::string_view rest = piece;
-        while (written && !rest.empty()) {
-            DWORD n = 0;
-            written =
-                ::WriteFile(out.get(), rest.data(),
-                            DWORD(std::min<std::size_t>(rest.size(), 1 << 20)), &n, nullptr) &&
-                n > 0;
-            rest.remove_prefix(n);
-        }
-    }
-    written = written && ::FlushFileBuffers(out.get());
-    const DWORD writeError = ::GetLastError();
-    out.reset();
-    const auto giveUp = [&](DWORD error) {
-        ::DeleteFileW(temporary.c_str());
+    const auto giveUp = [&out](DWORD error) {
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        ::SetFileInformationByHandle(out.get(), FileDispositionInfo, &disposition,
+                                     sizeof disposition);
         errno = win::errnoFor(error);
         return false;
     };
-    if (!written)
-        return giveUp(writeError);
-    // The new file is no longer hidden once it has the name.
-    ::SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
-    // ReplaceFileW keeps what belongs to the old file (its security, its
-    // creation time); a new file, or a volume that cannot, takes a plain
-    // rename that replaces and is written through.
-    if (old && ::ReplaceFileW(file.c_str(), temporary.c_str(), nullptr,
-                              REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr))
-        return true;
-    if (!::MoveFileExW(temporary.c_str(), file.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    // Made where its name says, not where a link swapped into the path leads.
+    if (!win::samePath(win::parentOf(win::finalPath(out.get())), dir))
+        return giveUp(ERROR_ACCESS_DENIED);
+    if (!writeAll(out.get(), pieces))
+        return giveUp(::GetLastError());
+    // No longer hidden once it has the name; the old file's creation time.
+    FILE_BASIC_INFO basic{};
+    if (old.valid())
+        ::GetFileInformationByHandleEx(old.get(), FileBasicInfo, &basic, sizeof basic);
+    // Closed before its name is taken: Wine replaces no file that is open.
+    old.reset();
+    basic.LastAccessTime = {};
+    basic.LastWriteTime = {};
+    basic.ChangeTime = {};
+    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (!::SetFileInformationByHandle(out.get(), FileBasicInfo, &basic, sizeof basic))
+        return giveUp(::GetLastError());
+    // Renamed through its handle into the same directory, by that
+    // directory's final path.
+    const std::wstring target = dir + separator + name;
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = DWORD(target.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, target.c_str(), rename->FileNameLength);
+    if (!::SetFileInformationByHandle(out.get(), FileRenameInfo, rename, DWORD(buffer.size())))
         return giveUp(::GetLastError());
     return true;
-}
-
-bool staysInside(const std::string& path, const std::string& target)
-{
-    const std::wstring home = win::realDirectory(folderOf(wideFromBytes(path.c_str())));
-    const std::wstring there = win::realDirectory(folderOf(wideFromBytes(target.c_str())));
-    return !home.empty() && !there.empty() && win::isWithin(there, home);
-}
-
-bool mayWrite(const std::string&, const struct stat& st)
-{
-    // The read-only attribute; the rest the replacement itself finds out.
-    return (st.st_mode & 0222) != 0;
 }
 
 // %APPDATA%\Marvolt\profile.ini: the roaming application data, where Windows

@@ -18,12 +18,49 @@ CopyOutcome failed(const RunTimeError& error)
     return {CopyOutcome::Failed, error};
 }
 
-// Whether the file's data is on the disk: a handle of its own, flushed.
-bool flushFile(const std::wstring& path)
+// Whether the copy's data is on the disk: flushed through a handle of its
+// own. A copy of a read-only file is read-only too, as Windows' own copy
+// makes it, and cannot be opened for writing: the attribute is taken off the
+// temporary (ours, in the target directory) for the flush and put back after
+// it. (Under Wine a read-only file cannot even be opened to change its
+// attributes through a handle, so this goes by the temporary's name.)
+bool flushCopy(const std::wstring& path)
 {
+    const DWORD copied = ::GetFileAttributesW(path.c_str());
+    if (copied == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const bool readOnly = copied & FILE_ATTRIBUTE_READONLY;
+    if (readOnly && !::SetFileAttributesW(path.c_str(), copied & ~FILE_ATTRIBUTE_READONLY))
+        return false;
     const win::Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    return file.valid() && ::FlushFileBuffers(file.get());
+    if (!file.valid() || !::FlushFileBuffers(file.get()))
+        return false;
+    return !readOnly || ::SetFileAttributesW(path.c_str(), copied);
+}
+
+// The source of a move by copy, removed: a read-only one (every map from a
+// CD) too, as the user asked for it to go; its attribute is taken off for the
+// removal and put back when it stays.
+std::optional<RunTimeError> removeMovedSource(const QString& path)
+{
+    const std::wstring file = wide(path);
+    if (::DeleteFileW(file.c_str()))
+        return std::nullopt;
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_READONLY) ||
+        !::SetFileAttributesW(file.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        ::SetLastError(error);
+        return win::lastError();
+    }
+    if (!::DeleteFileW(file.c_str())) {
+        const RunTimeError why = win::lastError();
+        ::SetFileAttributesW(file.c_str(), attributes);
+        return why;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -69,7 +106,7 @@ CopyOutcome copyFileNoReplace(const QString& sourcePath, const QString& targetDi
         ::DeleteFileW(temporary.c_str());
         return failed(error);
     };
-    if (!flushFile(temporary))
+    if (!flushCopy(temporary))
         return giveUp(win::lastError());
     if (!::MoveFileExW(temporary.c_str(), finalPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = ::GetLastError();
@@ -109,7 +146,7 @@ MoveOutcome moveFileNoReplace(const QString& sourcePath, const QString& targetDi
     if (copy.result != CopyOutcome::Copied)
         return {copy.result == CopyOutcome::Exists ? MoveOutcome::Exists : MoveOutcome::Failed,
                 copy.error};
-    if (const std::optional<RunTimeError> error = removeFile(sourcePath))
+    if (const std::optional<RunTimeError> error = removeMovedSource(sourcePath))
         return {MoveOutcome::Moved, *error, true};
     return {MoveOutcome::Moved, {}};
 }

@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <io.h>
 #include <vector>
 
@@ -101,6 +102,19 @@ QString commandLine(const QString& program, const QStringList& arguments)
     for (const QString& argument : arguments)
         parts.append(quoteArgument(argument));
     return parts.join(QLatin1Char(' '));
+}
+
+std::optional<QString> sdlArgument(const QString& argument)
+{
+    // What SDL 1.2 takes for a blank: the C library's isspace.
+    static const QRegularExpression blankOrQuote(QStringLiteral("[ \\t\\n\\v\\f\\r\"]"));
+    if (!argument.isEmpty() && !argument.contains(blankOrQuote))
+        return argument;
+    if (argument.endsWith(QLatin1Char('\\')))
+        return std::nullopt;
+    QString quoted = argument;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
 ProgramLookup findProgram(const QString& name, const QString& workingDir, Search search)
@@ -221,26 +235,14 @@ QString programProductName(const QString& path)
     return QString::fromWCharArray(value, int(length) - 1).trimmed();
 }
 
-std::optional<RunTimeError> startProgramFile(const ProgramLookup& program,
-                                             const QStringList& arguments,
-                                             const QString& workingDir, int inheritFd)
-{
-    return startProgramFile(program.path, arguments, workingDir, inheritFd);
-}
+namespace {
 
-std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,
-                                             const QString& workingDir, int inheritFd)
+// Starts `path` with the command line `line` (its program's name first).
+std::optional<RunTimeError> startWithLine(const QString& path, std::wstring line,
+                                          const QString& workingDir, int inheritFd)
 {
-    if (workingDir.isEmpty() || !isDirectory(workingDir))
-        return makeError(err::WorkingDirMissing);
-    for (const QString& argument : arguments) {
-        if (argument.contains(QChar(u'\0')))
-            return makeError(err::BadFileName); // could not be passed whole
-    }
-    std::wstring line = commandLine(path, arguments).toStdWString();
     const std::wstring program = win::wide(path);
     const std::wstring dir = win::wide(workingDir);
-
     // The one handle handed on: inheritable, and the only one the program gets.
     HANDLE inherit = inheritFd >= 0 ? HANDLE(::_get_osfhandle(inheritFd)) : nullptr;
     if (inherit == INVALID_HANDLE_VALUE)
@@ -280,6 +282,56 @@ std::optional<RunTimeError> startProgramFile(const QString& path, const QStringL
     ::CloseHandle(started.hThread);
     ::CloseHandle(started.hProcess);
     return std::nullopt;
+}
+
+// An argument with a NUL in it could not be passed whole.
+bool holdsNul(const QStringList& arguments)
+{
+    return std::any_of(arguments.begin(), arguments.end(),
+                       [](const QString& argument) { return argument.contains(QChar(u'\0')); });
+}
+
+} // namespace
+
+std::optional<RunTimeError> startProgramFile(const ProgramLookup& program,
+                                             const QStringList& arguments,
+                                             const QString& workingDir, int inheritFd)
+{
+    return startProgramFile(program.path, arguments, workingDir, inheritFd);
+}
+
+std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,
+                                             const QString& workingDir, int inheritFd)
+{
+    if (workingDir.isEmpty() || !isDirectory(workingDir))
+        return makeError(err::WorkingDirMissing);
+    if (holdsNul(arguments))
+        return makeError(err::BadFileName);
+    return startWithLine(path, commandLine(path, arguments).toStdWString(), workingDir, inheritFd);
+}
+
+std::optional<RunTimeError> startDosBox(const ProgramLookup& program, const QStringList& arguments,
+                                        const QString& workingDir, int inheritFd)
+{
+    const QString& path = program.path;
+    if (workingDir.isEmpty() || !isDirectory(workingDir))
+        return makeError(err::WorkingDirMissing);
+    if (holdsNul(arguments))
+        return makeError(err::BadFileName);
+    QStringList parts{quoteArgument(QString(path).replace(QLatin1Char('/'), separator()))};
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        QString argument = arguments.at(i);
+        // DOSBox's shell trims each command line it runs: a blank after a
+        // final backslash lets the closing quote count and changes nothing.
+        if (i > 0 && arguments.at(i - 1).compare(QStringLiteral("-c"), Qt::CaseInsensitive) == 0 &&
+            argument.endsWith(QLatin1Char('\\')))
+            argument += QLatin1Char(' ');
+        const std::optional<QString> quoted = sdlArgument(argument);
+        if (!quoted)
+            return makeError(err::BadFileName);
+        parts.append(*quoted);
+    }
+    return startWithLine(path, parts.join(QLatin1Char(' ')).toStdWString(), workingDir, inheritFd);
 }
 
 } // namespace platform

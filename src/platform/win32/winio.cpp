@@ -150,13 +150,34 @@ std::wstring realDirectory(const std::wstring& path)
     return finalPath(dir.get());
 }
 
+bool samePath(std::wstring_view a, std::wstring_view b)
+{
+    return ::CompareStringOrdinal(a.data(), int(a.size()), b.data(), int(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
 bool isWithin(const std::wstring& inner, const std::wstring& outer)
 {
-    const QString in = QString::fromStdWString(inner), out = QString::fromStdWString(outer);
-    if (in.compare(out, Qt::CaseInsensitive) == 0)
+    if (samePath(inner, outer))
         return true;
-    const QString prefix = out.endsWith(QLatin1Char('\\')) ? out : out + QLatin1Char('\\');
-    return in.startsWith(prefix, Qt::CaseInsensitive);
+    const std::wstring prefix = outer.ends_with(L'\\') ? outer : outer + L'\\';
+    return inner.size() > prefix.size() &&
+           samePath(std::wstring_view(inner).substr(0, prefix.size()), prefix);
+}
+
+std::wstring parentOf(const std::wstring& path)
+{
+    const std::size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos)
+        return L".";
+    // The root keeps its backslash ("C:\").
+    return path.substr(0, cut == 2 && path[1] == L':' ? cut + 1 : cut);
+}
+
+std::wstring nameOf(const std::wstring& path)
+{
+    const std::size_t cut = path.find_last_of(L"\\/");
+    return cut == std::wstring::npos ? path : path.substr(cut + 1);
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 #include <windows.h>
 
 // windows.h names RemoveDirectory as a macro, which would rename our
@@ -71,9 +72,17 @@ std::wstring finalPath(HANDLE file);
 // The directory that `path` leads to, every link and junction resolved;
 // empty when there is none.
 std::wstring realDirectory(const std::wstring& path);
+// True when both name the same path as the file system compares names: each
+// character upper-cased by the system's own table, one by one, as NTFS does,
+// not by Unicode's case folding (which makes the Kelvin sign a "k").
+bool samePath(std::wstring_view a, std::wstring_view b);
 // True when `inner` is `outer` or lies below it (both real paths; letter case
 // does not count, as on the file system).
 bool isWithin(const std::wstring& inner, const std::wstring& outer);
+// The folder part of a path (a drive's root keeps its backslash) and the
+// name after it.
+std::wstring parentOf(const std::wstring& path);
+std::wstring nameOf(const std::wstring& path);
 
 // The target a symbolic link or junction names (empty when `path` is none,
 // or its target cannot be read).
