@@ -60,24 +60,6 @@ QStringList namesNoCase(int dirFd, const QString& name, const QString& preferred
     return names;
 }
 
-// The map's directory and file name.
-struct MapPlace {
-    QString dir, fileName;
-};
-
-MapPlace placeOf(const QString& mapPath)
-{
-    qsizetype cut = mapPath.size();
-    while (cut > 0 && !platform::isSeparator(mapPath[cut - 1]))
-        --cut;
-    QString dir = mapPath.left(cut);
-    if (dir.size() > 1 && platform::isSeparator(dir.back()) && !platform::isRootPath(dir))
-        dir.chop(1);
-    if (dir.isEmpty())
-        dir = QStringLiteral(".");
-    return {dir, mapPath.mid(cut)};
-}
-
 // At most MaxMapTextBytes + 1 bytes, so that a file grown past the limit
 // since it was looked at is noticed.
 std::optional<QByteArray> readCapped(int fd)
@@ -105,8 +87,8 @@ MapTextLookup readMapTextBeside(const QString& mapPath)
 {
     MapTextLookup found;
     found.source.lookedNs = nowNs();
-    const MapPlace place = placeOf(mapPath);
-    if (place.fileName.isEmpty())
+    const platform::PathParts place = platform::splitPath(mapPath);
+    if (place.name.isEmpty())
         return found;
     const platform::UnixFd dir =
         platform::openDirectory(platform::encodeName(place.dir).constData());
@@ -115,7 +97,7 @@ MapTextLookup readMapTextBeside(const QString& mapPath)
         return found;
     found.source.dirMtimeNs = mtimeNsOf(dirSt);
 
-    const QString preferred = mapTextNameFor(place.fileName);
+    const QString preferred = mapTextNameFor(place.name);
     for (const QString& name : namesNoCase(dir.get(), preferred, preferred)) {
         // A link is followed only while it stays in the map's folder: a text
         // file elsewhere is not shown through one planted beside the map.
@@ -147,7 +129,7 @@ bool mapTextUnchanged(const QString& mapPath, const MapTextSource& source)
     if (source.lookedNs - source.dirMtimeNs < SettledNs ||
         (!source.name.isEmpty() && source.lookedNs - source.mtimeNs < SettledNs))
         return false;
-    const MapPlace place = placeOf(mapPath);
+    const platform::PathParts place = platform::splitPath(mapPath);
     struct stat st {};
     if (::stat(platform::encodeName(place.dir).constData(), &st) != 0 ||
         mtimeNsOf(st) != source.dirMtimeNs)

@@ -12,33 +12,14 @@
 // again each time it is asked for (it is small, and read only for the maps
 // the list shows).
 namespace maps {
-namespace {
-
-// The map's directory and file name.
-struct MapPlace {
-    QString dir, fileName;
-};
-
-MapPlace placeOf(const QString& mapPath)
-{
-    qsizetype cut = mapPath.size();
-    while (cut > 0 && !platform::isSeparator(mapPath[cut - 1]))
-        --cut;
-    QString dir = mapPath.left(cut);
-    if (dir.isEmpty())
-        dir = QStringLiteral(".");
-    return {dir, mapPath.mid(cut)};
-}
-
-} // namespace
 
 MapTextLookup readMapTextBeside(const QString& mapPath)
 {
     MapTextLookup found;
-    const MapPlace place = placeOf(mapPath);
-    if (place.fileName.isEmpty())
+    const platform::PathParts place = platform::splitPath(mapPath);
+    if (place.name.isEmpty())
         return found;
-    const QString name = platform::findEntryNoCase(place.dir, mapTextNameFor(place.fileName));
+    const QString name = platform::findEntryNoCase(place.dir, mapTextNameFor(place.name));
     if (name.isEmpty())
         return found;
     QFile file(platform::joinPath(place.dir, name));
