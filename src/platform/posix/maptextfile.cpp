@@ -1,7 +1,7 @@
 #include "maps/maptext.h"
-#include "platform/beneath.h"
 #include "platform/paths.h"
-#include "platform/posixio.h"
+#include "platform/posix/beneath.h"
+#include "platform/posix/posixio.h"
 
 #include <algorithm>
 #include <fcntl.h>
