@@ -17,7 +17,7 @@
 //
 //   bench_lists [rounds]      (default 5; start-up rows take four times as many)
 
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 #include "ui/frmMain.h"
 
 #include <QAbstractItemView>

@@ -91,10 +91,7 @@ bool razeFlatpakInstalled()
 
 EngineKind kindOfProgramFile(const QString& path)
 {
-    qsizetype cut = path.size();
-    while (cut > 0 && !platform::isSeparator(path[cut - 1]))
-        --cut;
-    const QString name = path.mid(cut);
+    const QString name = platform::splitPath(path).name;
     for (const PortName& port : portNames()) {
         if (name.startsWith(port.name, Qt::CaseInsensitive))
             return port.kind;
@@ -202,10 +199,7 @@ QList<Engine> availableEngines(const QString& gameDir, bool network)
 
 Engine chosenEngine(const QString& path)
 {
-    qsizetype cut = path.size();
-    while (cut > 0 && !platform::isSeparator(path[cut - 1]))
-        --cut;
-    Engine engine{path.mid(cut), kindOfProgramFile(path), Origin::Chosen, path, {}};
+    Engine engine{platform::splitPath(path).name, kindOfProgramFile(path), Origin::Chosen, path, {}};
     engine.program.path = path;
     if (!platform::isAbsolutePath(path) || !platform::isRegularFile(path))
         engine.program.error = platform::makeError(platform::err::ProgramNotFound);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/filebeside.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -34,12 +36,7 @@ std::optional<MapText> readMapText(QByteArrayView data);
 // Which text file was read for a map, to tell later whether that may have
 // changed: the map's directory (a text file added, removed or renamed changes
 // it) and the file itself.
-struct MapTextSource {
-    qint64 lookedNs = 0; // when the lookup began
-    qint64 dirMtimeNs = -1;
-    QString name; // the text file's name in the directory; empty for none
-    qint64 size = 0, mtimeNs = 0;
-};
+using MapTextSource = platform::FileBesideStamps;
 
 struct MapTextLookup {
     MapTextSource source;
@@ -56,11 +53,9 @@ MapTextLookup readMapTextBeside(const QString& mapPath);
 // name.map name.txt (the spelling looked for first).
 QString mapTextNameFor(const QString& mapName);
 
-// True while the directory and the text file of `source` look as they did
-// (two stat() calls, no listing, no reading). A file system stamps times in
-// coarse steps (FAT in two seconds), so a change made in the same step as the
-// lookup would leave the time as it was: a directory or file changed less
-// than two seconds before the lookup never counts as unchanged.
+// True while the map's directory and the text file of `source` look as they
+// did (platform::fileBesideUnchanged: no listing, no reading, and nothing
+// changed within the file system's time step before the lookup trusted).
 bool mapTextUnchanged(const QString& mapPath, const MapTextSource& source);
 
 // Code page 437 as the DOS screen showed it: box drawing, accented letters,

@@ -31,7 +31,8 @@ PathParts splitPath(const QString& path)
     qsizetype cut = path.size();
     while (cut > 0 && !isSeparator(path[cut - 1]))
         --cut;
-    return {cleanDirPath(path.left(cut)), path.mid(cut)};
+    const QString dir = path.left(cut);
+    return {dir.isEmpty() ? QStringLiteral(".") : cleanDirPath(dir), path.mid(cut)};
 }
 
 QString cleanDirPath(const QString& path)

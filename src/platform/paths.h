@@ -33,8 +33,8 @@ bool containsSeparator(const QString& name);
 // (the directory itself or its parent), no NUL (the system would cut it there).
 bool isBareName(const QString& name);
 // A file's path cut after its last separator: the folder (clean, as
-// cleanDirPath gives it) and the bare name (empty when the path ends in a
-// separator).
+// cleanDirPath gives it; "." for a bare name) and the bare name (empty when
+// the path ends in a separator).
 struct PathParts {
     QString dir;
     QString name;

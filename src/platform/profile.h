@@ -38,10 +38,10 @@
 // game directory from an archive or a shared folder: they follow a symbolic
 // link only to a file inside the directory the path names, and never create a
 // file through a dangling link. That directory is opened once and the file is
-// reached below it through that descriptor (platform/beneath.h); the file read
-// is the one looked at, and the temporary and the rename go through the same
-// directory, so an entry another user swaps meanwhile cannot lead the write
-// elsewhere. The user's own profile follows its links.
+// reached below it through that descriptor (platform/posix/beneath.h); the
+// file read is the one looked at, and the temporary and the rename go through
+// the same directory, so an entry another user swaps meanwhile cannot lead the
+// write elsewhere. The user's own profile follows its links.
 namespace platform {
 
 // Why the last write on this thread was not made; None after one that was.

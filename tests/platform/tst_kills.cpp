@@ -5,7 +5,7 @@
 #include "common/tmpfsmount.h"
 #include "maps/mapcopy.h"
 #include "platform/paths.h"
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 #include "platform/profile.h"
 
 #include <QElapsedTimer>

@@ -12,6 +12,8 @@ private Q_SLOTS:
     void bareName();
     void caseBlindLookup_data();
     void caseBlindLookup();
+    void split_data();
+    void split();
 };
 
 void TestPaths::bareName_data()
@@ -81,6 +83,33 @@ void TestPaths::caseBlindLookup()
     }
     QCOMPARE(platform::entriesNoCase(game.gameDir(), asked), order);
     QCOMPARE(platform::findEntryNoCase(game.gameDir(), asked, platform::EntryKind::File), file);
+}
+
+// Written with '/', which stands for the system's separator.
+void TestPaths::split_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("dir");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("file in a folder") << "maps/ROOFTOP.MAP" << "maps" << "ROOFTOP.MAP";
+    QTest::newRow("bare name") << "ROOFTOP.MAP" << "." << "ROOFTOP.MAP";
+    QTest::newRow("no name") << "maps/" << "maps" << "";
+    QTest::newRow("folder cleaned") << "maps//sub/./ROOFTOP.MAP" << "maps/sub" << "ROOFTOP.MAP";
+#ifndef _WIN32
+    QTest::newRow("at the root") << "/E1L1.MAP" << "/" << "E1L1.MAP";
+    QTest::newRow("at the root, joined") << "//E1L1.MAP" << "/" << "E1L1.MAP";
+#endif
+}
+
+void TestPaths::split()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, dir);
+    QFETCH(QString, name);
+    const QChar sep = platform::separator();
+    const platform::PathParts parts = platform::splitPath(path.replace(u'/', sep));
+    QCOMPARE(parts.dir, dir.replace(u'/', sep));
+    QCOMPARE(parts.name, name);
 }
 
 QTEST_MAIN(TestPaths)

@@ -1,6 +1,6 @@
 #include "common/testgame.h"
 #include "platform/paths.h"
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 #include "platform/profile.h"
 
 #include <QTest>

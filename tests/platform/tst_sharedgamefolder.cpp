@@ -4,7 +4,7 @@
 // Nothing outside the game folder may be read into it, changed or removed.
 #include "common/testgame.h"
 #include "dirs/verzeichnis.h"
-#include "platform/beneath.h"
+#include "platform/posix/beneath.h"
 #include "platform/profile.h"
 
 #include <QDir>

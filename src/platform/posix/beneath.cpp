@@ -1,4 +1,4 @@
-#include "platform/beneath.h"
+#include "platform/posix/beneath.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "platform/beneath.h"
 #include "platform/namelist.h"
 #include "platform/paths.h"
+#include "platform/posix/beneath.h"
 #include "platform/posix/listedheld.h"
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <algorithm>
 #include <cerrno>

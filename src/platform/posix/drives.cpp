@@ -1,7 +1,7 @@
 #include "platform/drives.h"
 
 #include "platform/paths.h"
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <QHash>
 

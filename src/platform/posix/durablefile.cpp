@@ -1,8 +1,8 @@
 #include "platform/durablefile.h"
 
-#include "platform/beneath.h"
+#include "platform/posix/beneath.h"
 
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "platform/filecopy.h"
 
-#include "platform/beneath.h"
 #include "platform/paths.h"
+#include "platform/posix/beneath.h"
 #include "platform/posix/listedheld.h"
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/listeddir.h"
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "platform/network.h"
 
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

@@ -1,4 +1,4 @@
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <cstdint>
 #include <ctime>

@@ -1,7 +1,7 @@
 #include "platform/process.h"
 
 #include "platform/paths.h"
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "platform/beneath.h"
 #include "platform/durablefile.h"
-#include "platform/posixio.h"
+#include "platform/posix/beneath.h"
+#include "platform/posix/posixio.h"
 
 #include <cerrno>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "platform/regularfile.h"
 
-#include "platform/beneath.h"
 #include "platform/paths.h"
-#include "platform/posixio.h"
+#include "platform/posix/beneath.h"
+#include "platform/posix/posixio.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

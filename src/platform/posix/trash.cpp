@@ -3,7 +3,7 @@
 #include "platform/durablefile.h"
 #include "platform/paths.h"
 #include "platform/posix/listedheld.h"
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/posixio.h"
+#include "platform/posix/posixio.h"
 
 #include <string>
 #include <string_view>
