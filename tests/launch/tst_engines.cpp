@@ -263,6 +263,10 @@ void TestEngines::chosenByPath_data()
     QTest::newRow("raze by its name")
         << exe("Raze") << QByteArrayList{"-file", "<map>", "-map", "ARENA.MAP"};
     QTest::newRow("any other program") << exe("mein spiel") << QByteArrayList{"-map", "<map>"};
+#ifdef _WIN32
+    QTest::newRow("JFDuke3D by its version information")
+        << "jf:Duke Nukem 3D.exe" << QByteArrayList{"-j<map dir>", "-map", "ARENA.MAP"};
+#endif
 }
 
 void TestEngines::chosenByPath()
@@ -271,8 +275,17 @@ void TestEngines::chosenByPath()
     QFETCH(QByteArrayList, args);
     TestGame game;
     game.mkdir(QStringLiteral("Meine Engines"));
+#ifdef _WIN32
+    if (file.startsWith(QStringLiteral("jf:"))) {
+        file = file.mid(3);
+        fake::writeStandIn(game.path(QStringLiteral("Meine Engines/") + file),
+                           recordOf(game, "chosen"), {}, {},
+                           QStringLiteral(MARVOLT_STANDIN_JFDUKE3D));
+    }
+#endif
     const QString program = game.path(QStringLiteral("Meine Engines/") + file);
-    fake::writeProgram(program, recordOf(game, "chosen"));
+    if (!QFileInfo::exists(program))
+        fake::writeProgram(program, recordOf(game, "chosen"));
     game.setProfile("[Marvolt]\nSpielprogramm=" + QDir::toNativeSeparators(program).toUtf8() +
                     "\n");
     game.write(QStringLiteral("game/MAPS/ARENA.MAP"), "map");

@@ -301,6 +301,10 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     call.mapName = "MYMAP.MAP";
     call.network = network;
     call.localConf = localConf;
+    // The start copies a trusted dosbox.conf of the game directory into its
+    // folder; DOSBox never reads the game directory's on its own.
+    if (localConf)
+        QCOMPARE(folder.addFile("dosbox.conf", "[cpu]\r\ncycles=max\r\n"), std::nullopt);
     if (network) {
         QCOMPARE(folder.addFile("ipx.conf", "[ipx]\nipx=true\n"), std::nullopt);
         call.ipxnet = launch::ipxnetCommand(*launch::pruefeNetzSpiel(false, "192.168.0.10", "21300").spiel);
@@ -322,9 +326,9 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     if (network)
         confs = QStringList{folder.path() + "\\ipx.conf"};
     if (localConf)
-        confs.prepend("dosbox.conf");
+        confs.prepend(folder.path() + "\\dosbox.conf");
     QCOMPARE(got.values("conf"), confs);
-    QCOMPARE(got.values("arg").contains("-userconf"), network && !localConf);
+    QCOMPARE(got.values("arg").contains("-userconf"), !localConf);
 }
 
 QTEST_MAIN(TestWinDosBox)

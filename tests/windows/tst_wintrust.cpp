@@ -139,6 +139,26 @@ QString ownerOf(const QString& path)
 
 enum How { EveryoneWrites, OtherOwner, Link };
 
+// Gives a file that a test gave to another Unix user back to root, so that
+// the test's folder can be removed (Wine shows it read-only otherwise).
+class OwnerBack {
+public:
+    explicit OwnerBack(QString path) : m_path(std::move(path)) {}
+    ~OwnerBack()
+    {
+        if (m_path.isEmpty())
+            return;
+        runUnix(QStringLiteral("chown"), {QStringLiteral("0"), m_path});
+        for (int i = 0; i < 100 && ownerOf(m_path) != playerSid(); ++i)
+            QTest::qWait(50);
+    }
+    OwnerBack(const OwnerBack&) = delete;
+    OwnerBack& operator=(const OwnerBack&) = delete;
+
+private:
+    QString m_path;
+};
+
 // Makes the file at `path` (or, for Link, a link there to `target`) what `how`
 // says; a reason to skip when this system cannot.
 QString plant(const QString& path, How how, const QString& target)
@@ -290,6 +310,7 @@ void TestWinTrust::plantedProgram()
     game.mkdir(QStringLiteral("elsewhere"));
     const QString planted = game.path(QStringLiteral("game/") + name);
     const QString target = game.path(QStringLiteral("elsewhere/prog.exe"));
+    const OwnerBack back(how == OtherOwner && underWine() ? planted : QString());
     fake::writeProgram(how == Link ? target : planted, recordOf(game, QStringLiteral("planted")));
     const QString reason = plant(planted, How(how), target);
     if (!reason.isEmpty())
@@ -368,6 +389,7 @@ void TestWinTrust::dosBoxSettings()
     const QByteArray settings = "[autoexec]\r\nmount c .\r\n";
     const QString conf = game.path(QStringLiteral("game/dosbox.conf"));
     const QString target = game.path(QStringLiteral("elsewhere.conf"));
+    const OwnerBack back(how == OtherOwner && underWine() ? conf : QString());
     game.write(how == Link ? QStringLiteral("elsewhere.conf") : QStringLiteral("game/dosbox.conf"),
                settings);
     if (how >= 0) {
