@@ -11,9 +11,14 @@ bool isDosProgram(const QString& path)
 {
     QFile file;
     qint64 size = 0;
-    if (!openRegularFile(path, file, size))
-        return false;
+    return openRegularFile(path, file, size) && isDosProgram(file);
+}
+
+bool isDosProgram(QIODevice& file)
+{
     unsigned char head[64] = {};
+    if (!file.seek(0))
+        return false;
     const qint64 got = file.read(reinterpret_cast<char*>(head), sizeof head);
     if (got < 2 || head[0] != 'M' || head[1] != 'Z')
         return false;

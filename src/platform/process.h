@@ -2,6 +2,7 @@
 
 #include "platform/runtimeerror.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 
@@ -68,6 +69,8 @@ QString programProductName(const QString& path);
 // True when the regular file at `path` is a DOS program: it starts with "MZ"
 // and is not a Windows program (no "PE" or "NE" header behind the DOS stub).
 bool isDosProgram(const QString& path);
+// The same for a file already open for reading.
+bool isDosProgram(QIODevice& file);
 
 // Starts the program `name` (looked up with findProgram, `search` as there) with `arguments`,
 // each handed to it as one argument exactly as given (no shell between), in

@@ -31,14 +31,17 @@ inline constexpr QFile::Permissions Executable =
 // (up to ten seconds) until that file exists before it records anything.
 #ifdef _WIN32
 // The Windows stand-in put at `path` (".exe" added unless there), with its
-// orders; `port` names the source port it acts as, if any.
+// orders; `port` names the source port it acts as, if any. `standIn` is the
+// build copied: the plain one, or MARVOLT_STANDIN_JFDUKE3D with JFDuke3D's
+// version information.
 inline void writeStandIn(const QString& path, const QString& record, const QString& gate,
-                         const QByteArray& port)
+                         const QByteArray& port,
+                         const QString& standIn = QStringLiteral(MARVOLT_STANDIN))
 {
     const QString file =
         path.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive) ? path : path + ".exe";
     QFile::remove(file);
-    if (!QFile::copy(QStringLiteral(MARVOLT_STANDIN), file))
+    if (!QFile::copy(standIn, file))
         qFatal("cannot copy the stand-in to %s", qPrintable(file));
     const QByteArray orders = record.toUtf8() + '\n' + gate.toUtf8() + '\n' + port;
     const quint32 size = quint32(orders.size());

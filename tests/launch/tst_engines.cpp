@@ -54,6 +54,8 @@ class TestEngines : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void portBesideTheGame();
+    void jfduke3dByItsVersion_data();
+    void jfduke3dByItsVersion();
     void notTrusted_data();
     void notTrusted();
     void runsTheFileThatWasChecked();
@@ -90,6 +92,52 @@ void TestEngines::portBesideTheGame()
     QCOMPARE(QFileInfo(platform::decodeName(found.map)).canonicalFilePath(),
              QFileInfo(game.path("Karten/ARENA.MAP")).canonicalFilePath());
     QVERIFY(!found.grp.isEmpty());
+}
+
+// On Windows JFDuke3D is named duke3d.exe: told from the game's own program
+// by its version information and started by its own rules, which reach a map
+// outside the game directory; a duke3d.exe without it keeps the game's command.
+void TestEngines::jfduke3dByItsVersion_data()
+{
+    QTest::addColumn<bool>("jfduke3d");
+    QTest::addColumn<QByteArrayList>("args");
+    QTest::newRow("JFDuke3D's version information")
+        << true << QByteArrayList{"-j<map dir>", "-map", "ARENA.MAP"};
+    QTest::newRow("none: the game's own program") << false << QByteArrayList{"-map", "<map>"};
+}
+
+void TestEngines::jfduke3dByItsVersion()
+{
+#ifndef _WIN32
+    QSKIP("version information is Windows'; on Linux JFDuke3D goes by its name");
+#else
+    QFETCH(bool, jfduke3d);
+    QFETCH(QByteArrayList, args);
+    TestGame game;
+    fake::writeStandIn(game.path(QStringLiteral("game/duke3d.exe")), recordOf(game, "duke3d"), {},
+                       "jfduke3d",
+                       jfduke3d ? QStringLiteral(MARVOLT_STANDIN_JFDUKE3D)
+                                : QStringLiteral(MARVOLT_STANDIN));
+    fake::PathGuard path(game.path(QStringLiteral("nothing")));
+    game.write(QStringLiteral("game/DUKE3D.GRP"), "KenSilverman");
+    game.write(QStringLiteral("Meine Karten/ARENA.MAP"), "map");
+
+    const StartRequest request = requestFor(game, game.path("Meine Karten"), "ARENA.MAP");
+    QCOMPARE(launch::describePlan(launch::planStart(request)),
+             QStringLiteral("Startet duke3d.exe aus dem Spielverzeichnis"));
+    QCOMPARE(launch::Startaktion(request).value_or(NoMessage), NoMessage);
+    const QString record = recordOf(game, QStringLiteral("duke3d"));
+    QTRY_VERIFY(fake::hasRecord(record));
+    for (QByteArray& arg : args) {
+        arg.replace("<map dir>", platform::encodeName(game.path("Meine Karten")));
+        arg.replace("<map>", platform::encodeName(game.path("Meine Karten/ARENA.MAP")));
+    }
+    QCOMPARE(argsOf(game, "duke3d"), args);
+    QCOMPARE(fake::readRecord(record).cwd, platform::encodeName(shownGameDir(game)));
+    if (jfduke3d)
+        QCOMPARE(QFileInfo(platform::decodeName(fake::readFindings(record).map)).canonicalFilePath(),
+                 QFileInfo(game.path("Meine Karten/ARENA.MAP")).canonicalFilePath());
+#endif
 }
 
 // Someone else's program in the game directory counts as not there: the one
@@ -215,6 +263,10 @@ void TestEngines::chosenByPath_data()
     QTest::newRow("raze by its name")
         << exe("Raze") << QByteArrayList{"-file", "<map>", "-map", "ARENA.MAP"};
     QTest::newRow("any other program") << exe("mein spiel") << QByteArrayList{"-map", "<map>"};
+#ifdef _WIN32
+    QTest::newRow("JFDuke3D by its version information")
+        << "jf:Duke Nukem 3D.exe" << QByteArrayList{"-j<map dir>", "-map", "ARENA.MAP"};
+#endif
 }
 
 void TestEngines::chosenByPath()
@@ -223,8 +275,17 @@ void TestEngines::chosenByPath()
     QFETCH(QByteArrayList, args);
     TestGame game;
     game.mkdir(QStringLiteral("Meine Engines"));
+#ifdef _WIN32
+    if (file.startsWith(QStringLiteral("jf:"))) {
+        file = file.mid(3);
+        fake::writeStandIn(game.path(QStringLiteral("Meine Engines/") + file),
+                           recordOf(game, "chosen"), {}, {},
+                           QStringLiteral(MARVOLT_STANDIN_JFDUKE3D));
+    }
+#endif
     const QString program = game.path(QStringLiteral("Meine Engines/") + file);
-    fake::writeProgram(program, recordOf(game, "chosen"));
+    if (!QFileInfo::exists(program))
+        fake::writeProgram(program, recordOf(game, "chosen"));
     game.setProfile("[Marvolt]\nSpielprogramm=" + QDir::toNativeSeparators(program).toUtf8() +
                     "\n");
     game.write(QStringLiteral("game/MAPS/ARENA.MAP"), "map");

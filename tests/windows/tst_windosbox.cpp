@@ -307,6 +307,8 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
     call.mapName = mapName;
     call.network = network;
     call.localConf = localConf;
+    // The start copies a trusted dosbox.conf of the game directory into its
+    // folder; DOSBox never reads the game directory's on its own.
     if (localConf)
         QCOMPARE(folder.addFile("dosbox.conf", "[cpu]\r\ncycles=max\r\n"), std::nullopt);
     if (network) {

@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 #include "platform/regularfile.h"
 #include "platform/win32/commandline.h"
+#include "platform/win32/trust.h"
 #include "platform/win32/winio.h"
 
 #include <QRegularExpression>
@@ -33,6 +34,19 @@ Candidate inspect(const QString& path)
         head[1] != 'Z')
         return Candidate::Foreign;
     return isDosProgram(path) ? Candidate::Foreign : Candidate::Executable;
+}
+
+// A file of the working directory, which others may share: judged through
+// the handle it is held by.
+Candidate inspectHeld(const HeldFile& held)
+{
+    QFile file;
+    char head[2] = {};
+    if (!win::readHeld(held, file))
+        return Candidate::None;
+    if (file.read(head, 2) != 2 || head[0] != 'M' || head[1] != 'Z')
+        return Candidate::Foreign;
+    return isDosProgram(file) ? Candidate::Foreign : Candidate::Executable;
 }
 
 QStringList searchPath()
@@ -134,11 +148,23 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
         }
         return false;
     };
+    // The working directory, any spelling: only a trusted file, the entry
+    // itself, held from here to the start; anything else counts as not there.
     if (search != Search::PathOnly && !workingDir.isEmpty()) {
-        const QString found = findEntryNoCase(workingDir, name);
-        const QString path = joinPath(cleanDirPath(workingDir), found);
-        if (!found.isEmpty() && take(path))
-            return {path, std::nullopt, nullptr};
+        for (const QString& match : entriesNoCase(workingDir, name)) {
+            std::unique_ptr<HeldFile> held = win::holdTrustedFile(workingDir, match);
+            if (!held)
+                continue;
+            switch (inspectHeld(*held)) {
+            case Candidate::Executable:
+                return {joinPath(cleanDirPath(workingDir), match), std::nullopt, std::move(held)};
+            case Candidate::Foreign:
+                foreign = true;
+                break;
+            case Candidate::None:
+                break;
+            }
+        }
     }
     if (search == Search::WorkingDirOnly)
         return {{}, makeError(foreign ? err::NotAProgram : err::ProgramNotFound), nullptr};
@@ -192,11 +218,9 @@ QString programFileName(const QString& name)
 
 std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& name, qint64 maxSize)
 {
-    if (!isBareName(name))
-        return std::nullopt;
+    const std::unique_ptr<HeldFile> held = win::holdTrustedFile(dir, name);
     QFile file;
-    qint64 size = 0;
-    if (!openRegularFile(joinPath(cleanDirPath(dir), name), file, size) || size > maxSize)
+    if (!held || !win::readHeld(*held, file) || file.size() > maxSize)
         return std::nullopt;
     QByteArray bytes = file.read(maxSize);
     if (file.error() != QFileDevice::NoError)
@@ -237,11 +261,17 @@ QString programProductName(const QString& path)
 
 namespace {
 
-// Starts `path` with the command line `line` (its program's name first).
-std::optional<RunTimeError> startWithLine(const QString& path, std::wstring line,
+// The file to start: a held file by the path its handle has (while the
+// handle is open, nothing else can be put under that name).
+std::wstring programFile(const ProgramLookup& found)
+{
+    return found.held ? found.held->path : win::wide(found.path);
+}
+
+// Starts `program` with the command line `line` (its program's name first).
+std::optional<RunTimeError> startWithLine(const std::wstring& program, std::wstring line,
                                           const QString& workingDir, int inheritFd)
 {
-    const std::wstring program = win::wide(path);
     const std::wstring dir = win::wide(workingDir);
     // The one handle handed on: inheritable, and the only one the program gets.
     HANDLE inherit = inheritFd >= 0 ? HANDLE(::_get_osfhandle(inheritFd)) : nullptr;
@@ -297,17 +327,20 @@ std::optional<RunTimeError> startProgramFile(const ProgramLookup& program,
                                              const QStringList& arguments,
                                              const QString& workingDir, int inheritFd)
 {
-    return startProgramFile(program.path, arguments, workingDir, inheritFd);
+    if (workingDir.isEmpty() || !isDirectory(workingDir))
+        return makeError(err::WorkingDirMissing);
+    if (holdsNul(arguments))
+        return makeError(err::BadFileName);
+    return startWithLine(programFile(program),
+                         commandLine(program.path, arguments).toStdWString(), workingDir,
+                         inheritFd);
 }
 
 std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,
                                              const QString& workingDir, int inheritFd)
 {
-    if (workingDir.isEmpty() || !isDirectory(workingDir))
-        return makeError(err::WorkingDirMissing);
-    if (holdsNul(arguments))
-        return makeError(err::BadFileName);
-    return startWithLine(path, commandLine(path, arguments).toStdWString(), workingDir, inheritFd);
+    return startProgramFile(ProgramLookup{path, std::nullopt, nullptr}, arguments, workingDir,
+                            inheritFd);
 }
 
 std::optional<RunTimeError> startDosBox(const ProgramLookup& program, const QStringList& arguments,
@@ -331,7 +364,8 @@ std::optional<RunTimeError> startDosBox(const ProgramLookup& program, const QStr
             return makeError(err::BadFileName);
         parts.append(*quoted);
     }
-    return startWithLine(path, parts.join(QLatin1Char(' ')).toStdWString(), workingDir, inheritFd);
+    return startWithLine(programFile(program), parts.join(QLatin1Char(' ')).toStdWString(),
+                         workingDir, inheritFd);
 }
 
 } // namespace platform

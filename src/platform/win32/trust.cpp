@@ -1,0 +1,173 @@
+#include "platform/win32/trust.h"
+
+#include "platform/paths.h"
+
+#include <aclapi.h>
+#include <fcntl.h>
+#include <io.h>
+#include <sddl.h>
+#include <vector>
+
+namespace platform::win {
+
+namespace {
+
+struct LocalFree {
+    void operator()(void* p) const { ::LocalFree(p); }
+};
+using LocalPtr = std::unique_ptr<void, LocalFree>;
+
+// Rights by which someone could change what the file holds, or give himself
+// the right to: write or append data, change the access list or the owner,
+// delete (and so replace) it.
+constexpr ACCESS_MASK WriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER |
+                                    DELETE | GENERIC_WRITE | GENERIC_ALL;
+
+// The service that owns the system's own files.
+const wchar_t TrustedInstallerSid[] =
+    L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+
+bool isTrustedInstaller(PSID sid)
+{
+    PSID known = nullptr;
+    if (!::ConvertStringSidToSidW(TrustedInstallerSid, &known))
+        return false;
+    const LocalPtr owned(known);
+    return ::EqualSid(sid, known);
+}
+
+// The player, the Administrators group, SYSTEM or TrustedInstaller.
+bool isTrustedSid(PSID sid, PSID player)
+{
+    return ::EqualSid(sid, player) || ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid) ||
+           ::IsWellKnownSid(sid, WinLocalSystemSid) || isTrustedInstaller(sid);
+}
+
+// The SID of the user this process runs as, in `buffer`.
+PSID playerSid(std::vector<char>& buffer)
+{
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return nullptr;
+    const Handle token(raw);
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    buffer.resize(size);
+    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size))
+        return nullptr;
+    return reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
+}
+
+bool sameText(const std::wstring& a, const std::wstring& b)
+{
+    return ::CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+} // namespace
+
+bool isTrustedDescriptor(PSECURITY_DESCRIPTOR sd, PSID player)
+{
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!::GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !owner ||
+        !isTrustedSid(owner, player))
+        return false;
+    BOOL present = FALSE;
+    PACL dacl = nullptr;
+    // No access list at all lets everyone do anything.
+    if (!::GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !present || !dacl)
+        return false;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* entry = nullptr;
+        if (!::GetAce(dacl, i, &entry))
+            return false;
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        // Entries only for what is made inside, and denials, grant nothing here.
+        if ((header->AceFlags & INHERIT_ONLY_ACE) || header->AceType == ACCESS_DENIED_ACE_TYPE ||
+            header->AceType == ACCESS_DENIED_OBJECT_ACE_TYPE ||
+            header->AceType == ACCESS_DENIED_CALLBACK_ACE_TYPE ||
+            header->AceType == SYSTEM_AUDIT_ACE_TYPE ||
+            header->AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE)
+            continue;
+        // Every other kind grants; its mask stands right after the header.
+        const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if ((ace->Mask & WriteRights) == 0)
+            continue;
+        // A grant of another kind (object, callback) is not read further:
+        // it counts as granting to someone else.
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
+            return false;
+        const PSID sid = const_cast<DWORD*>(&ace->SidStart);
+        // OWNER RIGHTS stands for the owner, who is trusted already.
+        if (!isTrustedSid(sid, player) && !::IsWellKnownSid(sid, WinCreatorOwnerRightsSid))
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& name)
+{
+    if (!isBareName(name) || dir.isEmpty())
+        return nullptr;
+    const std::wstring directory = realDirectory(wide(dir));
+    if (directory.empty())
+        return nullptr;
+    // Readable, so that it can be looked into; shared for reading only, so
+    // that nobody writes, renames or deletes it while we hold it. The entry
+    // itself, never what a link there points to.
+    Handle file(::CreateFileW(wide(joinPath(cleanDirPath(dir), name)).c_str(),
+                              GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        return nullptr;
+    // Where the handle's file really is: in the directory, under the name
+    // asked for (Wine shows a Unix link as no reparse point, but opens its
+    // target, which lies elsewhere or under another name).
+    const std::wstring path = finalPath(file.get());
+    std::wstring expected = directory;
+    if (!expected.ends_with(L'\\'))
+        expected += L'\\';
+    expected += name.toStdWString();
+    if (path.empty() || !sameText(path, expected))
+        return nullptr;
+
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (::GetSecurityInfo(file.get(), SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS)
+        return nullptr;
+    const LocalPtr owned(sd);
+    std::vector<char> buffer;
+    const PSID player = playerSid(buffer);
+    if (!player || !isTrustedDescriptor(sd, player))
+        return nullptr;
+    auto held = std::make_unique<HeldFile>();
+    held->handle = std::move(file);
+    held->path = path;
+    return held;
+}
+
+bool readHeld(const HeldFile& held, QFile& file)
+{
+    HANDLE copy = nullptr;
+    if (!::DuplicateHandle(::GetCurrentProcess(), held.handle.get(), ::GetCurrentProcess(), &copy,
+                           0, FALSE, DUPLICATE_SAME_ACCESS))
+        return false;
+    // QFile takes a C run-time descriptor, which then owns the handle.
+    const int fd = ::_open_osfhandle(intptr_t(copy), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        ::CloseHandle(copy);
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
+        return false;
+    }
+    return file.seek(0);
+}
+
+} // namespace platform::win
