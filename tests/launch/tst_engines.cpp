@@ -157,7 +157,7 @@ void TestEngines::notTrusted_data()
 void TestEngines::notTrusted()
 {
 #ifdef _WIN32
-    QSKIP("owners and mode bits of POSIX; Windows' access lists are tried in tst_winprocess");
+    QSKIP("owners and mode bits of POSIX; Windows' access lists are tried in tst_wintrust");
 #else
     QFETCH(QString, name);
     QFETCH(int, how);
