@@ -7,7 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <sys/mman.h>
+#include <cstdlib>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -30,10 +31,16 @@ void checkMap(const maps::MapInfo& info)
     check(info.fitsDos == (info.version == 7));
 }
 
-// The same bytes as a file, through a descriptor that needs no directory.
+// The same bytes as a file. The reader follows no link out of the map's
+// folder, so it is a plain file in a folder of our own (made once).
 std::optional<maps::MapInfo> readAsFile(const uint8_t* data, size_t size)
 {
-    const int fd = ::memfd_create("fuzzmap", MFD_CLOEXEC);
+    static const QByteArray path = [] {
+        char dir[] = "/tmp/fuzzmapXXXXXX";
+        check(::mkdtemp(dir) != nullptr);
+        return QByteArray(dir) + "/FUZZ.MAP";
+    }();
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0)
         return std::nullopt;
     std::size_t done = 0;
@@ -43,10 +50,9 @@ std::optional<maps::MapInfo> readAsFile(const uint8_t* data, size_t size)
             break;
         done += std::size_t(n);
     }
-    auto info = maps::readMapInfo(QStringLiteral("/proc/self/fd/%1").arg(fd));
     ::close(fd);
     check(done == size);
-    return info;
+    return maps::readMapInfo(QString::fromLocal8Bit(path));
 }
 
 } // namespace
