@@ -69,15 +69,20 @@ Engine portEngine(const PortName& port, Origin origin, platform::ProgramLookup p
     return {port.name, port.kind, origin, port.name, std::move(program)};
 }
 
-// The DOS program the start would run in DOSBox, when the game directory holds it.
-bool holdsDosProgram(const QString& gameDir, bool network)
+} // namespace
+
+QString ownProgramName(bool network)
 {
-    const QString name = platform::findEntryNoCase(
-        gameDir, network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe"));
-    return !name.isEmpty() && platform::isDosProgram(platform::joinPath(gameDir, name));
+    return network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe");
 }
 
-} // namespace
+QString dosProgramIn(const QString& gameDir, bool network)
+{
+    const QString name = platform::findEntryNoCase(gameDir, ownProgramName(network));
+    if (name.isEmpty() || !platform::isDosProgram(platform::joinPath(gameDir, name)))
+        return {};
+    return name.toUpper();
+}
 
 bool razeFlatpakInstalled()
 {
@@ -131,7 +136,7 @@ QList<Engine> availableEngines(const QString& gameDir, bool network)
 
     // The player's own program, which wins; on Windows it may be JFDuke3D,
     // which goes by the same name.
-    const QString own = network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe");
+    const QString own = ownProgramName(network);
     for (const platform::Search search : {platform::Search::WorkingDirOnly,
                                           platform::Search::PathOnly}) {
         if (search == platform::Search::WorkingDirOnly && !haveGameDir)
@@ -170,7 +175,7 @@ QList<Engine> availableEngines(const QString& gameDir, bool network)
                             QStringLiteral("raze"), std::move(flatpak)});
     }
 
-    if (haveGameDir && holdsDosProgram(gameDir, network)) {
+    if (haveGameDir && !dosProgramIn(gameDir, network).isEmpty()) {
         const platform::ProgramLookup installed = platform::findDosBox();
         if (!installed.error) {
             const platform::ProgramLookup onPath = platform::findProgram(

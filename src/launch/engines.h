@@ -48,6 +48,12 @@ struct Engine {
     platform::ProgramLookup program;
 };
 
+// The game's own program for a start: commit.exe for a network game, else duke3d.exe.
+QString ownProgramName(bool network);
+// The game directory's DOS program for a start, upper-cased (DUKE3D.EXE,
+// COMMIT.EXE); empty when the directory holds none.
+QString dosProgramIn(const QString& gameDir, bool network);
+
 // The Flatpak application id of Raze, and where it counts as installed.
 inline const QString RazeFlatpakId = QStringLiteral("org.zdoom.Raze");
 bool razeFlatpakInstalled();

@@ -16,9 +16,7 @@ namespace launch {
 
 Command commandFor(const StartRequest& request)
 {
-    const QString program =
-        request.netzwerk != 0 ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe");
-    return {program,
+    return {ownProgramName(request.netzwerk != 0),
             {QStringLiteral("-map"), platform::joinPath(request.dirPath, request.fileName)}};
 }
 

@@ -14,16 +14,6 @@ bool isPort(const Engine& engine)
     return engine.kind != EngineKind::DosBox && !engine.stored.isEmpty();
 }
 
-// The DOS program the start would run in DOSBox, when the game directory holds one.
-QString dosProgramOf(const QString& gameDir, bool network)
-{
-    const QString name = platform::findEntryNoCase(
-        gameDir, network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe"));
-    if (name.isEmpty() || !platform::isDosProgram(platform::joinPath(gameDir, name)))
-        return {};
-    return name.toUpper();
-}
-
 } // namespace
 
 StartPlan planStart(const StartRequest& request)
@@ -97,7 +87,7 @@ StartPlan planStart(const StartRequest& request)
         plan.route = Route::Port;
         return plan;
     }
-    plan.dosProgram = dosProgramOf(plan.gameDir, plan.network);
+    plan.dosProgram = dosProgramIn(plan.gameDir, plan.network);
     const bool canDos = !plan.dosProgram.isEmpty() && dosbox;
     // A network game with a port: only where DOSBox cannot start the DOS
     // launcher instead, or the port was chosen, is the port named (and not started).
@@ -118,7 +108,7 @@ QString describePlan(const StartPlan& plan)
 {
     switch (plan.route) {
     case Route::Direct: {
-        const QString own = plan.network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe");
+        const QString own = ownProgramName(plan.network);
         if (!plan.engine)
             return text::NichtGefunden.arg(own);
         return text::Startet.arg(own, originText(*plan.engine));

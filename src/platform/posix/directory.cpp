@@ -2,6 +2,7 @@
 #include "platform/paths.h"
 #include "platform/posix/beneath.h"
 #include "platform/posix/listedheld.h"
+#include "platform/posix/namesnocase.h"
 #include "platform/posix/posixio.h"
 
 #include <algorithm>
@@ -66,28 +67,36 @@ QString orCurrent(const QString& dir)
 }
 } // namespace
 
-QStringList entriesNoCase(const QString& dir, const QString& name)
+QStringList namesNoCase(DirHandle& dir, const QString& name)
 {
-    if (!isBareName(name))
-        return {};
-    const QString in = orCurrent(dir);
     QStringList others;
     bool exact = false;
-    DirHandle d(encodeName(in).constData());
-    while (const dirent* e = d.next()) {
+    while (const dirent* e = dir.next()) {
         const QString entry = decodeName(QByteArray(e->d_name));
         if (entry == name)
             exact = true;
         else if (entry.compare(name, Qt::CaseInsensitive) == 0)
             others.append(entry);
     }
-    struct stat st {};
-    if (!exact && !d.valid())
-        exact = ::lstat(encodeName(joinPath(in, name)).constData(), &st) == 0;
     std::sort(others.begin(), others.end());
     if (exact)
         others.prepend(name);
     return others;
+}
+
+QStringList entriesNoCase(const QString& dir, const QString& name)
+{
+    if (!isBareName(name))
+        return {};
+    const QString in = orCurrent(dir);
+    DirHandle d(encodeName(in).constData());
+    if (d.valid())
+        return namesNoCase(d, name);
+    // A directory that cannot be listed still gives the exact spelling.
+    struct stat st {};
+    if (::lstat(encodeName(joinPath(in, name)).constData(), &st) == 0)
+        return {name};
+    return {};
 }
 
 QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind)

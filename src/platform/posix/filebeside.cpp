@@ -2,9 +2,9 @@
 
 #include "platform/paths.h"
 #include "platform/posix/beneath.h"
+#include "platform/posix/namesnocase.h"
 #include "platform/posix/posixio.h"
 
-#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -27,28 +27,6 @@ qint64 nowNs()
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
     return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-}
-
-// The names in the directory that spell `name` in another letter case (or
-// the same), `name` itself first.
-QStringList namesNoCase(int dirFd, const QString& name)
-{
-    DirHandle dir(dirFd, ".");
-    if (!dir.valid())
-        return {};
-    QStringList names;
-    bool hasExact = false;
-    while (const dirent* e = dir.next()) {
-        const QString entry = decodeName(QByteArray(e->d_name));
-        if (entry == name)
-            hasExact = true;
-        else if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            names.append(entry);
-    }
-    std::sort(names.begin(), names.end());
-    if (hasExact)
-        names.prepend(name);
-    return names;
 }
 
 // At most maxBytes + 1 bytes, so that a file grown past the cap since it was
@@ -83,7 +61,9 @@ FileBeside readFileBeside(const QString& dir, const QString& name, qsizetype max
         return found;
     found.stamps.dirMtimeNs = mtimeNsOf(dirSt);
 
-    for (const QString& spelling : namesNoCase(dirFd.get(), name)) {
+    DirHandle listing(dirFd.get(), ".");
+    const QStringList spellings = listing.valid() ? namesNoCase(listing, name) : QStringList();
+    for (const QString& spelling : spellings) {
         // A link is followed only while it stays in the folder: a file
         // elsewhere is not shown through one planted beside the other.
         EntryBelow entry;
