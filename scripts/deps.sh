@@ -56,6 +56,7 @@ MARVOLT_WINDOWS_PACKAGES=(
   nsis                       # makensis builds the installer
   zip                        # the zip of the program and its DLLs
   xz-utils                   # unpacks the prepared Qt for Windows
+  nasm                       # assembles the DOS programs the real DOSBox runs in the tests
   xvfb                       # the installed program opened on a virtual screen
   xauth
   xdotool                    # finds its window

@@ -11,6 +11,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_WINDOWS_PACKAGES[@]}"
 
 sdk=$(bash "$root/scripts/qt-windows.sh")
+dosbox=$(bash "$root/scripts/dosbox-windows.sh")
 host="$root/build/win64-host"
 build="$root/build/win64"
 
@@ -20,7 +21,7 @@ cmake --build "$host" --target iconpng
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" -DMARVOLT_QT_WINDOWS="$sdk" \
-  -DMARVOLT_HOST_TOOLS="$host" >/dev/null
+  -DMARVOLT_HOST_TOOLS="$host" -DMARVOLT_DOSBOX_WIN="$dosbox" >/dev/null
 cmake --build "$build"
 
 # The tests, each under Wine (see tests/windows); the prefix is made first,

@@ -86,6 +86,12 @@ bool isPlainHostPath(const QString& path)
 QStringList dosboxArguments(const DosBoxCall& call)
 {
     QStringList args;
+#ifdef Q_OS_WIN
+    // No console window beside the game's; DOSBox writes what it would have
+    // shown there to stdout.txt and stderr.txt in its working directory,
+    // the start folder.
+    args << QStringLiteral("-noconsole");
+#endif
     // Given -conf, DOSBox reads only what it is told: the configuration it
     // would have read on its own first, then ours on top.
     if (call.localConf)
@@ -98,7 +104,8 @@ QStringList dosboxArguments(const DosBoxCall& call)
         // The player's own [autoexec] has run by now and may have used C: and D:.
         QStringLiteral("mount -u c"),
         QStringLiteral("mount -u d"),
-        QStringLiteral("mount c ") + platform::joinPath(call.folder, GameLink),
+        QStringLiteral("mount c ") +
+            (call.gameDir.isEmpty() ? platform::joinPath(call.folder, GameLink) : call.gameDir),
         QStringLiteral("mount d ") + platform::joinPath(call.folder, MapFolder),
         QStringLiteral("c:"),
     };
@@ -123,12 +130,17 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
     platform::StartFolder folder;
     if (auto error = folder.create(&isPlainHostPath))
         return error;
-    if (auto error = folder.addLink(GameLink, plan.gameDir))
-        return error;
+    // C: by a plain path of the system's own where there is one, else
+    // through a link in the folder.
+    DosBoxCall call;
+    call.gameDir = platform::plainPathTo(plan.gameDir, &isPlainHostPath);
+    if (call.gameDir.isEmpty()) {
+        if (auto error = folder.addLink(GameLink, plan.gameDir))
+            return error;
+    }
     if (auto error = folder.addDirectory(MapFolder))
         return error;
 
-    DosBoxCall call;
     call.folder = folder.path();
     call.program = plan.dosProgram;
     call.mapName = dosMapName(plan.mapName);

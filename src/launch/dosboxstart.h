@@ -13,9 +13,10 @@
 //
 // DOSBox's shell reads quotes, '&' and blanks in its command lines, so no
 // name of the user's ever reaches them: DOSBox gets a private folder of ours
-// (platform::StartFolder) holding a link to the game directory, mounted as
-// C:, and a folder with only the chosen map under an 8.3 name of ours,
-// mounted as D:. DOSBox runs in that folder, so it finds no configuration of
+// (platform::StartFolder) with a folder holding only the chosen map under an
+// 8.3 name of ours, mounted as D:. C: is the game directory, mounted by its
+// short path on Windows where that is plain (platform::plainPathTo), else
+// through a link to it in the private folder. DOSBox runs in that folder, so it finds no configuration of
 // anyone else's there on its own: it is told which to read. That is the
 // player's own, or, where the game directory holds a dosbox.conf that
 // belongs to the player or the administrator and nobody else may write, a
@@ -39,6 +40,7 @@ bool isPlainHostPath(const QString& path);
 // What DOSBox is told for one start.
 struct DosBoxCall {
     QString folder;  // the private folder (a plain host path)
+    QString gameDir; // C: by a plain host path; empty for its link in the folder
     QString program; // DUKE3D.EXE or COMMIT.EXE
     QString mapName; // the map's name on D:, empty for none
     bool network = false;

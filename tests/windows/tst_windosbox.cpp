@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/startfolder.h"
+#include "environment.h"
 #include "wine.h"
 
 #include <QDir>
@@ -28,35 +29,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-// Environment variables set for one test and put back after it; set as
-// UTF-16, since a name may hold what the ANSI code page cannot.
-class Environment {
-public:
-    ~Environment()
-    {
-        for (auto it = m_saved.crbegin(); it != m_saved.crend(); ++it)
-            put(it->name, it->wasSet ? it->value : QString());
-    }
-    void set(const char* name, const QString& value)
-    {
-        m_saved.append({name, qEnvironmentVariable(name), qEnvironmentVariableIsSet(name)});
-        put(name, value);
-    }
-
-private:
-    static void put(const char* name, const QString& value)
-    {
-        ::_wputenv_s(QString::fromLatin1(name).toStdWString().c_str(),
-                     value.toStdWString().c_str());
-    }
-    struct Saved {
-        const char* name;
-        QString value;
-        bool wasSet;
-    };
-    QList<Saved> m_saved;
-};
 
 // Where DOSBox is looked for, all in the test's own folder: PATH, and the two
 // program files folders (empty unless a test installs into them).
@@ -118,6 +90,14 @@ Recording recording(const QString& dosbox)
 bool recorded(const QString& dosbox)
 {
     return QFile::exists(QFileInfo(dosbox).absolutePath() + "/recording.txt");
+}
+
+// The path as GetShortPathNameW gives it.
+QString shortPath(const QString& path)
+{
+    wchar_t buffer[MAX_PATH];
+    const DWORD n = ::GetShortPathNameW(path.toStdWString().c_str(), buffer, MAX_PATH);
+    return n > 0 && n < MAX_PATH ? QString::fromWCharArray(buffer, int(n)) : QString();
 }
 
 QStringList startFolders(const TestGame& game)
@@ -194,22 +174,25 @@ void TestWinDosBox::startsThroughDosBox_data()
 {
     QTest::addColumn<QString>("gameFolder");
     QTest::addColumn<QString>("map");
-    QTest::newRow("plain") << "DUKE3D"
-                           << "ARENA.MAP";
-    QTest::newRow("blanks") << "Duke Nukem 3D"
-                            << "big arena.map";
-    QTest::newRow("quote, %1 and $") << "Duke 3D"
-                                     << "it's %1 $x.map";
-    QTest::newRow("umlauts and &") << "Spiele/Duke 3D" << QString::fromUtf8("Größe & co.map");
+    QTest::addColumn<bool>("byShortPath"); // else through a junction
+    QTest::newRow("plain") << "DUKE3D" << "ARENA.MAP" << true;
+    QTest::newRow("blanks") << "Duke Nukem 3D" << "big arena.map" << true;
+    QTest::newRow("%1 and $ in the map") << "Duke 3D" << "it's %1 $x.map" << true;
+    QTest::newRow("umlauts and &") << "Spiele/Duke 3D" << QString::fromUtf8("Größe & co.map") << true;
+    // A short name keeps what 8.3 allows, the quote among it: not plain for
+    // DOSBox's shell.
+    QTest::newRow("a quote in the game folder: no plain short path")
+        << "It's Duke 3D" << "ARENA.MAP" << false;
 }
 
-// The start as the main window makes it: C: the game directory through a
-// junction, D: the map's copy, and none of the player's names on DOSBox's
-// command line.
+// The start as the main window makes it: C: the game directory by its plain
+// short path, else through a junction; D: the map's copy; none of the
+// player's names on DOSBox's command line, which only this stand-in can show.
 void TestWinDosBox::startsThroughDosBox()
 {
     QFETCH(QString, gameFolder);
     QFETCH(QString, map);
+    QFETCH(bool, byShortPath);
     TestGame game;
     Environment env;
     searchOnly(env, game, "bin");
@@ -224,25 +207,30 @@ void TestWinDosBox::startsThroughDosBox()
     request.fileName = map;
 
     const std::optional<QString> message = launch::Startaktion(request);
-    if (message && underWine()) {
-        // What Windows would not do: no junction. The start stops there.
-        QCOMPARE(*message,
+    if (!byShortPath && underWine()) {
+        // What Windows would do: a junction. Wine makes none, and the start
+        // stops there.
+        QCOMPARE(message,
                  gameDir + "->" + platform::makeError(platform::err::NoJunction).message);
         QCOMPARE(startFolders(game), QStringList());
         QVERIFY(!recorded(dosbox));
-        QSKIP("Wine 8 makes no junctions (FSCTL_SET_REPARSE_POINT is not implemented), so "
-              "DOSBox's C: cannot be made; checked here: the start fails with its message, "
-              "starts nothing and leaves no start folder");
+        QSKIP("Wine 8 makes no junctions (FSCTL_SET_REPARSE_POINT is not implemented); checked "
+              "here: the start fails with its message, starts nothing and leaves no start folder");
     }
     QCOMPARE(message, std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(recorded(dosbox), 20000);
     const Recording got = recording(dosbox);
     QCOMPARE(got.values("fault"), QStringList());
-    QCOMPARE(got.value("cwd").toLower(), gameDir.toLower());
+    const QString cwd = got.value("cwd");
+    QVERIFY2(cwd.contains("\\Marvolt\\start-", Qt::CaseInsensitive), qPrintable(cwd));
+    QVERIFY(got.values("arg").contains("-noconsole"));
     const QStringList drives = got.values("drive");
     QCOMPARE(drives.size(), 2);
-    QVERIFY2(drives.at(0).startsWith("c ") && drives.at(0).endsWith("\\game"), qPrintable(drives.at(0)));
-    QVERIFY2(drives.at(1).startsWith("d ") && drives.at(1).endsWith("\\map"), qPrintable(drives.at(1)));
+    if (byShortPath)
+        QCOMPARE(drives.at(0).toLower(), "c " + shortPath(gameDir).toLower());
+    else
+        QCOMPARE(drives.at(0).toLower(), "c " + cwd.toLower() + "\\game");
+    QCOMPARE(drives.at(1).toLower(), "d " + cwd.toLower() + "\\map");
     QCOMPARE(got.values("run"), QStringList{"DUKE3D.EXE -map D:\\" + launch::dosMapName(map)});
     QCOMPARE(got.value("map"), QByteArray("map bytes").toHex());
     const QString line = got.value("line");
@@ -336,6 +324,7 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
         confs.prepend(folder.path() + "\\dosbox.conf");
     QCOMPARE(got.values("conf"), confs);
     QCOMPARE(got.values("arg").contains("-userconf"), !localConf);
+    QVERIFY(got.values("arg").contains("-noconsole"));
 }
 
 QTEST_MAIN(TestWinDosBox)

@@ -212,4 +212,9 @@ void removeEndedStartFolders()
     }
 }
 
+QString plainPathTo(const QString&, bool (*)(const QString&))
+{
+    return {};
+}
+
 } // namespace platform

@@ -11,9 +11,9 @@
 // Start folders on Windows: below %LOCALAPPDATA%\Marvolt, shown by their
 // short (8.3) path where the long one is not plain. The folder is held by an
 // open handle that does not let it be deleted; the started program inherits
-// the handle, so the folder stays exactly as long as the program runs. A game
-// directory is reached through a junction, which needs no privilege; a file
-// is copied (a link to a file would need one).
+// the handle, so the folder stays exactly as long as the program runs. A
+// game directory without a plain short path is reached through a junction,
+// which needs no privilege; a file is copied (a link to a file would need one).
 namespace platform {
 
 using win::wide;
@@ -196,17 +196,26 @@ void removeEndedStartFolders()
             !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             continue; // not a folder of ours
         const QString path = joinPath(where, win::fromWide(found.cFileName));
-        // Opening it for deletion fails while a program holds it.
-        const win::Handle probe(::CreateFileW(
+        // Opening it for deletion fails while a program holds it. Closed
+        // again before the folder is emptied: Wine lists a directory only
+        // where nobody holds it for deletion.
+        win::Handle probe(::CreateFileW(
             wide(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
             nullptr));
         if (!probe.valid())
             continue;
+        probe.reset();
         removeContents(path);
         ::RemoveDirectoryW(wide(path).c_str());
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
+}
+
+QString plainPathTo(const QString& dir, bool (*acceptable)(const QString& path))
+{
+    const QString shortened = cleanDirPath(shortPath(dir));
+    return isDirectory(shortened) && acceptable(shortened) ? shortened : QString();
 }
 
 } // namespace platform
