@@ -43,5 +43,6 @@ HOME="$winehome" XDG_DATA_HOME="$winehome" wine cmd /c exit >/dev/null 2>&1 </de
 wineserver -k || true
 
 mapfile -t packages < <(bash "$root/dist/windows/package.sh" "$build" "$sdk")
-bash "$root/tests/windows/installer.sh" "$build" "${packages[1]}"
+bash "$root/tests/windows/installer.sh" "$build" "${packages[1]}" "$dosbox" \
+  "$build/tests/windows/dosprobe.exe"
 printf '%s\n' "${packages[@]}"

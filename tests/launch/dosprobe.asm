@@ -2,7 +2,7 @@
 ; current directory it writes its command tail to TAIL.TXT and whether an IPX
 ; driver answers to IPX.TXT ("1" or "0"), and copies the file named by the
 ; tail's second word (after -map) to GOT.MAP unless that names a directory.
-; With a file WAIT there, it first waits up to ten seconds for a file GATE.
+; With a file WAIT there, it first waits up to a minute for a file GATE.
 ; Built with nasm -f bin: an MZ header and one segment of code.
 bits 16
 section header start=0
@@ -34,7 +34,7 @@ main:
     rep movsb
     push cs
     pop ds
-    ; with a file WAIT on the current drive, wait (up to ten seconds) for GATE
+    ; with a file WAIT on the current drive, wait (up to a minute) for GATE
     mov dx, waitName
     call exists
     jc .go
@@ -53,7 +53,7 @@ main:
     mov ax, [0x46C]
     pop ds
     sub ax, bx
-    cmp ax, 182
+    cmp ax, 1092                ; 18.2 ticks a second
     jb .wait
 .go:
     ; TAIL.TXT

@@ -4,12 +4,19 @@
 # on a virtual X server (Qt's windows platform) with a game directory on C:
 # that holds two maps and a recording duke3d.exe, the picture of its window
 # and of the opened drive list taken, the first map started with real key
-# presses, then the uninstaller run, which must leave nothing behind.
+# presses. Then the DOS game: the program opened again on a game directory
+# laid out as GOG's (DOSBox in its DOSBOX folder) whose DUKE3D.EXE is the
+# tests' DOS program, a map started the same way, the picture of DOSBox's
+# window taken while the DOS program waits, and what the DOS program got
+# checked. Last the uninstaller runs, which must leave nothing behind.
 # Every wait has a deadline and polls a condition.
-# usage: installer.sh BUILD_DIR SETUP_EXE   (pictures: BUILD_DIR/installed*.png)
+# usage: installer.sh BUILD_DIR SETUP_EXE DOSBOX_EXE DOSPROBE_EXE
+#   (pictures: BUILD_DIR/installed*.png, BUILD_DIR/dosbox-window.png)
 set -euo pipefail
 build=$(realpath "$1")
 setup=$(realpath "$2")
+dosbox=$(realpath "$3")
+dosprobe=$(realpath "$4")
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -115,6 +122,19 @@ convert "$build/installed.png" \( "$work/list.png" -repage "+$((lx - wx))+$((ly 
   -background white -layers merge +repage "$build/installed-drives.png"
 xdotool key Escape
 
+# The picture of a window, retaken until two in a row are the same (drawn).
+shoot_stable() {
+  local id=$1 out=$2 previous="" sum
+  for _ in $(seq 1 50); do
+    xwd -silent -id "$id" | convert xwd:- "$work/stable.png" || return 1
+    sum=$(md5sum <"$work/stable.png")
+    [ "$sum" = "$previous" ] && break
+    previous=$sum
+    sleep 0.2
+  done
+  cp "$work/stable.png" "$out"
+}
+
 # The first map started with a double click, as a player would: the
 # recorder gets the command line the game would.
 xdotool windowfocus --sync "$win"
@@ -125,11 +145,52 @@ expected=$(printf 'C:\\DUKE3D\n-map\nC:\\DUKE3D\\ARENA.MAP\n')
   fail "the game got: $(cat "$game/recording.txt")"
 
 # Ended (the started game has the foreground now, so no keys: the program's
-# Wine process is stopped), then uninstalled.
+# Wine process is stopped).
 kill "$program"
 wait "$program" 2>/dev/null || true
 wineserver -w
+
+# The DOS game in C:\DUKE DOS, with DOSBox where GOG puts it. The DOS
+# program waits for a file GATE (up to a minute) while its picture is taken,
+# then writes its command tail to TAIL.TXT and copies the map from D: to
+# GOT.MAP.
+dos="$WINEPREFIX/drive_c/DUKE DOS"
+mkdir -p "$dos/DOSBOX"
+cp "$dosbox" "$dos/DOSBOX/DOSBox.exe"
+cp "$dosprobe" "$dos/DUKE3D.EXE"
+: >"$dos/WAIT"
+head -c 4096 /dev/urandom >"$dos/ARENA.MAP"
+before=$(cd "$dos" && find . | sort)
+printf '[Marvolt]\r\nDukeDir=C:\\DUKE DOS\\\r\n' >"$home/AppData/Roaming/Marvolt/profile.ini"
+wine "$inst/marvolt.exe" >"$work/marvolt.log" 2>&1 &
+program=$!
+pids+=("$program")
+wait_for "the main window on the DOS game" main_window
+win=$(main_window)
+# The map list lists the map once the window has drawn.
+shoot_stable "$win" "$work/dos-main.png"
+xdotool windowfocus --sync "$win"
+xdotool mousemove --window "$win" 230 31 click --repeat 2 --delay 80 1
+dosbox_window() { xdotool search --onlyvisible --name '^DOSBox' | head -n 1 | grep .; }
+wait_for "DOSBox's window" dosbox_window
+# DOSBox has run the start's commands once the DOS program waits: its
+# window shows the same twice in a row.
+sleep 1
+shoot_stable "$(dosbox_window)" "$build/dosbox-window.png" || fail "no picture of DOSBox's window"
+: >"$dos/GATE"
+wait_for "the DOS program's copy of the map" test -f "$dos/GOT.MAP"
+wait_for "DOSBox's end" bash -c '! xdotool search --onlyvisible --name "^DOSBox" | grep -q .'
+[ "$(cat "$dos/TAIL.TXT")" = ' -map D:\ARENA.MAP' ] || fail "the DOS game got: $(cat "$dos/TAIL.TXT")"
+cmp -s "$dos/ARENA.MAP" "$dos/GOT.MAP" || fail "the DOS game got other bytes than the map's"
+rm -f "$dos/GATE" "$dos/TAIL.TXT" "$dos/GOT.MAP" "$dos/IPX.TXT"
+after=$(cd "$dos" && find . | sort)
+[ "$after" = "$before" ] || fail "new in the game directory: $(diff <(echo "$before") <(echo "$after") | grep '^>')"
+kill "$program"
+wait "$program" 2>/dev/null || true
+wineserver -w
+
+# Uninstalled.
 wine "$inst/Uninstall.exe" /S
 wait_for "the uninstaller" test ! -e "$inst"
 [ ! -e "$menu" ] || fail "the Start-menu entry stayed"
-echo "installer: installed, started ARENA.MAP, uninstalled; pictures in $build/installed*.png"
+echo "installer: installed, started ARENA.MAP, the DOS game in DOSBox, uninstalled; pictures in $build/installed*.png and $build/dosbox-window.png"
