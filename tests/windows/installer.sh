@@ -45,6 +45,21 @@ wait_for() {
   done
 }
 
+# shoot_stable ID FILE [N]: the picture of a window, retaken (for at most
+# 30 s) until N in a row, 0.2 s apart, are the same and not all black: drawn.
+shoot_stable() {
+  local id=$1 out=$2 need=${3:-2} previous="" sum same=1
+  for _ in $(seq 1 150); do
+    xwd -silent -id "$id" | convert xwd:- "$work/stable.png" || return 1
+    sum=$(md5sum <"$work/stable.png")
+    if [ "$sum" = "$previous" ]; then same=$((same + 1)); else same=1; fi
+    previous=$sum
+    ((same >= need)) && [ "$(convert "$work/stable.png" -format '%[fx:maxima>0]' info:)" = 1 ] && break
+    sleep 0.2
+  done
+  cp "$work/stable.png" "$out"
+}
+
 # The X server first: Wine's first processes keep the display they start with.
 mkfifo "$work/displayfd"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
@@ -85,18 +100,8 @@ pids+=("$program")
 main_window() { xdotool search --onlyvisible --name '^Marvolt$' | head -n 1 | grep .; }
 wait_for "the main window" main_window
 win=$(main_window)
-# The window has drawn its lists once the map list shows the maps; the
-# picture is retaken until two in a row are the same.
-shoot() { xwd -silent -id "$win" | convert xwd:- "$1"; }
-previous=""
-for _ in $(seq 1 50); do
-  shoot "$work/shot.png"
-  sum=$(md5sum <"$work/shot.png")
-  [ "$sum" = "$previous" ] && break
-  previous=$sum
-  sleep 0.2
-done
-cp "$work/shot.png" "$build/installed.png"
+# The window has drawn its lists once the map list shows the maps.
+shoot_stable "$win" "$build/installed.png"
 
 # The drive list opened: the drive letters with their labels. Wine draws
 # the drop-down list in a window of its own, which a picture of the screen
@@ -110,30 +115,10 @@ list=$(drop_list)
 origin() { xwininfo -id "$1" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} END{print x, y}'; }
 read -r wx wy < <(origin "$win")
 read -r lx ly < <(origin "$list")
-previous=""
-for _ in $(seq 1 50); do
-  xwd -silent -id "$list" | convert xwd:- "$work/list.png"
-  sum=$(md5sum <"$work/list.png")
-  [ "$sum" = "$previous" ] && break
-  previous=$sum
-  sleep 0.2
-done
+shoot_stable "$list" "$work/list.png"
 convert "$build/installed.png" \( "$work/list.png" -repage "+$((lx - wx))+$((ly - wy))" \) \
   -background white -layers merge +repage "$build/installed-drives.png"
 xdotool key Escape
-
-# The picture of a window, retaken until two in a row are the same (drawn).
-shoot_stable() {
-  local id=$1 out=$2 previous="" sum
-  for _ in $(seq 1 50); do
-    xwd -silent -id "$id" | convert xwd:- "$work/stable.png" || return 1
-    sum=$(md5sum <"$work/stable.png")
-    [ "$sum" = "$previous" ] && break
-    previous=$sum
-    sleep 0.2
-  done
-  cp "$work/stable.png" "$out"
-}
 
 # The first map started with a double click, as a player would: the
 # recorder gets the command line the game would.
@@ -174,9 +159,8 @@ xdotool mousemove --window "$win" 230 31 click --repeat 2 --delay 80 1
 dosbox_window() { xdotool search --onlyvisible --name '^DOSBox' | head -n 1 | grep .; }
 wait_for "DOSBox's window" dosbox_window
 # DOSBox has run the start's commands once the DOS program waits: its
-# window shows the same twice in a row.
-sleep 1
-shoot_stable "$(dosbox_window)" "$build/dosbox-window.png" || fail "no picture of DOSBox's window"
+# window has shown the same for a second.
+shoot_stable "$(dosbox_window)" "$build/dosbox-window.png" 6 || fail "no picture of DOSBox's window"
 : >"$dos/GATE"
 wait_for "the DOS program's copy of the map" test -f "$dos/GOT.MAP"
 wait_for "DOSBox's end" bash -c '! xdotool search --onlyvisible --name "^DOSBox" | grep -q .'
