@@ -44,5 +44,5 @@ wineserver -k || true
 
 mapfile -t packages < <(bash "$root/dist/windows/package.sh" "$build" "$sdk")
 bash "$root/tests/windows/installer.sh" "$build" "${packages[1]}" "$dosbox" \
-  "$build/tests/windows/dosprobe.exe"
+  "$build/tests/windows/dosprobe.exe" "$build/tests/windows/netprobe.exe"
 printf '%s\n' "${packages[@]}"

@@ -3,20 +3,24 @@
 # silently (/S) without administrator rights, the installed program opened
 # on a virtual X server (Qt's windows platform) with a game directory on C:
 # that holds two maps and a recording duke3d.exe, the picture of its window
-# and of the opened drive list taken, the first map started with real key
-# presses. Then the DOS game: the program opened again on a game directory
+# and of the opened drive list taken, the first map started with a double
+# click. Then the DOS game: the program opened again on a game directory
 # laid out as GOG's (DOSBox in its DOSBOX folder) whose DUKE3D.EXE is the
 # tests' DOS program, a map started the same way, the picture of DOSBox's
 # window taken while the DOS program waits, and what the DOS program got
-# checked. Last the uninstaller runs, which must leave nothing behind.
+# checked. Then a network game of two: two programs, each with its own
+# profile, host and join over 127.0.0.1 as a player would, by the window
+# Netzwerkspiel, and the two network launchers in their DOSBoxes exchange
+# IPX packets. Last the uninstaller runs, which must leave nothing behind.
 # Every wait has a deadline and polls a condition.
-# usage: installer.sh BUILD_DIR SETUP_EXE DOSBOX_EXE DOSPROBE_EXE
+# usage: installer.sh BUILD_DIR SETUP_EXE DOSBOX_EXE DOSPROBE_EXE NETPROBE_EXE
 #   (pictures: BUILD_DIR/installed*.png, BUILD_DIR/dosbox-window.png)
 set -euo pipefail
 build=$(realpath "$1")
 setup=$(realpath "$2")
 dosbox=$(realpath "$3")
 dosprobe=$(realpath "$4")
+netprobe=$(realpath "$5")
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -173,8 +177,75 @@ kill "$program"
 wait "$program" 2>/dev/null || true
 wineserver -w
 
+# A network game of two on this computer: two installed programs, each with
+# its own profile, start folders and game directory (GOG's layout, the
+# network launcher COMMIT.EXE the tests' DOS program that broadcasts its IPX
+# node and records what it receives, and a dosbox.conf fixing the cycles so
+# that two DOSBoxes share the two cores). Each profile holds the player's
+# earlier choice (host, or join 127.0.0.1), so that Enter in the window
+# Netzwerkspiel starts: the host first, the guest once the host's launcher runs.
+port=$((20000 + RANDOM % 20000))
+for player in HOST GUEST; do
+  game="$WINEPREFIX/drive_c/NET$player"
+  mkdir -p "$game/DOSBOX" "$WINEPREFIX/drive_c/PLAYERS/$player/Roaming/Marvolt" \
+    "$WINEPREFIX/drive_c/PLAYERS/$player/Local"
+  cp "$dosbox" "$game/DOSBOX/DOSBox.exe"
+  cp "$netprobe" "$game/COMMIT.EXE"
+  printf 'map' >"$game/E1L1.MAP"
+  printf '[cpu]\r\ncycles=fixed 3000\r\n' >"$game/dosbox.conf"
+  server=0
+  [ "$player" = HOST ] && server=1
+  printf '[Marvolt]\r\nDukeDir=C:\\NET%s\\\r\nNetzwerk=1\r\nNetzServer=%s\r\nNetzAdresse=127.0.0.1\r\nNetzPort=%s\r\n' \
+    "$player" "$server" "$port" >"$WINEPREFIX/drive_c/PLAYERS/$player/Roaming/Marvolt/profile.ini"
+  # Wine sets APPDATA and LOCALAPPDATA from its registry: a batch file
+  # sets them for the program it starts.
+  printf '@set APPDATA=C:\\PLAYERS\\%s\\Roaming\r\n@set LOCALAPPDATA=C:\\PLAYERS\\%s\\Local\r\n@"%s"\r\n' \
+    "$player" "$player" "$(winepath -w "$inst/marvolt.exe")" >"$WINEPREFIX/drive_c/PLAYERS/$player.bat"
+done
+netplayer() { # netplayer PLAYER: opens the program, starts the map, Enter in Netzwerkspiel
+  local others window dialog
+  others=$(xdotool search --onlyvisible --name '^Marvolt$' || true)
+  wine cmd /c "C:\\PLAYERS\\$1.bat" >"$work/marvolt-$1.log" 2>&1 &
+  pids+=($!)
+  new_window() { xdotool search --onlyvisible --name '^Marvolt$' | grep -vxF "${others:-none}" | head -n 1 | grep .; }
+  wait_for "$1's main window" new_window
+  window=$(new_window)
+  shoot_stable "$window" "$work/net-$1.png"
+  xdotool windowfocus --sync "$window"
+  xdotool mousemove --window "$window" 230 31 click --repeat 2 --delay 80 1
+  net_dialog() { xdotool search --onlyvisible --name '^Netzwerkspiel$' | head -n 1 | grep .; }
+  wait_for "$1's window Netzwerkspiel" net_dialog
+  dialog=$(net_dialog)
+  xdotool windowfocus --sync "$dialog"
+  xdotool key --window "$dialog" Return
+}
+netplayer HOST
+wait_for "the host's launcher in its network" test -s "$WINEPREFIX/drive_c/NETHOST/NODE.TXT"
+netplayer GUEST
+for player in HOST GUEST; do
+  wait_for "the end of $player's launcher" test -f "$WINEPREFIX/drive_c/NET$player/DONE.TXT"
+done
+host_node=$(cat "$WINEPREFIX/drive_c/NETHOST/NODE.TXT")
+guest_node=$(cat "$WINEPREFIX/drive_c/NETGUEST/NODE.TXT")
+[[ $host_node == 7F000001* && $guest_node == 7F000001* && $host_node != "$guest_node" ]] ||
+  fail "the launchers' nodes: host $host_node, guest $guest_node"
+[ "$(cat "$WINEPREFIX/drive_c/NETHOST/RECV.TXT")" = "$guest_node $guest_node" ] ||
+  fail "the host received: $(cat "$WINEPREFIX/drive_c/NETHOST/RECV.TXT" 2>&1)"
+[ "$(cat "$WINEPREFIX/drive_c/NETGUEST/RECV.TXT")" = "$host_node $host_node" ] ||
+  fail "the guest received: $(cat "$WINEPREFIX/drive_c/NETGUEST/RECV.TXT" 2>&1)"
+for player in HOST GUEST; do
+  grep -q COMMTYPE=3 "$WINEPREFIX/drive_c/NET$player/Commit.dat" || fail "$player's Commit.dat"
+done
+# Both programs ended with their Wine processes.
+for window in $(xdotool search --onlyvisible --name '^Marvolt$'); do
+  kill "$(xdotool getwindowpid "$window")" 2>/dev/null || true
+done
+wineserver -w
+
 # Uninstalled.
 wine "$inst/Uninstall.exe" /S
 wait_for "the uninstaller" test ! -e "$inst"
 [ ! -e "$menu" ] || fail "the Start-menu entry stayed"
-echo "installer: installed, started ARENA.MAP, the DOS game in DOSBox, uninstalled; pictures in $build/installed*.png and $build/dosbox-window.png"
+echo "installer: installed, started ARENA.MAP, the DOS game in DOSBox, a network game of two" \
+  "(host $host_node and guest $guest_node exchanged packets), uninstalled;" \
+  "pictures in $build/installed*.png and $build/dosbox-window.png"
