@@ -11,19 +11,20 @@
 
 // The DOS game started through DOSBox, where the plan says so (startplan.h).
 //
-// DOSBox's shell reads quotes, '&' and blanks in its command lines, so no
-// name of the user's ever reaches them: DOSBox gets a private folder of ours
+// DOSBox's shell reads quotes, '&' and blanks in its command lines, so only
+// plain paths (isPlainHostPath) reach them: DOSBox gets a private folder of ours
 // (platform::StartFolder) with a folder holding only the chosen map under an
 // 8.3 name of ours, mounted as D:. C: is the game directory, mounted by its
 // short path on Windows where that is plain (platform::plainPathTo), else
-// through a link to it in the private folder. DOSBox runs in that folder, so it finds no configuration of
-// anyone else's there on its own: it is told which to read. That is the
-// player's own, or, where the game directory holds a dosbox.conf that
-// belongs to the player or the administrator and nobody else may write, a
-// copy of that one, as DOSBox itself reads the one in the directory it is
-// started in instead of the player's. A network start adds one file of ours
-// on top that switches IPX on for this run, and with the player's choice of
-// a network game, the tunnel is hosted or joined before the launcher runs.
+// through a link to it in the private folder. DOSBox runs in that folder, so
+// it finds no configuration of anyone else's there on its own: it is told
+// which to read. That is the player's own, or, where the game directory holds
+// a dosbox.conf that belongs to the player or the administrator and nobody
+// else may write, a copy of that one, as DOSBox itself reads the one in the
+// directory it is started in instead of the player's. A network start adds one
+// file of ours on top that switches IPX on for this run, and with the player's
+// choice of a network game, the tunnel is hosted or joined before the launcher
+// runs.
 namespace launch {
 
 // The name the map gets on D:: its own name upper-cased when that is a plain

@@ -50,10 +50,11 @@ private:
 
 // The path by which a program that takes plain paths only reaches the
 // directory `dir` without a link of ours: on Windows its short (8.3) path,
-// when `acceptable` allows it (names in the 8.3 form, or Wine's hashed form
-// such as DOS_~YNQ). Empty where there is none (8.3 names turned off, a
-// network drive) and always on POSIX systems, whose start folders link the
-// directory at no cost.
+// when `acceptable` allows it (Windows' HANSM~1 form, or Wine's hashed form
+// such as DOS_~YNQ; the long path where the drive makes no short names).
+// Empty where that path is not acceptable (a short name that keeps a quote
+// or '&', a blank in a long one, a \\server\share path) and always on POSIX
+// systems, whose start folders link the directory at no cost.
 QString plainPathTo(const QString& dir, bool (*acceptable)(const QString& path));
 
 // Removes the start folders whose program has ended. Folders still in use,
