@@ -2,6 +2,7 @@
 // menu: what it lists, how keys move through it and store the choice or
 // leave it, a program picked by its path, and the next start going by it.
 #include "common/maincontrols.h"
+#include "common/openmain.h"
 #include "common/testgame.h"
 #include "launch/fakeprogram.h"
 #include "launch/portstandin.h"
@@ -70,16 +71,6 @@ public:
     TestGame game;
     fake::PathGuard path;
 };
-
-std::unique_ptr<frmMain> openMain()
-{
-    auto main = std::make_unique<frmMain>();
-    main->Form_Load();
-    main->show();
-    if (!QTest::qWaitForWindowActive(main.get()))
-        qWarning("main window not active");
-    return main;
-}
 
 bool openWindow(frmMain& main, ModalDriver& driver, std::function<void(frmSpielprogramm*)> inWindow)
 {

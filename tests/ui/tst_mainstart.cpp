@@ -3,6 +3,7 @@
 // when the start fails.
 #include "common/listrows.h"
 #include "common/maincontrols.h"
+#include "common/openmain.h"
 #include "common/testgame.h"
 #include "common/testmap.h"
 #include "common/wineskips.h"
@@ -62,17 +63,6 @@ public:
     TestGame game;
     fake::PathGuard path;
 };
-
-// The main window as the program opens it, loaded from the test's profile.
-std::unique_ptr<frmMain> openMain()
-{
-    auto main = std::make_unique<frmMain>();
-    main->Form_Load();
-    main->show();
-    if (!QTest::qWaitForWindowActive(main.get()))
-        qWarning("main window not active");
-    return main;
-}
 
 void clickMap(frmMain& main, const QString& name)
 {

@@ -1,6 +1,7 @@
 // The start button's tool tip: which program a start would run now and
 // where it was found, worked out each time the tip is asked for.
 #include "common/maincontrols.h"
+#include "common/openmain.h"
 #include "common/testgame.h"
 #include "launch/fakeprogram.h"
 #include "launch/portstandin.h"
@@ -19,16 +20,6 @@
 namespace {
 
 const QByteArray DosProgram("MZP\x00\x02\x00", 6);
-
-std::unique_ptr<frmMain> openMain()
-{
-    auto main = std::make_unique<frmMain>();
-    main->Form_Load();
-    main->show();
-    if (!QTest::qWaitForWindowActive(main.get()))
-        qWarning("main window not active");
-    return main;
-}
 
 // The tip as the pointer resting on the button brings it up; empty when none shows.
 QString tipOf(frmMain& main)

@@ -64,6 +64,13 @@ shoot_stable() {
   cp "$work/stable.png" "$out"
 }
 
+# start_first_map WINDOW: a double click on the map list's first map, as a
+# player starts it.
+start_first_map() {
+  xdotool windowfocus --sync "$1"
+  xdotool mousemove --window "$1" 230 31 click --repeat 2 --delay 80 1
+}
+
 # The X server first: Wine's first processes keep the display they start with.
 mkfifo "$work/displayfd"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/displayfd" 2>"$work/xvfb.log" &
@@ -126,8 +133,7 @@ xdotool key Escape
 
 # The first map started with a double click, as a player would: the
 # recorder gets the command line the game would.
-xdotool windowfocus --sync "$win"
-xdotool mousemove --window "$win" 230 31 click --repeat 2 --delay 80 1
+start_first_map "$win"
 wait_for "the game's start" test -f "$game/recording.txt"
 expected=$(printf 'C:\\DUKE3D\n-map\nC:\\DUKE3D\\ARENA.MAP\n')
 [ "$(cat "$game/recording.txt")" = "$expected" ] ||
@@ -158,8 +164,7 @@ wait_for "the main window on the DOS game" main_window
 win=$(main_window)
 # The map list lists the map once the window has drawn.
 shoot_stable "$win" "$work/dos-main.png"
-xdotool windowfocus --sync "$win"
-xdotool mousemove --window "$win" 230 31 click --repeat 2 --delay 80 1
+start_first_map "$win"
 dosbox_window() { xdotool search --onlyvisible --name '^DOSBox' | head -n 1 | grep .; }
 wait_for "DOSBox's window" dosbox_window
 # DOSBox has run the start's commands once the DOS program waits: its
@@ -211,8 +216,7 @@ netplayer() { # netplayer PLAYER: opens the program, starts the map, Enter in Ne
   wait_for "$1's main window" new_window
   window=$(new_window)
   shoot_stable "$window" "$work/net-$1.png"
-  xdotool windowfocus --sync "$window"
-  xdotool mousemove --window "$window" 230 31 click --repeat 2 --delay 80 1
+  start_first_map "$window"
   net_dialog() { xdotool search --onlyvisible --name '^Netzwerkspiel$' | head -n 1 | grep .; }
   wait_for "$1's window Netzwerkspiel" net_dialog
   dialog=$(net_dialog)
