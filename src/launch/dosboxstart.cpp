@@ -2,8 +2,10 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/regularfile.h"
 #include "platform/startfolder.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -27,6 +29,8 @@ bool isDosDevice(const QString& base)
 
 // A configuration larger than this is no DOSBox configuration.
 constexpr qint64 MaxConfSize = 1024 * 1024;
+// Build maps are far smaller; a larger file is not copied to D:.
+constexpr qint64 MaxMapSize = 64 * 1024 * 1024;
 
 } // namespace
 
@@ -71,8 +75,8 @@ bool isPlainHostPath(const QString& path)
     // besides the separator, and "~" after a name's first character, as in
     // Windows' short names (HANSM~1); DOSBox reads a "~" only at a path's
     // start. Anchored at the true end: "$" would let a final line break through.
-    static const QRegularExpression plain(QRegularExpression::anchoredPattern(
-        QStringLiteral("([A-Za-z0-9._-][A-Za-z0-9._~-]*)?")));
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("([A-Za-z0-9._-][A-Za-z0-9._~-]*)?")));
     static const QRegularExpression driveRoot(
         QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z]:.")));
     const QString root = platform::pathRoot(path);
@@ -148,7 +152,16 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
     if (call.network && request.netzSpiel)
         call.ipxnet = ipxnetCommand(*request.netzSpiel);
     if (!call.mapName.isEmpty()) {
-        if (auto error = folder.addLink(platform::joinPath(MapFolder, call.mapName), plan.mapPath))
+        // A copy, never a link: the DOS program may write D:, and the
+        // player's own file stays as it is.
+        QFile map;
+        qint64 size = 0;
+        if (!platform::openRegularFile(plan.mapPath, map, size))
+            return platform::makeError(platform::err::FileNotFound);
+        const QByteArray bytes = map.read(MaxMapSize + 1);
+        if (map.error() != QFileDevice::NoError || bytes.size() > MaxMapSize)
+            return platform::makeError(platform::err::PathFileAccess);
+        if (auto error = folder.addFile(platform::joinPath(MapFolder, call.mapName), bytes))
             return error;
     }
     if (const std::optional<QByteArray> conf = trustedLocalConf(plan.gameDir)) {
@@ -163,8 +176,8 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
 
     // Started in its folder: DOSBox reads no dosbox.conf and leaves no file
     // of its own in the game directory.
-    if (auto error = platform::startDosBox(plan.engine->program, dosboxArguments(call), folder.path(),
-                                           folder.lockFd()))
+    if (auto error = platform::startDosBox(plan.engine->program, dosboxArguments(call),
+                                           folder.path(), folder.lockFd()))
         return error;
     folder.handOver();
     return std::nullopt;

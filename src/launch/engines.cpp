@@ -76,12 +76,16 @@ QString ownProgramName(bool network)
     return network ? QStringLiteral("commit.exe") : QStringLiteral("duke3d.exe");
 }
 
-QString dosProgramIn(const QString& gameDir, bool network)
+QString dosProgramIn(const QString& gameDir, bool network,
+                     std::optional<platform::PassedOver>* passedOver)
 {
-    const QString name = platform::findEntryNoCase(gameDir, ownProgramName(network));
-    if (name.isEmpty() || !platform::isDosProgram(platform::joinPath(gameDir, name)))
+    const platform::ProgramLookup found =
+        platform::findDosProgram(ownProgramName(network), gameDir);
+    if (passedOver)
+        *passedOver = found.passedOver;
+    if (found.error)
         return {};
-    return name.toUpper();
+    return platform::splitPath(found.path).name.toUpper();
 }
 
 bool razeFlatpakInstalled()
@@ -123,32 +127,47 @@ QString storedChoice()
         .text.trimmed();
 }
 
+bool choiceLosesBlanks(const QString& path)
+{
+    return path.trimmed().size() != path.size();
+}
+
 bool storeChoice(const QString& value)
 {
     return platform::writeProfile(QLatin1String(settings::Spielprogramm.section),
                                   QLatin1String(settings::Spielprogramm.key), value);
 }
 
-QList<Engine> availableEngines(const QString& gameDir, bool network)
+QList<Engine> availableEngines(const QString& gameDir, bool network,
+                               QList<platform::PassedOver>* passedOver)
 {
     QList<Engine> engines;
+    const auto note = [passedOver](const std::optional<platform::PassedOver>& passed) {
+        if (passed && passedOver)
+            passedOver->append(*passed);
+    };
     const bool haveGameDir = platform::isAbsolutePath(gameDir) && platform::isDirectory(gameDir);
 
     // The player's own program, which wins; on Windows it may be JFDuke3D,
     // which goes by the same name.
     const QString own = ownProgramName(network);
-    for (const platform::Search search : {platform::Search::WorkingDirOnly,
-                                          platform::Search::PathOnly}) {
+    for (const platform::Search search :
+         {platform::Search::WorkingDirOnly, platform::Search::PathOnly}) {
         if (search == platform::Search::WorkingDirOnly && !haveGameDir)
             continue;
         platform::ProgramLookup found = platform::findProgram(own, gameDir, search);
+        if (search == platform::Search::WorkingDirOnly)
+            note(found.passedOver);
         if (found.error)
             continue;
         const EngineKind kind =
             kindOfProduct(platform::programProductName(found.path)).value_or(EngineKind::Own);
         const Origin origin =
             search == platform::Search::WorkingDirOnly ? Origin::GameDir : Origin::Path;
-        engines.append({own, kind == EngineKind::DosBox ? EngineKind::Own : kind, origin, {},
+        engines.append({own,
+                        kind == EngineKind::DosBox ? EngineKind::Own : kind,
+                        origin,
+                        {},
                         std::move(found)});
         break;
     }
@@ -157,6 +176,7 @@ QList<Engine> availableEngines(const QString& gameDir, bool network)
         for (const PortName& port : portNames()) {
             platform::ProgramLookup found = platform::findProgram(
                 platform::programFileName(port.name), gameDir, platform::Search::WorkingDirOnly);
+            note(found.passedOver);
             if (!found.error)
                 engines.append(portEngine(port, Origin::GameDir, std::move(found)));
         }
@@ -175,14 +195,23 @@ QList<Engine> availableEngines(const QString& gameDir, bool network)
                             QStringLiteral("raze"), std::move(flatpak)});
     }
 
-    if (haveGameDir && !dosProgramIn(gameDir, network).isEmpty()) {
+    std::optional<platform::PassedOver> dosPassed;
+    const bool haveDosProgram =
+        haveGameDir && !dosProgramIn(gameDir, network, &dosPassed).isEmpty();
+    note(dosPassed);
+    if (haveDosProgram) {
+        platform::PassedOver conf{};
+        if (!platform::readTrustedFile(gameDir, QStringLiteral("dosbox.conf"), 1024 * 1024,
+                                       &conf) &&
+            !conf.path.isEmpty())
+            note(conf);
         const platform::ProgramLookup installed = platform::findDosBox();
         if (!installed.error) {
             const platform::ProgramLookup onPath = platform::findProgram(
                 platform::programFileName(DosBoxName), {}, platform::Search::PathOnly);
             const bool fromPath =
-                !onPath.error && onPath.path.compare(installed.path,
-                                                     platform::pathCaseSensitivity()) == 0;
+                !onPath.error &&
+                onPath.path.compare(installed.path, platform::pathCaseSensitivity()) == 0;
             engines.append({QStringLiteral("DOSBox"), EngineKind::DosBox,
                             fromPath ? Origin::Path : Origin::Installed, DosBoxName, installed});
         } else {
@@ -193,6 +222,7 @@ QList<Engine> availableEngines(const QString& gameDir, bool network)
                 platform::ProgramLookup withGame = platform::findProgram(
                     platform::programFileName(DosBoxName), platform::joinPath(gameDir, folder),
                     platform::Search::WorkingDirOnly);
+                note(withGame.passedOver);
                 if (!withGame.error)
                     engines.append({QStringLiteral("DOSBox"), EngineKind::DosBox, Origin::WithGame,
                                     DosBoxName, std::move(withGame)});
@@ -204,11 +234,8 @@ QList<Engine> availableEngines(const QString& gameDir, bool network)
 
 Engine chosenEngine(const QString& path)
 {
-    Engine engine{platform::splitPath(path).name, kindOfProgramFile(path), Origin::Chosen, path, {}};
-    engine.program.path = path;
-    if (!platform::isAbsolutePath(path) || !platform::isRegularFile(path))
-        engine.program.error = platform::makeError(platform::err::ProgramNotFound);
-    return engine;
+    return {platform::splitPath(path).name, kindOfProgramFile(path), Origin::Chosen, path,
+            platform::holdChosenProgram(path)};
 }
 
 QString originText(const Engine& engine)

@@ -19,9 +19,10 @@
 //   3. on Linux, Raze installed as a Flatpak (org.zdoom.Raze);
 //   4. the DOS game through DOSBox: DOSBox on PATH (on Windows also in its
 //      installer's folder), else the DOSBox that came with the game.
-// A program or DOSBox found in the game directory, which others may share,
-// counts only when it belongs to the player or the administrator and nobody
-// else may write it (platform::findProgram).
+// A program, the DOS program, DOSBox or dosbox.conf found in the game
+// directory, which others may share, counts only when it and its folder
+// belong to the player or the administrator and nobody else may write them
+// (platform::findProgram); what fails that rule is passed over and named.
 namespace launch {
 
 // How a program is started.
@@ -51,8 +52,11 @@ struct Engine {
 // The game's own program for a start: commit.exe for a network game, else duke3d.exe.
 QString ownProgramName(bool network);
 // The game directory's DOS program for a start, upper-cased (DUKE3D.EXE,
-// COMMIT.EXE); empty when the directory holds none.
-QString dosProgramIn(const QString& gameDir, bool network);
+// COMMIT.EXE); empty when the directory holds none that counts: it counts
+// by the same rule as a program there (platform::findDosProgram), and one
+// passed over is noted in `passedOver`.
+QString dosProgramIn(const QString& gameDir, bool network,
+                     std::optional<platform::PassedOver>* passedOver = nullptr);
 
 // The Flatpak application id of Raze, and where it counts as installed.
 inline const QString RazeFlatpakId = QStringLiteral("org.zdoom.Raze");
@@ -68,16 +72,23 @@ bool isKnownPortName(const QString& name);
 
 // The stored choice, trimmed; empty for "Automatisch".
 QString storedChoice();
+// True for a path that cannot be stored as it is: the profile trims a
+// value's blanks, so one that ends (or begins) in a blank would lead to
+// another file.
+bool choiceLosesBlanks(const QString& path);
 // Stores it; false when the profile could not be written.
 [[nodiscard]] bool storeChoice(const QString& value);
 
 // Every program that could start a game in the game directory `gameDir`
 // (clean, absolute) now, in the automatic order; `network` asks for the
 // network launcher (commit.exe) rather than the game. A program chosen by
-// path is not among them.
-QList<Engine> availableEngines(const QString& gameDir, bool network);
+// path is not among them. What the trust rule passed over on the way is
+// added to `passedOver`.
+QList<Engine> availableEngines(const QString& gameDir, bool network,
+                               QList<platform::PassedOver>* passedOver = nullptr);
 
-// The entry for a program chosen by its full path (it need not exist).
+// The entry for a program chosen by its full path, held as
+// platform::holdChosenProgram says (it need not exist: then its error says so).
 Engine chosenEngine(const QString& path);
 
 // How the origin reads after a program's name: "aus dem Spielverzeichnis".

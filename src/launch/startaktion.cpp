@@ -81,10 +81,9 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
             // directory only PATH is searched: the directory we are in (the
             // start folder, an earlier game directory) holds no program of this game.
             const Command command = commandFor(request);
-            step(platform::startProgram(command.program, command.arguments,
-                                        platform::currentDirectory(),
-                                        inGameDir ? platform::Search::WorkingDirThenPath
-                                                  : platform::Search::PathOnly));
+            step(platform::startProgram(
+                command.program, command.arguments, platform::currentDirectory(),
+                inGameDir ? platform::Search::WorkingDirThenPath : platform::Search::PathOnly));
         }
         break;
     case Route::Port:
@@ -94,6 +93,9 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
     case Route::ChosenMissing:
         step(platform::RunTimeError{platform::err::ProgramNotFound,
                                     text::ProgrammFehlt.arg(plan.chosen)});
+        break;
+    case Route::DosProgramRefused:
+        step(platform::RunTimeError{platform::err::NotExecutable, dosProgramRefusal(plan)});
         break;
     case Route::DosBox:
     case Route::NoDosBox:

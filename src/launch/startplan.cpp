@@ -32,7 +32,7 @@ StartPlan planStart(const StartRequest& request)
         plan.mapName = parts.name;
     }
 
-    const QList<Engine> engines = availableEngines(plan.gameDir, plan.network);
+    const QList<Engine> engines = availableEngines(plan.gameDir, plan.network, &plan.passedOver);
     // The player's own program wins, whatever was chosen.
     if (!engines.isEmpty() && engines.first().stored.isEmpty()) {
         plan.engine = engines.first();
@@ -47,12 +47,14 @@ StartPlan planStart(const StartRequest& request)
     bool portChosen = false;
     if (platform::isAbsolutePath(choice)) {
         Engine chosen = chosenEngine(choice);
-        if (chosen.program.error) {
+        if (chosen.program.error && chosen.program.error->code == platform::err::ProgramNotFound) {
             plan.route = Route::ChosenMissing;
             plan.chosen = choice;
             return plan;
         }
-        if (chosen.kind == EngineKind::Own) {
+        // A choice that fails its check is started by nothing else: the
+        // start says why.
+        if (chosen.kind == EngineKind::Own || chosen.program.error) {
             plan.engine = std::move(chosen);
             plan.route = Route::Port;
             return plan;
@@ -77,7 +79,8 @@ StartPlan planStart(const StartRequest& request)
         }
         // A port chosen by its name that is not installed: the start says so.
         if (portChosen && !port) {
-            port = Engine{choice.toLower(), EngineKind::EDuke32, Origin::Path, choice.toLower(), {}};
+            port =
+                Engine{choice.toLower(), EngineKind::EDuke32, Origin::Path, choice.toLower(), {}};
             port->program.error = platform::makeError(platform::err::ProgramNotFound);
         }
     }
@@ -87,7 +90,13 @@ StartPlan planStart(const StartRequest& request)
         plan.route = Route::Port;
         return plan;
     }
-    plan.dosProgram = dosProgramIn(plan.gameDir, plan.network);
+    std::optional<platform::PassedOver> dosPassed;
+    plan.dosProgram = dosProgramIn(plan.gameDir, plan.network, &dosPassed);
+    if (plan.dosProgram.isEmpty() && dosPassed && !port) {
+        plan.route = Route::DosProgramRefused;
+        plan.dosProgramPassedOver = dosPassed;
+        return plan;
+    }
     const bool canDos = !plan.dosProgram.isEmpty() && dosbox;
     // A network game with a port: only where DOSBox cannot start the DOS
     // launcher instead, or the port was chosen, is the port named (and not started).
@@ -104,7 +113,17 @@ StartPlan planStart(const StartRequest& request)
     return plan;
 }
 
-QString describePlan(const StartPlan& plan)
+QString dosProgramRefusal(const StartPlan& plan)
+{
+    if (!plan.dosProgramPassedOver)
+        return {};
+    return text::DosProgrammAbgelehnt.arg(platform::splitPath(plan.dosProgramPassedOver->path).name,
+                                          platform::passedOverText(*plan.dosProgramPassedOver));
+}
+
+namespace {
+
+QString describeRoute(const StartPlan& plan)
 {
     switch (plan.route) {
     case Route::Direct: {
@@ -127,8 +146,24 @@ QString describePlan(const StartPlan& plan)
         return text::BrauchtDosBox.arg(plan.dosProgram, platform::dosBoxSource());
     case Route::ChosenMissing:
         return text::ProgrammFehlt.arg(plan.chosen);
+    case Route::DosProgramRefused:
+        return dosProgramRefusal(plan);
     }
     return {};
+}
+
+} // namespace
+
+QString describePlan(const StartPlan& plan)
+{
+    QString text = describeRoute(plan);
+    for (const platform::PassedOver& passed : plan.passedOver) {
+        // The refusal names its file already.
+        if (plan.dosProgramPassedOver && passed.path == plan.dosProgramPassedOver->path)
+            continue;
+        text += QStringLiteral("\n\n") + platform::passedOverText(passed);
+    }
+    return text;
 }
 
 } // namespace launch

@@ -13,12 +13,13 @@
 namespace launch {
 
 enum class Route {
-    Direct,             // the game's own program (found, or started by its name and failing as ever)
-    DosBox,             // the game directory's DOS program, through DOSBox
-    NoDosBox,           // the DOS program is there but DOSBox is not: the start fails
-    Port,               // a source port, alone
+    Direct,   // the game's own program (found, or started by its name and failing as ever)
+    DosBox,   // the game directory's DOS program, through DOSBox
+    NoDosBox, // the DOS program is there but DOSBox is not: the start fails
+    Port,     // a source port, alone
     PortNetworkRefused, // a network start that only a port could make: refused
     ChosenMissing,      // the program chosen by its path is not there: nothing starts
+    DosProgramRefused,  // the DOS program fails the trust rule: nothing starts
 };
 
 struct StartPlan {
@@ -35,6 +36,10 @@ struct StartPlan {
     std::optional<Engine> engine;
     QString dosProgram; // DosBox, NoDosBox: the DOS program's name in the game directory
     QString chosen;     // ChosenMissing: the path chosen
+    // What the trust rule passed over in the game directory (the DOS program
+    // refused among them).
+    QList<platform::PassedOver> passedOver;
+    std::optional<platform::PassedOver> dosProgramPassedOver; // DosProgramRefused
 
     bool throughDosBox() const { return route == Route::DosBox; }
 };
@@ -44,7 +49,11 @@ struct StartPlan {
 StartPlan planStart(const StartRequest& request);
 
 // What the start button's tool tip says of `plan`: the program a start runs
-// now and where it was found ("Startet eduke32 aus dem Spielverzeichnis").
+// now and where it was found ("Startet eduke32 aus dem Spielverzeichnis"),
+// then what was passed over and why.
 QString describePlan(const StartPlan& plan);
+
+// Why a start of `plan` (DosProgramRefused) is refused: the DOS program and why.
+QString dosProgramRefusal(const StartPlan& plan);
 
 } // namespace launch

@@ -49,6 +49,12 @@ inline const QString ProgrammFehlt =
     QStringLiteral("Das gewählte Spielprogramm \"%1\" gibt es nicht (mehr). Bitte unter "
                    "\"Datei\" > \"Spielprogramm wählen\" ein anderes wählen.");
 
+// The game directory's DOS program fails the trust rule: %1 its name, %2
+// what was passed over, why, and the remedy (platform::passedOverText).
+inline const QString DosProgrammAbgelehnt = QStringLiteral(
+    "%1 wird nicht gestartet: das DOS-Programm liefe in DOSBox mit Zugriff auf "
+    "das Spielverzeichnis, und es erfüllt die Regel für Programme dort nicht.\n\n%2");
+
 // Where a program was found, after its name.
 inline const QString AusSpielverzeichnis = QStringLiteral("aus dem Spielverzeichnis");
 inline const QString AusPath = QStringLiteral("aus dem Suchpfad (PATH)");

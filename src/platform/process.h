@@ -18,6 +18,24 @@ namespace platform {
 // hold, made and read only by this layer).
 struct HeldFile;
 
+// Why a file of a folder that others may share was passed over: the rule
+// below (a program, the DOS program, DOSBox, dosbox.conf).
+enum class Distrust {
+    Link,           // the entry is a link, not the file itself
+    FileOwner,      // the file belongs to another user
+    FileWritable,   // others may change the file
+    FolderOwner,    // its folder belongs to another user
+    FolderWritable, // others may put files into its folder, or swap them
+    EveryoneWrites, // everyone may change the file and its folder: a drive
+                    // that gives every file to everyone (FAT, NTFS with umask=000)
+};
+struct PassedOver {
+    QString path; // the file passed over
+    Distrust why;
+};
+// Why, and the remedy, in German: "<path> wurde übergangen: ...".
+QString passedOverText(const PassedOver& passed);
+
 // Where a program was found, or why not.
 struct ProgramLookup {
     QString path;                      // the program's full path when found
@@ -26,23 +44,44 @@ struct ProgramLookup {
     // others may share): the very file that was checked, held open, so that
     // the start runs it and nothing put under its name since.
     std::shared_ptr<const HeldFile> held = nullptr;
+    // A file under the name that the trust rule passed over (the first one).
+    std::optional<PassedOver> passedOver = std::nullopt;
+    // A program chosen by its path (holdChosenProgram): what others may
+    // change of it, which the window warns of. The start then runs the held
+    // file through its descriptor.
+    std::optional<Distrust> exposed = std::nullopt;
+    bool script = false; // the file starts with "#!"
 };
 
 // Looks `name` up: first in `workingDir`, where the name matches without regard
 // to letter case (a DOS game directory holds DUKE3D.EXE), then in the
 // directories of PATH under its exact spelling. In the working directory only
 // a trusted file counts (isTrustedFile), the entry itself, not a link: others
-// may put files there. Only an executable regular file counts, and not a DOS or Windows program (one that starts with "MZ"):
-// such a game directory may hold its DOS DUKE3D.EXE while a script of that
-// name on PATH starts the game. Errors: ProgramNotFound when there is no file
-// of that name, NotExecutable when the only ones found may not be run,
-// NotAProgram when one was a DOS or Windows program.
-// With PathOnly the working directory is passed over (the change into the
-// game directory failed, so whatever directory we are in is no game's).
-// WorkingDirOnly looks nowhere else.
+// may put files there. Only an executable regular file counts, and not a DOS or Windows program
+// (one that starts with "MZ"): such a game directory may hold its DOS DUKE3D.EXE while a script of
+// that name on PATH starts the game. Errors: ProgramNotFound when there is no file of that name,
+// NotExecutable when the only ones found may not be run, NotAProgram when one was a DOS or Windows
+// program. With PathOnly the working directory is passed over (the change into the game directory
+// failed, so whatever directory we are in is no game's). WorkingDirOnly looks nowhere else.
 enum class Search { WorkingDirThenPath, PathOnly, WorkingDirOnly };
 [[nodiscard]] ProgramLookup findProgram(const QString& name, const QString& workingDir,
                                         Search search = Search::WorkingDirThenPath);
+
+// The program file at `path`, chosen by the player: opened once, checked
+// from that handle and held for the start. Errors: ProgramNotFound (no
+// regular file there), ForeignProgram (it belongs to neither the player nor
+// the administrator), NotExecutable, NotAProgram (a DOS or Windows program).
+// Where others may change it or its folder, `exposed` says so, and the start
+// runs the held file by its descriptor instead of by its path.
+[[nodiscard]] ProgramLookup holdChosenProgram(const QString& path);
+// What the window says when such a program is chosen (`exposed` set).
+QString exposedProgramText(const ProgramLookup& program);
+
+// The game directory's DOS program `name` (any letter case): it counts only
+// by the rule below, checked and held as findProgram does; the DOS check is
+// made on the held file. Errors: ProgramNotFound (none, or one passed over:
+// see `passedOver`), NotAProgram (the file is no DOS program).
+[[nodiscard]] ProgramLookup findDosProgram(const QString& name, const QString& dir);
 
 // DOSBox, as installed: on PATH, and on Windows also in the folder its
 // installer makes under the program files.
@@ -53,14 +92,15 @@ QString dosBoxSource();
 QString programFileName(const QString& name);
 
 // The rule for what a folder that others may share holds (a program, a
-// DOSBox setting), as git trusts a repository only from its owner: it counts
-// only when it belongs to the player or to the administrator and nobody else
-// may write it.
+// DOSBox setting), as git trusts a repository only from its owner and
+// OpenSSH's StrictModes a key file: it counts only when it and its folder
+// belong to the player or to the administrator and nobody else may write
+// them; a link there counts as nothing.
 // The bytes of the trusted regular file `name` (exact spelling, not a link) of
 // the directory `dir`, up to `maxSize` bytes; nothing when it is missing, not
-// trusted, larger or unreadable.
-std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& name,
-                                          qint64 maxSize);
+// trusted (then `passedOver` says why), larger or unreadable.
+std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& name, qint64 maxSize,
+                                          PassedOver* passedOver = nullptr);
 
 // The product name in a Windows program's version information; empty where
 // there is none (and on systems that run no Windows program).

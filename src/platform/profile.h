@@ -51,6 +51,7 @@ enum class ProfileWriteError {
     TooLarge,     // the file is beyond the size a profile file may have
     LinkOutside,  // a game file linking to a place outside its directory
     DanglingLink, // a game file linking to nothing
+    ForeignLink,  // a game file reached through a link of another user's
     NoPermission, // a read-only file or a directory we may not write
     NoDirectory,  // the file's directory is missing
     DiskFull,

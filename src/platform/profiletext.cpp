@@ -66,6 +66,9 @@ QString profileWriteErrorText(ProfileWriteError error)
     case E::LinkOutside:
         return QStringLiteral("Die Datei ist ein Verweis auf eine Datei außerhalb des "
                               "Spielverzeichnisses; dorthin wird nicht geschrieben.");
+    case E::ForeignLink:
+        return QStringLiteral("Die Datei ist ein Verweis, den ein anderer Benutzer angelegt hat; "
+                              "durch ihn wird nicht geschrieben, die Datei bleibt unverändert.");
     case E::DanglingLink:
         return QStringLiteral("Die Datei ist ein Verweis auf eine Datei, die es nicht gibt; "
                               "über ihn wird keine Datei angelegt.");

@@ -45,6 +45,10 @@ RunTimeError makeError(int code)
         return {code, QStringLiteral("DOSBox kann das Duke-Verzeichnis nicht als Laufwerk C: "
                                      "erreichen: unter %LOCALAPPDATA%\\Marvolt lässt sich "
                                      "keine Verzeichnisverbindung (Junction) anlegen")};
+    case err::ForeignProgram:
+        return {code, QStringLiteral("Das Programm gehört einem anderen Benutzer; Marvolt startet "
+                                     "nur Programme, die dem Spieler oder dem Administrator "
+                                     "gehören")};
     default:
         return {code, QStringLiteral("Unbekannter Fehler %1").arg(code)};
     }

@@ -39,6 +39,8 @@ inline constexpr int PortMapName = 1008; // a map name a port would read as an o
 inline constexpr int NoJunction = 1009;
 // A folder's path leads elsewhere than when it was listed (texts name it: maps).
 inline constexpr int FolderChanged = 1010;
+// A program chosen by its path that belongs to another user.
+inline constexpr int ForeignProgram = 1011;
 } // namespace err
 
 // The error with our text for one of the numbers above.

@@ -1,6 +1,7 @@
 #include "ui/frmSpielprogramm.h"
 
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/profile.h"
 #include "platform/profiletext.h"
 #include "settings/texts.h"
@@ -45,8 +46,10 @@ frmSpielprogramm::frmSpielprogramm(const QString& gameDir, bool network, QWidget
 
     // The order the start tries them in; the one stored now highlighted.
     addEntry(ui::text::Automatisch, QString());
-    for (const launch::Engine& engine : launch::availableEngines(gameDir, network))
+    QList<platform::PassedOver> passedOver;
+    for (const launch::Engine& engine : launch::availableEngines(gameDir, network, &passedOver))
         addEngine(engine);
+    showPassedOver(passedOver);
     const QString stored = launch::storedChoice();
     int current = stored.isEmpty() ? 0 : rowOf(stored);
     if (current < 0) {
@@ -113,14 +116,47 @@ QString frmSpielprogramm::askForProgram()
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
+void frmSpielprogramm::showPassedOver(const QList<platform::PassedOver>& passedOver)
+{
+    if (passedOver.isEmpty())
+        return;
+    QStringList lines;
+    for (const platform::PassedOver& passed : passedOver)
+        lines.append(platform::passedOverText(passed));
+    // Below the list, as high as the text needs; the window grows by that.
+    labUebergangen = new QLabel(lines.join(QStringLiteral("\n")), this);
+    labUebergangen->setWordWrap(true);
+    labUebergangen->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    const QRect list = lstProgramme->geometry();
+    const int gap = ui::twipsRect(this, 0, 0, 0, 90).height();
+    const int height = labUebergangen->heightForWidth(list.width());
+    labUebergangen->setGeometry(list.x(), list.bottom() + 1 + gap, list.width(), height);
+    for (QPushButton* button : {cmdDurchsuchen, cmdAbbruch, cmdOk})
+        button->move(button->x(), button->y() + height + gap);
+    setFixedHeight(this->height() + height + gap);
+}
+
 void frmSpielprogramm::cmdDurchsuchen_Click()
 {
     const QString path = pickProgram ? pickProgram() : QString();
-    if (!path.isEmpty()) {
+    if (launch::choiceLosesBlanks(path)) {
+        ui::showMessage(this, ui::text::PfadMitLeerzeichen.arg(path));
+    } else if (!path.isEmpty()) {
         int row = rowOf(path);
         if (row < 0) {
-            addEngine(launch::chosenEngine(path));
+            const launch::Engine engine = launch::chosenEngine(path);
+            // Refused now rather than at the start; a warning where others
+            // may change it.
+            if (engine.program.error) {
+                ui::showMessage(
+                    this, ui::text::ProgrammAbgelehnt.arg(path, engine.program.error->message));
+                lstProgramme->setFocus();
+                return;
+            }
+            addEngine(engine);
             row = lstProgramme->count() - 1;
+            if (engine.program.exposed)
+                ui::showMessage(this, platform::exposedProgramText(engine.program));
         }
         lstProgramme->setCurrentRow(row);
     }

@@ -32,6 +32,8 @@ public:
     QString highlightedChoice() const;
 
     QLabel* labProgramme = nullptr;
+    // What the trust rule passed over in the game directory; none when nothing was.
+    QLabel* labUebergangen = nullptr;
     QListWidget* lstProgramme = nullptr;
     QPushButton* cmdDurchsuchen = nullptr;
     QPushButton* cmdOk = nullptr;
@@ -43,6 +45,7 @@ private:
     void addEntry(const QString& text, const QString& stored, const QString& tip = {});
     void addEngine(const launch::Engine& engine);
     QString askForProgram();
+    void showPassedOver(const QList<platform::PassedOver>& passedOver);
     void cmdDurchsuchen_Click();
     void cmdOk_Click();
 

@@ -56,6 +56,14 @@ inline const QString NichtGefunden = QStringLiteral("%1 (nicht gefunden)");
 inline const QString Durchsuchen = QStringLiteral("&Durchsuchen…");
 inline const QString ProgrammWaehlen = QStringLiteral("Spielprogramm wählen");
 inline const QString Programme = QStringLiteral("Programme (*.exe)");
+// A program picked by its path that cannot be chosen: %1 its path, %2 why.
+inline const QString ProgrammAbgelehnt =
+    QStringLiteral("\"%1\" kann nicht als Spielprogramm gewählt werden: %2.");
+// A picked path that ends or begins with a blank: %1 the path.
+inline const QString PfadMitLeerzeichen =
+    QStringLiteral("Der Pfad \"%1\" beginnt oder endet mit einem Leerzeichen und lässt sich so "
+                   "nicht speichern: gespeichert würde er ohne das Leerzeichen und führte zu einer "
+                   "anderen Datei. Bitte die Datei umbenennen und erneut wählen.");
 inline const QString OkButton = QStringLiteral("&OK");
 
 // The network game's dialog.

@@ -12,6 +12,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#ifndef _WIN32
+#include <csignal>
+#include <unistd.h>
+#endif
+
 namespace {
 
 int boxesExpected = 0;
@@ -24,11 +29,10 @@ void failOnUnexpectedBox()
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
-    const QByteArray why = "a message box that the test did not expect: \"" +
-                           box->text().toUtf8() + '"';
+    const QByteArray why =
+        "a message box that the test did not expect: \"" + box->text().toUtf8() + '"';
     QTest::qFail(why.constData(), __FILE__, __LINE__);
     box->reject(); // the call that showed it goes on, as after Esc
-
 }
 
 } // namespace
@@ -80,9 +84,42 @@ TestGame::TestGame()
     }
 }
 
+#ifndef _WIN32
+// Ends every process that works in `root` or below (a game, a port or a
+// DOSBox a test started, left running): otherwise ctest waits for it for
+// ever. Only this test's own folder is looked at, so nothing of another's.
+static void endProcessesIn(const QString& root)
+{
+    const QString real = QDir(root).canonicalPath();
+    if (real.isEmpty())
+        return;
+    for (int round = 0; round < 50; ++round) {
+        bool any = false;
+        const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString& name : pids) {
+            bool number = false;
+            const int pid = name.toInt(&number);
+            if (!number || pid == int(::getpid()))
+                continue;
+            const QString cwd = QFile::symLinkTarget(QStringLiteral("/proc/%1/cwd").arg(pid));
+            if (cwd == real || cwd.startsWith(real + u'/')) {
+                ::kill(pid, SIGKILL);
+                any = true;
+            }
+        }
+        if (!any)
+            return;
+        QTest::qWait(20); // until the killed ones have left /proc
+    }
+}
+#endif
+
 TestGame::~TestGame()
 {
     QDir::setCurrent(QString::fromLocal8Bit(m_oldCwd));
+#ifndef _WIN32
+    endProcessesIn(m_dir.path());
+#endif
     for (const SavedVariable& saved : std::as_const(m_windowsFolders)) {
         if (saved.wasSet)
             qputenv(saved.name, saved.value);

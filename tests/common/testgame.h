@@ -31,7 +31,8 @@ public:
 // (APPDATA, LOCALAPPDATA). The user's own files are never touched. The
 // current directory is put back afterwards. Paths use the system's separator.
 // In a program with windows, a message box that no test expects
-// (MessageBoxesExpected) fails the test at once.
+// (MessageBoxesExpected) fails the test at once. A process still working in
+// that directory at the end (a game or DOSBox a test started) is ended.
 class TestGame {
 public:
     TestGame();

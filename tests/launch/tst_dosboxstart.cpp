@@ -110,6 +110,7 @@ private Q_SLOTS:
     void runsInDosBox_data();
     void runsInDosBox();
     void folderStaysWhileRunning();
+    void linkedConfNotRead();
 
 private:
     QString m_dosbox;
@@ -266,9 +267,10 @@ void TestDosBoxStart::runsInDosBox_data()
         << QByteArray(" -map D:\\UBERGROE.MAP") << false << false << false;
     QTest::newRow("game directory named like commands")
         << 0 << QStringLiteral("Duke \"3D\" & echo x > OWNED.TXT & mount e \"")
-        << QStringLiteral("E1L1.MAP") << QByteArray(" -map D:\\E1L1.MAP") << false << false << false;
-    QTest::newRow("no map selected")
-        << 0 << QStringLiteral("game") << QString() << QByteArray(" -map D:\\") << false << false << false;
+        << QStringLiteral("E1L1.MAP") << QByteArray(" -map D:\\E1L1.MAP") << false << false
+        << false;
+    QTest::newRow("no map selected") << 0 << QStringLiteral("game") << QString()
+                                     << QByteArray(" -map D:\\") << false << false << false;
     QTest::newRow("network, the game directory's own dosbox.conf")
         << 1 << QStringLiteral("game") << QStringLiteral("E1L1.MAP")
         << QByteArray(" -map D:\\E1L1.MAP") << true << false << false;
@@ -312,9 +314,9 @@ void TestDosBoxStart::runsInDosBox()
     if (localConf)
         game.write(gameDir + QStringLiteral("dosbox.conf"), playerConf(game, "LOCAL.TXT"));
     if (othersConf)
-        QCOMPARE(::chmod(QFile::encodeName(game.path(gameDir + QStringLiteral("dosbox.conf"))),
-                         0666),
-                 0);
+        QCOMPARE(
+            ::chmod(QFile::encodeName(game.path(gameDir + QStringLiteral("dosbox.conf"))), 0666),
+            0);
     const QStringList before = QDir(game.path(gameDir)).entryList(QDir::AllEntries | QDir::Hidden);
 
     const QString dukeVerz = game.path(gameDir);
@@ -372,11 +374,37 @@ void TestDosBoxStart::folderStaysWhileRunning()
     // The DOS program waits for GATE: its start's folder must stay.
     QVERIFY(!allStartsEnded(game));
     QCOMPARE(startFolders(game).size(), 1);
+    // D: holds a copy of the map, not a link to the player's file, which the
+    // DOS program could then change.
+    struct stat onD {};
+    const QString copy = game.path(QStringLiteral("runtime/marvolt/") + startFolders(game).first() +
+                                   QStringLiteral("/map/E1L1.MAP"));
+    QCOMPARE(::lstat(platform::encodeName(copy).constData(), &onD), 0);
+    QVERIFY(S_ISREG(onD.st_mode));
+    QCOMPARE(game.read(copy.mid(game.root().size() + 1)), QByteArray("map"));
     QVERIFY(!QFile::exists(game.path(QStringLiteral("game/GOT.MAP"))));
 
     game.write(QStringLiteral("game/GATE"), {});
     QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded(game), DosBoxRun);
     QCOMPARE(game.read(QStringLiteral("game/GOT.MAP")), QByteArray("map"));
+}
+
+// A dosbox.conf that is a link is not read, even where it leads to a file
+// that would count (a link there could be swapped for another at any time).
+void TestDosBoxStart::linkedConfNotRead()
+{
+    TestGame game;
+    game.write(QStringLiteral("game/real.conf"), "[cpu]\ncycles=3000\n");
+    QVERIFY(launch::trustedLocalConf(game.gameDir()) == std::nullopt);
+    QVERIFY(
+        QFile::link(QStringLiteral("real.conf"), game.path(QStringLiteral("game/dosbox.conf"))));
+    QVERIFY(launch::trustedLocalConf(game.gameDir()) == std::nullopt);
+    // The same file under its own name is read.
+    QVERIFY(QFile::remove(game.path(QStringLiteral("game/dosbox.conf"))));
+    QVERIFY(QFile::rename(game.path(QStringLiteral("game/real.conf")),
+                          game.path(QStringLiteral("game/dosbox.conf"))));
+    QCOMPARE(launch::trustedLocalConf(game.gameDir()).value_or("(none)"),
+             QByteArray("[cpu]\ncycles=3000\n"));
 }
 
 QTEST_MAIN(TestDosBoxStart)

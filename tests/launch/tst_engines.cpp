@@ -12,8 +12,14 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
+#include <cstdio>
+
 #ifndef _WIN32
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -58,11 +64,15 @@ private Q_SLOTS:
     void jfduke3dByItsVersion();
     void notTrusted_data();
     void notTrusted();
+    void dosProgramNotTrusted_data();
+    void dosProgramNotTrusted();
     void runsTheFileThatWasChecked();
     void razeAsFlatpak();
     void chosenByPath_data();
     void chosenByPath();
     void chosenPathMissing();
+    void chosenIsChecked();
+    void flatpakOnlyWhenInstalled();
     void toolTip_data();
     void toolTip();
 };
@@ -81,9 +91,9 @@ void TestEngines::portBesideTheGame()
     game.write(QStringLiteral("game/DUKE3D.GRP"), "KenSilverman");
     game.write(QStringLiteral("Karten/ARENA.MAP"), "map");
 
-    QCOMPARE(launch::Startaktion(requestFor(game, game.path("Karten"), "ARENA.MAP"))
-                 .value_or(NoMessage),
-             NoMessage);
+    QCOMPARE(
+        launch::Startaktion(requestFor(game, game.path("Karten"), "ARENA.MAP")).value_or(NoMessage),
+        NoMessage);
     const QString record = recordOf(game, QStringLiteral("beside"));
     QTRY_VERIFY(fake::hasRecord(record));
     QCOMPARE(fake::starts(recordOf(game, QStringLiteral("path"))), 0);
@@ -114,10 +124,9 @@ void TestEngines::jfduke3dByItsVersion()
     QFETCH(bool, jfduke3d);
     QFETCH(QByteArrayList, args);
     TestGame game;
-    fake::writeStandIn(game.path(QStringLiteral("game/duke3d.exe")), recordOf(game, "duke3d"), {},
-                       "jfduke3d",
-                       jfduke3d ? QStringLiteral(MARVOLT_STANDIN_JFDUKE3D)
-                                : QStringLiteral(MARVOLT_STANDIN));
+    fake::writeStandIn(
+        game.path(QStringLiteral("game/duke3d.exe")), recordOf(game, "duke3d"), {}, "jfduke3d",
+        jfduke3d ? QStringLiteral(MARVOLT_STANDIN_JFDUKE3D) : QStringLiteral(MARVOLT_STANDIN));
     fake::PathGuard path(game.path(QStringLiteral("nothing")));
     game.write(QStringLiteral("game/DUKE3D.GRP"), "KenSilverman");
     game.write(QStringLiteral("Meine Karten/ARENA.MAP"), "map");
@@ -135,8 +144,9 @@ void TestEngines::jfduke3dByItsVersion()
     QCOMPARE(argsOf(game, "duke3d"), args);
     QCOMPARE(fake::readRecord(record).cwd, platform::encodeName(shownGameDir(game)));
     if (jfduke3d)
-        QCOMPARE(QFileInfo(platform::decodeName(fake::readFindings(record).map)).canonicalFilePath(),
-                 QFileInfo(game.path("Meine Karten/ARENA.MAP")).canonicalFilePath());
+        QCOMPARE(
+            QFileInfo(platform::decodeName(fake::readFindings(record).map)).canonicalFilePath(),
+            QFileInfo(game.path("Meine Karten/ARENA.MAP")).canonicalFilePath());
 #endif
 }
 
@@ -145,13 +155,29 @@ void TestEngines::jfduke3dByItsVersion()
 void TestEngines::notTrusted_data()
 {
     QTest::addColumn<QString>("name"); // in the game directory
-    QTest::addColumn<int>("how");      // 0 writable by all, 1 another owner, 2 a link
+    // 0 writable by all, 1 another owner, 2 a link; the folder: 3 writable by
+    // all, 4 another owner's; 5 both writable by everyone (a umask=000 mount)
+    QTest::addColumn<int>("how");
     QTest::addColumn<QString>("runs"); // the record that appears: "path" or "own-path"
-    QTest::newRow("port writable by all") << "eduke32" << 0 << "path";
-    QTest::newRow("port of another user") << "eduke32" << 1 << "path";
-    QTest::newRow("port as a link") << "eduke32" << 2 << "path";
-    QTest::newRow("own program writable by group") << "DUKE3D.EXE" << 0 << "own-path";
-    QTest::newRow("own program of another user") << "duke3d.exe" << 1 << "own-path";
+    QTest::addColumn<QString>("says"); // in the start button's tip, after the file's path
+    QTest::newRow("port writable by all")
+        << "eduke32" << 0 << "path"
+        << "andere Benutzer dürfen die Datei ändern. Abhilfe: chmod go-w";
+    QTest::newRow("port of another user") << "eduke32" << 1 << "path"
+                                          << "die Datei gehört einem anderen Benutzer";
+    QTest::newRow("port as a link") << "eduke32" << 2 << "path"
+                                    << "es ist ein symbolischer Link";
+    QTest::newRow("own program writable by group") << "DUKE3D.EXE" << 0 << "own-path"
+                                                   << "andere Benutzer dürfen die Datei ändern";
+    QTest::newRow("own program of another user") << "duke3d.exe" << 1 << "own-path"
+                                                 << "die Datei gehört einem anderen Benutzer";
+    QTest::newRow("port in a folder others may write") << "eduke32" << 3 << "path"
+                                                       << "andere Benutzer dürfen in ihrem Ordner";
+    QTest::newRow("own program in another user's folder") << "duke3d.exe" << 4 << "own-path"
+                                                          << "gehört einem anderen Benutzer";
+    QTest::newRow("everything writable by everyone")
+        << "eduke32" << 5 << "path"
+        << "jeder darf die Datei und ihren Ordner ändern";
 }
 
 void TestEngines::notTrusted()
@@ -162,7 +188,8 @@ void TestEngines::notTrusted()
     QFETCH(QString, name);
     QFETCH(int, how);
     QFETCH(QString, runs);
-    if (how == 1 && ::geteuid() != 0)
+    QFETCH(QString, says);
+    if ((how == 1 || how == 4) && ::geteuid() != 0)
         QSKIP("only root can give a file to another user");
 
     TestGame game;
@@ -175,10 +202,15 @@ void TestEngines::notTrusted()
         QVERIFY(QFile::link(game.path(QStringLiteral("elsewhere/prog")), planted));
     } else {
         fake::writeProgram(planted, recordOf(game, QStringLiteral("planted")));
-        if (how == 0)
+        const QByteArray folder = QFile::encodeName(game.gameDir());
+        if (how == 0 || how == 5)
             QCOMPARE(::chmod(QFile::encodeName(planted), name == u"eduke32" ? 0777 : 0775), 0);
-        else
+        else if (how == 1)
             QCOMPARE(::chown(QFile::encodeName(planted), 65534, 65534), 0);
+        if (how == 3 || how == 5)
+            QCOMPARE(::chmod(folder.constData(), 0777), 0);
+        else if (how == 4)
+            QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
     }
     fake::writeProgram(game.path(runs == u"path" ? QStringLiteral("bin/eduke32")
                                                  : QStringLiteral("bin/duke3d.exe")),
@@ -186,10 +218,69 @@ void TestEngines::notTrusted()
     fake::PathGuard path(game.path(QStringLiteral("bin")));
     game.write(QStringLiteral("game/ARENA.MAP"), "map");
 
+    // The tip names what was passed over, why, and the remedy.
+    const QString tip =
+        launch::describePlan(launch::planStart(requestFor(game, game.gameDir(), "ARENA.MAP")));
+    const QString passed = QStringLiteral("\"%1\" wurde übergangen: ").arg(planted);
+    QVERIFY2(tip.contains(passed + says), qPrintable(tip));
+    if (how == 5)
+        QVERIFY2(tip.contains(QStringLiteral("umask=000")) &&
+                     tip.contains(QStringLiteral("mit seinem Pfad")),
+                 qPrintable(tip));
     QCOMPARE(launch::Startaktion(requestFor(game, game.gameDir(), "ARENA.MAP")).value_or(NoMessage),
              NoMessage);
     QTRY_VERIFY(fake::hasRecord(recordOf(game, runs)));
     QCOMPARE(fake::starts(recordOf(game, QStringLiteral("planted"))), 0);
+#endif
+}
+
+// The DOS program counts by the same rule: one that fails it is not run in
+// DOSBox (with the game folder as C:), and the start says which and why.
+void TestEngines::dosProgramNotTrusted_data()
+{
+    QTest::addColumn<int>("how"); // 0 file writable by others, 1 another owner, 3 folder writable
+    QTest::addColumn<QString>("says");
+    QTest::newRow("writable by others") << 0 << "andere Benutzer dürfen die Datei ändern";
+    QTest::newRow("another user's") << 1 << "die Datei gehört einem anderen Benutzer";
+    QTest::newRow("in a folder others may write") << 3 << "andere Benutzer dürfen in ihrem Ordner";
+}
+
+void TestEngines::dosProgramNotTrusted()
+{
+#ifdef _WIN32
+    QSKIP("owners and mode bits of POSIX; Windows' access lists are tried in tst_wintrust");
+#else
+    QFETCH(int, how);
+    QFETCH(QString, says);
+    if (how == 1 && ::geteuid() != 0)
+        QSKIP("only root can give a file to another user");
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    fake::writeProgram(game.path(QStringLiteral("bin/dosbox")), recordOf(game, "dosbox"));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    const QString planted = game.path(QStringLiteral("game/DUKE3D.EXE"));
+    game.write(QStringLiteral("game/DUKE3D.EXE"), QByteArray("MZP\x00\x02\x00", 6));
+    game.write(QStringLiteral("game/ARENA.MAP"), "map");
+    const QByteArray file = QFile::encodeName(planted);
+    if (how == 0)
+        QCOMPARE(::chmod(file.constData(), 0666), 0);
+    else if (how == 1)
+        QCOMPARE(::chown(file.constData(), 65534, 65534), 0);
+    else
+        QCOMPARE(::chmod(QFile::encodeName(game.gameDir()).constData(), 0777), 0);
+
+    const StartRequest request = requestFor(game, game.gameDir(), "ARENA.MAP");
+    const QString refusal =
+        QStringLiteral("DUKE3D.EXE wird nicht gestartet: das DOS-Programm liefe in DOSBox mit "
+                       "Zugriff auf das Spielverzeichnis, und es erfüllt die Regel für Programme "
+                       "dort nicht.\n\n\"%1\" wurde übergangen: %2")
+            .arg(planted, says);
+    const QString tip = launch::describePlan(launch::planStart(request));
+    QVERIFY2(tip.startsWith(refusal), qPrintable(tip));
+    const QString message = launch::Startaktion(request).value_or(NoMessage);
+    QVERIFY2(message.startsWith(shownGameDir(game) + QStringLiteral("->") + refusal),
+             qPrintable(message));
+    QCOMPARE(fake::starts(recordOf(game, "dosbox")), 0);
 #endif
 }
 
@@ -297,8 +388,10 @@ void TestEngines::chosenByPath()
     QCOMPARE(launch::Startaktion(request).value_or(NoMessage), NoMessage);
     QTRY_VERIFY(fake::hasRecord(recordOf(game, "chosen")));
     for (QByteArray& arg : args) {
-        arg.replace("<map dir>", platform::encodeName(QDir::toNativeSeparators(game.path("game/MAPS"))));
-        arg.replace("<map>", platform::encodeName(QDir::toNativeSeparators(game.path("game/MAPS/ARENA.MAP"))));
+        arg.replace("<map dir>",
+                    platform::encodeName(QDir::toNativeSeparators(game.path("game/MAPS"))));
+        arg.replace("<map>", platform::encodeName(
+                                 QDir::toNativeSeparators(game.path("game/MAPS/ARENA.MAP"))));
     }
     QCOMPARE(argsOf(game, "chosen"), args);
 }
@@ -324,12 +417,96 @@ void TestEngines::chosenPathMissing()
     QCOMPARE(fake::starts(recordOf(game, "eduke32")), 0);
 }
 
+// A program chosen by its path is the player's choice, but it must be the
+// player's or the administrator's, and what runs is the file checked, even
+// where others may swap it.
+void TestEngines::chosenIsChecked()
+{
+#ifdef _WIN32
+    QSKIP("owners and mode bits of POSIX; Windows' are tried in tst_wintrust");
+#else
+    TestGame game;
+    game.mkdir(QStringLiteral("shared"));
+    QCOMPARE(::chmod(QFile::encodeName(game.path("shared")).constData(), 0777), 0);
+    const QString program = game.path(QStringLiteral("shared/eduke32"));
+    fake::writeProgram(program, recordOf(game, "checked"));
+    game.setProfile("[Marvolt]\nSpielprogramm=" + program.toUtf8() + "\n");
+    game.write(QStringLiteral("game/ARENA.MAP"), "map");
+    const StartRequest request = requestFor(game, game.gameDir(), "ARENA.MAP");
+
+    const launch::StartPlan plan = launch::planStart(request);
+    QVERIFY(plan.engine && plan.engine->program.exposed);
+    fake::writeProgram(game.path(QStringLiteral("swapped")), recordOf(game, "swapped"));
+    QVERIFY(::rename(QFile::encodeName(game.path("swapped")), QFile::encodeName(program)) == 0);
+    QCOMPARE(launch::Startaktion(request, plan).value_or(NoMessage), NoMessage);
+    QTRY_VERIFY(fake::hasRecord(recordOf(game, "checked")));
+    QCOMPARE(fake::starts(recordOf(game, "swapped")), 0);
+
+    if (::geteuid() != 0)
+        return; // only root can give a file to another user
+    QCOMPARE(::chown(QFile::encodeName(program).constData(), 65534, 65534), 0);
+    const QString message = launch::Startaktion(request).value_or(NoMessage);
+    QVERIFY2(message.contains(QStringLiteral("Das Programm gehört einem anderen Benutzer")),
+             qPrintable(message));
+    QCOMPARE(fake::starts(recordOf(game, "swapped")), 0);
+    QCOMPARE(fake::starts(recordOf(game, "checked")), 1);
+#endif
+}
+
+// Raze from Flathub is offered only where it is installed: not for flatpak on
+// PATH alone, and also when installed for everyone (/var/lib/flatpak, shown
+// to a child of the test in a mount namespace of its own).
+void TestEngines::flatpakOnlyWhenInstalled()
+{
+#ifdef _WIN32
+    QSKIP("Flatpak is Linux's");
+#else
+    const auto offered = [] {
+        const QList<launch::Engine> engines = launch::availableEngines({}, false);
+        return std::any_of(engines.begin(), engines.end(), [](const launch::Engine& engine) {
+            return engine.origin == launch::Origin::Flatpak;
+        });
+    };
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    fake::writeProgram(game.path(QStringLiteral("bin/flatpak")), recordOf(game, "flatpak"));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    if (!QFileInfo::exists(QStringLiteral("/var/lib/flatpak/app/org.zdoom.Raze")))
+        QVERIFY(!offered());
+
+    if (::geteuid() != 0)
+        QSKIP("a mount namespace of its own needs root");
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // 2: no namespace here; 3: offered before it was installed; 1: not
+        // offered once installed; 0: as it should be.
+        if (::unshare(CLONE_NEWNS) != 0 ||
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/var/lib", "tmpfs", 0, "mode=0755") != 0)
+            ::_exit(2);
+        if (offered())
+            ::_exit(3);
+        if (!QDir().mkpath(QStringLiteral("/var/lib/flatpak/app/org.zdoom.Raze")))
+            ::_exit(2);
+        ::_exit(offered() ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        QSKIP("no mount namespace of its own here");
+    QCOMPARE(WEXITSTATUS(status), 0);
+#endif
+}
+
 // The start button's text names what a start runs now and where it was found.
 void TestEngines::toolTip_data()
 {
-    QTest::addColumn<QStringList>("inGame");  // programs in the game directory
-    QTest::addColumn<QStringList>("onPath");  // programs on PATH
-    QTest::addColumn<QByteArray>("choice");   // Spielprogramm
+    QTest::addColumn<QStringList>("inGame"); // programs in the game directory
+    QTest::addColumn<QStringList>("onPath"); // programs on PATH
+    QTest::addColumn<QByteArray>("choice");  // Spielprogramm
     QTest::addColumn<int>("netzwerk");
     QTest::addColumn<QString>("expected");
 
@@ -337,9 +514,9 @@ void TestEngines::toolTip_data()
     QTest::newRow("own program") << QStringList{"duke3d.exe"} << QStringList{"eduke32"}
                                  << QByteArray() << 0
                                  << "Startet duke3d.exe aus dem Spielverzeichnis";
-    QTest::newRow("port beside the game") << QStringList{"eduke32"} << QStringList{"raze"}
-                                          << QByteArray() << 0
-                                          << "Startet eduke32 aus dem Spielverzeichnis";
+    QTest::newRow("port beside the game")
+        << QStringList{"eduke32"} << QStringList{"raze"} << QByteArray() << 0
+        << "Startet eduke32 aus dem Spielverzeichnis";
     QTest::newRow("port on PATH") << QStringList{} << QStringList{"raze"} << QByteArray() << 0
                                   << "Startet raze aus dem Suchpfad (PATH)";
     QTest::newRow("chosen port") << QStringList{"eduke32"} << QStringList{"raze"}
@@ -357,8 +534,8 @@ void TestEngines::toolTip_data()
         << QStringList{"DUKE3D.EXE:dos"} << QStringList{"dosbox"} << QByteArray() << 0
         << "Startet DUKE3D.EXE in DOSBox aus dem Suchpfad (PATH)";
     QTest::newRow("DOS game, DOSBox beside it")
-        << QStringList{"DUKE3D.EXE:dos", "DOSBox/" + exe("DOSBox")} << QStringList{}
-        << QByteArray() << 0 << "Startet DUKE3D.EXE in DOSBox aus dem DOSBox-Ordner des Spiels";
+        << QStringList{"DUKE3D.EXE:dos", "DOSBox/" + exe("DOSBox")} << QStringList{} << QByteArray()
+        << 0 << "Startet DUKE3D.EXE in DOSBox aus dem DOSBox-Ordner des Spiels";
     QTest::newRow("DOS network game")
         << QStringList{"COMMIT.EXE:dos", "eduke32"} << QStringList{"dosbox"} << QByteArray() << 1
         << "Startet COMMIT.EXE in DOSBox aus dem Suchpfad (PATH)";

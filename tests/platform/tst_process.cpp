@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using platform::RunTimeError;
@@ -63,7 +64,22 @@ private Q_SLOTS:
     void startedDetached();
     void standardDescriptorsAreOpen_data();
     void standardDescriptorsAreOpen();
+    void scriptKnowsItsName_data();
+    void scriptKnowsItsName();
+    void leftRunningIsEnded();
 };
+
+namespace {
+
+// A script that records its $0 and its pid into `record`, then, with `stay`, waits.
+QByteArray nameRecorder(const QString& record, bool stay = false)
+{
+    const QByteArray rec = fake::shellQuoted(platform::encodeName(record));
+    return "#!/bin/sh\nprintf '%s\\n' \"$0\" $$ > " + rec + ".new\nmv " + rec + ".new " + rec +
+           "\n" + (stay ? "exec sleep 600\n" : "");
+}
+
+} // namespace
 
 // Files are given as "<where>/<name>[:plain|:dir|:dos]", where being wd (the
 // working directory) or bin (the only directory on PATH); plain may not be
@@ -273,12 +289,9 @@ void TestProcess::startedDetached()
     const fake::Record got = fake::readRecord(record);
     QCOMPARE(got.cwd, canonical(game.gameDir()));
     QCOMPARE(got.stdinTarget, QByteArray("/dev/null"));
-    // 0-2, the directory `ls` itself reads, and the script's own file, which
-    // was started through the descriptor it was checked on and which its
-    // interpreter reads through /dev/fd/N: nothing of ours.
-    QByteArrayList fds = got.fds;
-    QCOMPARE(fds.removeIf([](const QByteArray& fd) { return fd.toInt() > 3; }), qsizetype(1));
-    QCOMPARE(fds, (QByteArrayList{"0", "1", "2", "3"}));
+    // 0-2 and the directory `ls` itself reads: nothing of ours (the script,
+    // in a folder nobody else may write, started by its path).
+    QCOMPARE(got.fds, (QByteArrayList{"0", "1", "2", "3"}));
     QVERIFY(got.sid > 0);
     QVERIFY(got.sid != qint64(::getsid(0)));
 
@@ -350,6 +363,74 @@ void TestProcess::standardDescriptorsAreOpen()
     for (const QByteArray& target : {seen.at(1), seen.at(2)})
         QVERIFY2(target.endsWith(expected), target.constData());
     QCOMPARE(game.read(QStringLiteral("game/Duke3d.cfg")), QByteArray("[Comm Setup]\r\n"));
+}
+
+// A script started by its path knows its own name ($0) and so its folder:
+// found in the game folder, or chosen where nobody else may write. Chosen
+// where others may write, it runs through the descriptor that was checked.
+void TestProcess::scriptKnowsItsName_data()
+{
+    QTest::addColumn<QString>("folder"); // below the test's root
+    QTest::addColumn<bool>("chosen");
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("ownName");
+    QTest::newRow("found in the game folder") << "game" << false << 0755 << true;
+    QTest::newRow("chosen in a folder of the player's") << "mine" << true << 0755 << true;
+    QTest::newRow("chosen where others may write") << "shared" << true << 0777 << false;
+}
+
+void TestProcess::scriptKnowsItsName()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, chosen);
+    QFETCH(int, folderMode);
+    QFETCH(bool, ownName);
+    TestGame game;
+    game.mkdir(folder);
+    QCOMPARE(::chmod(platform::encodeName(game.path(folder)).constData(), mode_t(folderMode)), 0);
+    const QString program = game.path(folder + QStringLiteral("/duke3d.exe"));
+    const QString record = game.path(QStringLiteral("rec"));
+    game.write(folder + QStringLiteral("/duke3d.exe"), nameRecorder(record));
+    QFile::setPermissions(program, fake::Executable);
+
+    std::optional<RunTimeError> error;
+    if (chosen) {
+        const platform::ProgramLookup held = platform::holdChosenProgram(program);
+        QVERIFY(!held.error);
+        QCOMPARE(held.exposed.has_value(), !ownName);
+        error = platform::startProgramFile(held, {}, game.gameDir());
+    } else {
+        error = platform::startProgram(QStringLiteral("duke3d.exe"), {}, game.gameDir());
+    }
+    QVERIFY2(!error, qPrintable(error ? error->message : QString()));
+    QTRY_VERIFY(QFile::exists(record));
+    const QByteArray name = fake::readAll(record).split('\n').constFirst();
+    if (ownName)
+        QCOMPARE(name, platform::encodeName(program));
+    else
+        QVERIFY2(name.startsWith("/dev/fd/"), name.constData());
+}
+
+// What a test started and left running ends with its TestGame.
+void TestProcess::leftRunningIsEnded()
+{
+    qint64 pid = 0;
+    {
+        TestGame game;
+        const QString record = game.path(QStringLiteral("rec"));
+        game.write(QStringLiteral("game/duke3d.exe"), nameRecorder(record, true));
+        QFile::setPermissions(game.path(QStringLiteral("game/duke3d.exe")), fake::Executable);
+        QVERIFY(!platform::startProgram(QStringLiteral("duke3d.exe"), {}, game.gameDir()));
+        QTRY_VERIFY(QFile::exists(record));
+        pid = fake::readAll(record).split('\n').value(1).toLongLong();
+        QVERIFY(pid > 0);
+    }
+    // Gone, or a zombie waiting for init.
+    const auto ended = [pid] {
+        const QByteArray stat = fake::readAll(QStringLiteral("/proc/%1/stat").arg(pid));
+        return stat.isEmpty() || stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+    };
+    QTRY_VERIFY(ended());
 }
 
 QTEST_MAIN(TestProcess)

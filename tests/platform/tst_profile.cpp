@@ -1,5 +1,6 @@
 #include "common/testgame.h"
 #include "common/unprivileged.h"
+#include "platform/posix/beneath.h"
 #include "platform/profile.h"
 
 #include <QDir>
@@ -132,6 +133,8 @@ private Q_SLOTS:
     void keepsModeOwnerAndLinks();
     void gameFileLinks_data();
     void gameFileLinks();
+    void foreignLinks_data();
+    void foreignLinks();
     void ownProfileFollowsLinks();
     void sizeBound_data();
     void sizeBound();
@@ -866,6 +869,56 @@ void TestProfile::gameFileLinks()
              written || (targetExists && targetPath.contains("/game/cfg/"))
                  ? QStringList{QStringLiteral("real.cfg")}
                  : QStringList());
+}
+
+// A game folder shared with another user: a link of theirs, to a file of the
+// player's inside the game folder (the launcher), is not written through;
+// nor is a folder link of theirs on the way. The player's own links are.
+void TestProfile::foreignLinks_data()
+{
+    QTest::addColumn<QByteArray>("link");    // what Commit.dat points to
+    QTest::addColumn<bool>("foreignFile");   // Commit.dat belongs to another user
+    QTest::addColumn<bool>("foreignFolder"); // the folder link "sub" (to ".") does
+    QTest::addColumn<bool>("written");
+    QTest::newRow("another user's link") << QByteArray("duke3d.exe") << true << false << false;
+    QTest::newRow("through another user's folder link")
+        << QByteArray("sub/duke3d.exe") << false << true << false;
+    QTest::newRow("the player's own links")
+        << QByteArray("sub/duke3d.exe") << false << false << true;
+}
+
+void TestProfile::foreignLinks()
+{
+    QFETCH(QByteArray, link);
+    QFETCH(bool, foreignFile);
+    QFETCH(bool, foreignFolder);
+    QFETCH(bool, written);
+    if (::geteuid() != 0)
+        QSKIP("only root can give a link to another user");
+    const QByteArray launcher = "#!/bin/sh\nexec eduke32 \"$@\"\n";
+    for (const bool kernel : {true, false}) {
+        platform::detail::useKernelConfinement(kernel);
+        const auto restore = qScopeGuard([] { platform::detail::useKernelConfinement(true); });
+        TestGame game;
+        game.write(QStringLiteral("game/duke3d.exe"), launcher);
+        const QByteArray commit = QFile::encodeName(game.path(QStringLiteral("game/Commit.dat")));
+        const QByteArray sub = QFile::encodeName(game.path(QStringLiteral("game/sub")));
+        QCOMPARE(::symlink(link.constData(), commit.constData()), 0);
+        QCOMPARE(::symlink(".", sub.constData()), 0);
+        if (foreignFile)
+            QCOMPARE(::lchown(commit.constData(), 65534, 65534), 0);
+        if (foreignFolder)
+            QCOMPARE(::lchown(sub.constData(), 65534, 65534), 0);
+
+        QCOMPARE(WritePrivateProfileStringA("Commit", "NUMPLAYERS", "2", commit.constData()),
+                 written);
+        QCOMPARE(int(platform::lastProfileWriteError()),
+                 int(written ? platform::ProfileWriteError::None
+                             : platform::ProfileWriteError::ForeignLink));
+        const QByteArray now = game.read(QStringLiteral("game/duke3d.exe"));
+        QCOMPARE(now == launcher, !written);
+        QVERIFY(S_ISLNK(stampOf(game.path(QStringLiteral("game/Commit.dat"))).mode));
+    }
 }
 
 // Marvolt's own profile lives in the user's own configuration folder, which

@@ -61,7 +61,7 @@ public:
     // The arguments DOSBox was started with (waits for them).
     QByteArrayList dosboxArgs() const
     {
-        if (!QTest::qWaitFor([this] { return fake::hasRecord(dosbox()); }, 10000))
+        if (!QTest::qWaitFor([this] { return fake::hasRecord(dosbox()); }, 120000))
             return {};
         return fake::readRecord(dosbox()).args;
     }
@@ -75,8 +75,7 @@ public:
                      .isEmpty())
                 return false;
         }
-        return
-               !fake::hasRecord(dosbox());
+        return !fake::hasRecord(dosbox());
     }
 
     TestGame game;

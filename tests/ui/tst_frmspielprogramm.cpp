@@ -113,6 +113,7 @@ private Q_SLOTS:
     void listsWhatCouldStart();
     void ownProgramStoresAutomatisch();
     void nextStartRunsTheChoice();
+    void trustShownAndWarned();
 };
 
 void tst_FrmSpielprogramm::menuAndLook()
@@ -374,6 +375,63 @@ void tst_FrmSpielprogramm::nextStartRunsTheChoice()
     QTRY_VERIFY(fake::hasRecord(world.record(QStringLiteral("raze"))));
     QCOMPARE(fake::starts(world.record(QStringLiteral("eduke32"))), 0);
     QCOMPARE(driver.messages(), QStringList());
+}
+
+// What the trust rule passed over in the game directory is named below the
+// list, with why and the remedy; a program picked where others may change it
+// is added with a warning; a path that ends in a blank is refused, as the
+// profile would store another file's path.
+void tst_FrmSpielprogramm::trustShownAndWarned()
+{
+#ifdef _WIN32
+    QSKIP("mode bits of POSIX; Windows' access lists are tried in tst_wintrust");
+#else
+    World world;
+    const QString passed = world.game.path(QStringLiteral("game/eduke32"));
+    QVERIFY(QFile::setPermissions(passed, QFile::Permissions(0x7777)));
+    const QString shared = world.port(QStringLiteral("shared/raze"));
+    QVERIFY(QFile::setPermissions(world.game.path(QStringLiteral("shared")),
+                                  QFile::Permissions(0x7777)));
+    const QString blank = world.port(QStringLiteral("mine/eduke32 "));
+    auto main = openMain();
+    ModalDriver driver;
+    int listed = 0;
+    const bool opened = openWindow(*main, driver, [&](frmSpielprogramm* d) {
+        QVERIFY(d->labUebergangen && d->labUebergangen->isVisible());
+        const QString says = d->labUebergangen->text();
+        QVERIFY2(says.contains(QStringLiteral("\"%1\" wurde übergangen: andere Benutzer dürfen "
+                                              "die Datei ändern. Abhilfe: chmod go-w \"%1\"")
+                                   .arg(passed)),
+                 qPrintable(says));
+        // Nothing overlaps: the buttons stay below the text.
+        QVERIFY(d->labUebergangen->geometry().bottom() < d->cmdOk->geometry().top());
+        QVERIFY(d->cmdOk->geometry().bottom() < d->height());
+        QVERIFY(!entries(d).join(u'|').contains(QStringLiteral("aus dem Spielverzeichnis")));
+        listed = int(d->lstProgramme->count());
+
+        d->pickProgram = [&] { return blank; };
+        QTest::keyClick(d->lstProgramme, Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(driver.messages().size(), 1);
+        QCOMPARE(d->lstProgramme->count(), listed);
+
+        d->pickProgram = [&] { return shared; };
+        QTest::keyClick(d->lstProgramme, Qt::Key_D, Qt::AltModifier);
+        QTRY_COMPARE(d->lstProgramme->count(), listed + 1);
+        QTRY_COMPARE(driver.messages().size(), 2);
+        QTest::keyClick(d->lstProgramme, Qt::Key_Return);
+        QTRY_VERIFY(!d->isVisible());
+    });
+    QVERIFY(opened);
+    QVERIFY2(
+        driver.messages().value(0).startsWith(
+            QStringLiteral("Der Pfad \"%1\" beginnt oder endet mit einem Leerzeichen").arg(blank)),
+        qPrintable(driver.messages().value(0)));
+    QVERIFY2(driver.messages().value(1).startsWith(
+                 QStringLiteral("Achtung: andere Benutzer dürfen ihren Ordner ändern (\"%1\").")
+                     .arg(shared)),
+             qPrintable(driver.messages().value(1)));
+    QCOMPARE(world.stored(), platform::encodeName(shared));
+#endif
 }
 
 QTEST_MAIN(tst_FrmSpielprogramm)

@@ -20,13 +20,22 @@ constexpr int DirectoryPath = O_PATH | O_DIRECTORY;
 
 std::atomic<bool> kernelConfinement{true};
 
+// A link of `owner` may be followed under the rule `links`.
+bool mayFollow(Links links, uid_t owner)
+{
+    return links == Links::Any || owner == ::geteuid() || owner == 0;
+}
+
+// A foreign link met on the way; errno then tells that a look-up stopped there.
+constexpr int ForeignLinkErrno = EXDEV;
+
 UnixFd duplicate(int fd)
 {
     return UnixFd(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
 }
 
 // openat2 confined below `dirFd`; ENOSYS where the kernel has no openat2.
-UnixFd openConfined(int dirFd, const std::string& path, int flags)
+UnixFd openConfined(int dirFd, const std::string& path, int flags, Links links)
 {
     if (!kernelConfinement.load(std::memory_order_relaxed)) {
         errno = ENOSYS;
@@ -35,6 +44,9 @@ UnixFd openConfined(int dirFd, const std::string& path, int flags)
     open_how how{};
     how.flags = std::uint64_t(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    // Links are left to the walk, which looks at their owners (ELOOP sends it there).
+    if (links == Links::OwnOnly)
+        how.resolve |= RESOLVE_NO_SYMLINKS;
     for (int attempt = 0;; ++attempt) {
         const long fd = retryOnInterrupt(
             [&] { return ::syscall(SYS_openat2, dirFd, path.c_str(), &how, sizeof how); });
@@ -89,7 +101,7 @@ std::deque<std::string> componentsOf(std::string_view path)
 // base itself again.
 class Walk {
 public:
-    Walk(int baseFd, const struct stat& base) : m_base(base)
+    Walk(int baseFd, const struct stat& base, Links links) : m_base(base), m_links(links)
     {
         m_chain.push_back(duplicate(baseFd));
     }
@@ -125,6 +137,11 @@ public:
                 }
                 if (!readLink(fd(), part, text))
                     return false;
+                if (!readOwnLink(fd(), part, st)) {
+                    foreignLink = true;
+                    errno = ForeignLinkErrno;
+                    return false;
+                }
                 std::deque<std::string> more = componentsOf(text);
                 todo.insert(todo.begin(), more.begin(), more.end());
                 if (text.front() == '/' && !moveTo(openFile("/", DirectoryPath)))
@@ -186,7 +203,20 @@ private:
         return true;
     }
 
+    // The link `name` just read was the one looked at in `st`, and may be followed.
+    bool readOwnLink(int dir, const std::string& name, const struct stat& st) const
+    {
+        struct stat now {};
+        return mayFollow(m_links, st.st_uid) &&
+               ::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(now, st);
+    }
+
+public:
+    bool foreignLink = false; // the walk stopped at a link it may not follow
+
+private:
     const struct stat m_base;
+    const Links m_links;
     std::vector<UnixFd> m_chain;
     UnixFd m_outer;
 };
@@ -194,7 +224,7 @@ private:
 // The directory `path` names relative to the base (or absolutely), and
 // whether it lies below the base.
 bool openDirectory(int baseFd, const struct stat& base, const std::string& path, int& links,
-                   UnixFd& dir, bool& inside)
+                   UnixFd& dir, bool& inside, Links rule, bool& foreignLink)
 {
     if (path.empty()) {
         dir = duplicate(baseFd);
@@ -202,7 +232,7 @@ bool openDirectory(int baseFd, const struct stat& base, const std::string& path,
         return dir.valid();
     }
     if (path.front() != '/') {
-        dir = openConfined(baseFd, path, DirectoryPath);
+        dir = openConfined(baseFd, path, DirectoryPath, rule);
         if (dir.valid()) {
             inside = true;
             return true;
@@ -212,9 +242,11 @@ bool openDirectory(int baseFd, const struct stat& base, const std::string& path,
         if (errno != ENOSYS && errno != EXDEV && errno != ELOOP && errno != EAGAIN)
             return false;
     }
-    Walk walk(baseFd, base);
-    if (!walk.valid() || !walk.go(path, links))
+    Walk walk(baseFd, base, rule);
+    if (!walk.valid() || !walk.go(path, links)) {
+        foreignLink = walk.foreignLink;
         return false;
+    }
     inside = walk.inside();
     dir = walk.take();
     return true;
@@ -222,7 +254,7 @@ bool openDirectory(int baseFd, const struct stat& base, const std::string& path,
 
 } // namespace
 
-Reach findEntryBelow(int baseFd, std::string_view name, EntryBelow& out)
+Reach findEntryBelow(int baseFd, std::string_view name, EntryBelow& out, Links rule)
 {
     struct stat base {};
     if (::fstat(baseFd, &base) != 0)
@@ -237,9 +269,11 @@ Reach findEntryBelow(int baseFd, std::string_view name, EntryBelow& out)
         }
         UnixFd dir;
         bool inside = false;
-        if (!openDirectory(baseFd, base, where, links, dir, inside))
-            return links > 0 && (errno == ENOENT || errno == ENOTDIR) ? Reach::Dangling
-                                                                      : Reach::Failed;
+        bool foreignLink = false;
+        if (!openDirectory(baseFd, base, where, links, dir, inside, rule, foreignLink))
+            return foreignLink                                          ? Reach::ForeignLink
+                   : links > 0 && (errno == ENOENT || errno == ENOTDIR) ? Reach::Dangling
+                                                                        : Reach::Failed;
         struct stat st {};
         if (::fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
@@ -259,6 +293,15 @@ Reach findEntryBelow(int baseFd, std::string_view name, EntryBelow& out)
             }
             if (!readLink(dir.get(), leaf, text))
                 return Reach::Failed;
+            // The link read is the one looked at, and one the rule follows.
+            struct stat now {};
+            if (!mayFollow(rule, st.st_uid))
+                return Reach::ForeignLink;
+            if (::fstatat(dir.get(), leaf.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !sameFile(now, st)) {
+                errno = EAGAIN;
+                return Reach::Failed;
+            }
             const std::string path =
                 text.front() == '/' || where.empty() ? text : where + '/' + text;
             const std::size_t slash = path.rfind('/');

@@ -17,10 +17,19 @@ namespace platform {
 
 // Where a look-up ended.
 enum class Reach {
-    Found,    // the entry (or the place for a new one) lies below the base
-    Outside,  // a link leads to an existing entry outside the base
-    Dangling, // a link leads to nothing
-    Failed,   // the system refused (errno tells why)
+    Found,       // the entry (or the place for a new one) lies below the base
+    Outside,     // a link leads to an existing entry outside the base
+    Dangling,    // a link leads to nothing
+    ForeignLink, // a link on the way belongs to neither the user nor the administrator
+    Failed,      // the system refused (errno tells why)
+};
+
+// Which links a look-up follows.
+enum class Links {
+    Any,
+    // Only links that belong to the user or the administrator: in a folder
+    // shared with others, a link another user put there is not followed.
+    OwnOnly,
 };
 
 // One entry reached below a base directory: the directory it is in, held
@@ -38,7 +47,8 @@ struct EntryBelow {
 // link may leave it on the way and come back ("../game/x.cfg"), and may be
 // absolute. A name that does not exist gives the place to create it; a link
 // to nothing gives Dangling, even where it points out of the base.
-[[nodiscard]] Reach findEntryBelow(int baseFd, std::string_view name, EntryBelow& out);
+[[nodiscard]] Reach findEntryBelow(int baseFd, std::string_view name, EntryBelow& out,
+                                   Links links = Links::Any);
 
 // The directory `dirFd` is `baseFd` itself or lies somewhere below it, as its
 // chain of parent directories shows now.

@@ -74,6 +74,7 @@ CopyOutcome copyAs(const ListedDirectory& from, const QString& sourceName,
     case Reach::Dangling:
         return failedErrno(ENOENT);
     case Reach::Outside:
+    case Reach::ForeignLink: // not asked for
         return failed(makeError(err::PathFileAccess));
     case Reach::Failed:
         return failedErrno(errno);

@@ -47,13 +47,18 @@ bool writeProfileFile(const char* file, bool gameFile,
         if (!gameDir.valid())
             return fail(profileWriteErrorFor(errno));
         EntryBelow entry;
-        switch (findEntryBelow(gameDir.get(), path.substr(path.rfind('/') + 1), entry)) {
+        // Through a link only where the user or the administrator made it:
+        // another user's link could lead to any file of the user's in the game directory.
+        switch (findEntryBelow(gameDir.get(), path.substr(path.rfind('/') + 1), entry,
+                               Links::OwnOnly)) {
         case Reach::Found:
             break;
         case Reach::Outside:
             return fail(ProfileWriteError::LinkOutside);
         case Reach::Dangling:
             return fail(ProfileWriteError::DanglingLink);
+        case Reach::ForeignLink:
+            return fail(ProfileWriteError::ForeignLink);
         case Reach::Failed:
             return fail(errno == EISDIR ? ProfileWriteError::Failed : profileWriteErrorFor(errno));
         }

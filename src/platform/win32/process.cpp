@@ -150,14 +150,19 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
     };
     // The working directory, any spelling: only a trusted file, the entry
     // itself, held from here to the start; anything else counts as not there.
+    std::optional<PassedOver> passed;
     if (search != Search::PathOnly && !workingDir.isEmpty()) {
         for (const QString& match : entriesNoCase(workingDir, name)) {
-            std::unique_ptr<HeldFile> held = win::holdTrustedFile(workingDir, match);
+            std::unique_ptr<HeldFile> held = win::holdTrustedFile(workingDir, match, &passed);
             if (!held)
                 continue;
             switch (inspectHeld(*held)) {
-            case Candidate::Executable:
-                return {joinPath(cleanDirPath(workingDir), match), std::nullopt, std::move(held)};
+            case Candidate::Executable: {
+                ProgramLookup found{joinPath(cleanDirPath(workingDir), match), std::nullopt,
+                                    std::move(held)};
+                found.passedOver = passed;
+                return found;
+            }
             case Candidate::Foreign:
                 foreign = true;
                 break;
@@ -166,14 +171,22 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
             }
         }
     }
-    if (search == Search::WorkingDirOnly)
-        return {{}, makeError(foreign ? err::NotAProgram : err::ProgramNotFound), nullptr};
+    ProgramLookup missing{{}, std::nullopt};
+    missing.passedOver = passed;
+    if (search == Search::WorkingDirOnly) {
+        missing.error = makeError(foreign ? err::NotAProgram : err::ProgramNotFound);
+        return missing;
+    }
     for (const QString& dir : searchPath()) {
         const QString path = joinPath(cleanDirPath(dir), name);
-        if (take(path))
-            return {path, std::nullopt};
+        if (take(path)) {
+            ProgramLookup found{path, std::nullopt};
+            found.passedOver = passed;
+            return found;
+        }
     }
-    return {{}, makeError(foreign ? err::NotAProgram : err::ProgramNotFound)};
+    missing.error = makeError(foreign ? err::NotAProgram : err::ProgramNotFound);
+    return missing;
 }
 
 ProgramLookup findDosBox()
@@ -216,9 +229,13 @@ QString programFileName(const QString& name)
     return name + QStringLiteral(".exe");
 }
 
-std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& name, qint64 maxSize)
+std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& name, qint64 maxSize,
+                                          PassedOver* passedOver)
 {
-    const std::unique_ptr<HeldFile> held = win::holdTrustedFile(dir, name);
+    std::optional<PassedOver> passed;
+    const std::unique_ptr<HeldFile> held = win::holdTrustedFile(dir, name, &passed);
+    if (passed && passedOver)
+        *passedOver = *passed;
     QFile file;
     if (!held || !win::readHeld(*held, file) || file.size() > maxSize)
         return std::nullopt;
@@ -226,6 +243,131 @@ std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& nam
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
     return bytes;
+}
+
+ProgramLookup findDosProgram(const QString& name, const QString& dir)
+{
+    ProgramLookup found{{}, makeError(err::ProgramNotFound)};
+    if (!isBareName(name) || dir.isEmpty())
+        return found;
+    for (const QString& match : entriesNoCase(dir, name)) {
+        std::unique_ptr<HeldFile> held = win::holdTrustedFile(dir, match, &found.passedOver);
+        QFile file;
+        if (!held || !win::readHeld(*held, file))
+            continue;
+        if (!isDosProgram(file)) {
+            found.error = makeError(err::NotAProgram);
+            continue;
+        }
+        found.path = joinPath(cleanDirPath(dir), match);
+        found.held = std::move(held);
+        found.error.reset();
+        return found;
+    }
+    return found;
+}
+
+ProgramLookup holdChosenProgram(const QString& path)
+{
+    ProgramLookup found{path, std::nullopt};
+    const auto fail = [&found](int code) {
+        found.error = makeError(code);
+        return found;
+    };
+    if (!isAbsolutePath(path))
+        return fail(err::ProgramNotFound);
+    // Followed where it is a link; shared for reading only, so that nobody
+    // writes, renames or deletes it while it is held.
+    win::Handle file(::CreateFileW(win::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(file.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return fail(err::ProgramNotFound);
+    if (!win::ownedByTrusted(file.get()))
+        return fail(err::ForeignProgram);
+    auto held = std::make_unique<HeldFile>();
+    held->path = win::finalPath(file.get());
+    held->handle = std::move(file);
+    if (held->path.empty())
+        return fail(err::ProgramNotFound);
+    if (inspectHeld(*held) != Candidate::Executable)
+        return fail(err::NotAProgram);
+    found.exposed = win::distrustOf(held->handle.get(), false);
+    if (found.exposed == Distrust::FileOwner)
+        return fail(err::ForeignProgram);
+    if (!found.exposed) {
+        const win::Handle folder(::CreateFileW(
+            win::parentOf(held->path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        found.exposed = folder.valid() ? win::distrustOf(folder.get(), true)
+                                       : std::optional<Distrust>(Distrust::FolderOwner);
+    }
+    found.held = std::move(held);
+    return found;
+}
+
+QString passedOverText(const PassedOver& passed)
+{
+    const QString folder = parentPath(passed.path);
+    QString why;
+    switch (passed.why) {
+    case Distrust::Link:
+        why = QStringLiteral("es ist eine Verknüpfung (ein Link), und einem Link im "
+                             "Spielverzeichnis folgt Marvolt nicht. Abhilfe: die Datei selbst "
+                             "an seine Stelle legen");
+        break;
+    case Distrust::FileOwner:
+        why = QStringLiteral("die Datei gehört einem anderen Benutzer. Abhilfe: unter "
+                             "\"Eigenschaften\" > \"Sicherheit\" > \"Erweitert\" den Besitz "
+                             "übernehmen");
+        break;
+    case Distrust::FileWritable:
+        why = QStringLiteral("andere Benutzer dürfen die Datei ändern. Abhilfe: in ihren "
+                             "Sicherheitseinstellungen (\"Eigenschaften\" > \"Sicherheit\") "
+                             "das Schreiben nur sich selbst und den Administratoren erlauben");
+        break;
+    case Distrust::FolderOwner:
+        why = QStringLiteral("ihr Ordner \"%1\" gehört einem anderen Benutzer. Abhilfe: unter "
+                             "\"Eigenschaften\" > \"Sicherheit\" > \"Erweitert\" den Besitz "
+                             "übernehmen")
+                  .arg(folder);
+        break;
+    case Distrust::FolderWritable:
+        why = QStringLiteral("andere Benutzer dürfen in ihrem Ordner \"%1\" Dateien anlegen "
+                             "und austauschen. Abhilfe: in den Sicherheitseinstellungen des "
+                             "Ordners (\"Eigenschaften\" > \"Sicherheit\") das Schreiben nur "
+                             "sich selbst und den Administratoren erlauben")
+                  .arg(folder);
+        break;
+    case Distrust::EveryoneWrites:
+        return QStringLiteral("\"%1\" wurde übergangen: das Laufwerk kennt keine "
+                              "Zugriffsrechte (etwa FAT), jeder darf dort jede Datei ändern. "
+                              "Bitte ein Spielprogramm unter \"Datei\" > \"Spielprogramm "
+                              "wählen\" > \"Durchsuchen...\" mit seinem Pfad wählen, oder das "
+                              "Spiel auf ein NTFS-Laufwerk kopieren.")
+            .arg(passed.path);
+    }
+    return QStringLiteral("\"%1\" wurde übergangen: %2, oder ein Spielprogramm mit seinem Pfad "
+                          "wählen.")
+        .arg(passed.path, why);
+}
+
+QString exposedProgramText(const ProgramLookup& program)
+{
+    if (!program.exposed)
+        return {};
+    const QString who = *program.exposed == Distrust::FileWritable
+                            ? QStringLiteral("die Datei")
+                            : QStringLiteral("ihren Ordner");
+    return QStringLiteral("Achtung: andere Benutzer dürfen %1 ändern (\"%2\"). Marvolt startet "
+                          "genau die Datei, die es beim Start geprüft hat; Dateien neben ihr "
+                          "(etwa DLLs) könnten aber andere hingelegt haben. Sicherer ist es, "
+                          "das Schreiben dort nur sich selbst und den Administratoren zu "
+                          "erlauben.")
+        .arg(who, program.path);
 }
 
 QString programProductName(const QString& path)

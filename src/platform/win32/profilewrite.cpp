@@ -1,4 +1,5 @@
 #include "platform/win32/durablewin.h"
+#include "platform/win32/trust.h"
 #include "platform/win32/winio.h"
 
 #include <cerrno>
@@ -66,7 +67,14 @@ bool reachGameFile(const std::wstring& path, Reached& out, ProfileWriteError& er
         return false;
     }
     if (kind.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        // A link or junction: the file it leads to, opened through it.
+        // A link or junction: followed only when the player or the
+        // administrator made it (another user's could lead to any file of
+        // the player's in the game directory), to the file it leads to,
+        // opened through it.
+        if (!win::ownedByTrusted(file.get())) {
+            error = ProfileWriteError::ForeignLink;
+            return false;
+        }
         file = openFile(entry, 0);
         if (!file.valid()) {
             error = missing(::GetLastError()) ? ProfileWriteError::DanglingLink

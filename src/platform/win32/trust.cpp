@@ -22,6 +22,8 @@ using LocalPtr = std::unique_ptr<void, LocalFree>;
 // delete (and so replace) it.
 constexpr ACCESS_MASK WriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_DAC | WRITE_OWNER |
                                     DELETE | GENERIC_WRITE | GENERIC_ALL;
+// On a folder also: delete (and so replace) a file inside.
+constexpr ACCESS_MASK FolderWriteRights = WriteRights | FILE_DELETE_CHILD;
 
 // The service that owns the system's own files.
 const wchar_t TrustedInstallerSid[] =
@@ -66,6 +68,15 @@ bool sameText(const std::wstring& a, const std::wstring& b)
 
 } // namespace
 
+namespace {
+
+// Whether the descriptor's access list lets only trusted ones use `rights`.
+enum class Grants { OnlyTrusted, Others, Everyone };
+
+Grants writeGrants(PSECURITY_DESCRIPTOR sd, PSID player, ACCESS_MASK rights);
+
+} // namespace
+
 bool isTrustedDescriptor(PSECURITY_DESCRIPTOR sd, PSID player)
 {
     PSID owner = nullptr;
@@ -73,15 +84,23 @@ bool isTrustedDescriptor(PSECURITY_DESCRIPTOR sd, PSID player)
     if (!::GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !owner ||
         !isTrustedSid(owner, player))
         return false;
+    return writeGrants(sd, player, WriteRights) == Grants::OnlyTrusted;
+}
+
+namespace {
+
+Grants writeGrants(PSECURITY_DESCRIPTOR sd, PSID player, ACCESS_MASK rights)
+{
+    BOOL defaulted = FALSE;
     BOOL present = FALSE;
     PACL dacl = nullptr;
-    // No access list at all lets everyone do anything.
+    // No access list at all lets everyone do anything (a FAT drive).
     if (!::GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted) || !present || !dacl)
-        return false;
+        return Grants::Everyone;
     for (DWORD i = 0; i < dacl->AceCount; ++i) {
         void* entry = nullptr;
         if (!::GetAce(dacl, i, &entry))
-            return false;
+            return Grants::Others;
         const auto* header = static_cast<const ACE_HEADER*>(entry);
         // Entries only for what is made inside, and denials, grant nothing here.
         if ((header->AceFlags & INHERIT_ONLY_ACE) || header->AceType == ACCESS_DENIED_ACE_TYPE ||
@@ -92,38 +111,89 @@ bool isTrustedDescriptor(PSECURITY_DESCRIPTOR sd, PSID player)
             continue;
         // Every other kind grants; its mask stands right after the header.
         const auto* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-        if ((ace->Mask & WriteRights) == 0)
+        if ((ace->Mask & rights) == 0)
             continue;
         // A grant of another kind (object, callback) is not read further:
         // it counts as granting to someone else.
         if (header->AceType != ACCESS_ALLOWED_ACE_TYPE)
-            return false;
+            return Grants::Others;
         const PSID sid = const_cast<DWORD*>(&ace->SidStart);
         // OWNER RIGHTS stands for the owner, who is trusted already.
         if (!isTrustedSid(sid, player) && !::IsWellKnownSid(sid, WinCreatorOwnerRightsSid))
-            return false;
+            return Grants::Others;
     }
-    return true;
+    return Grants::OnlyTrusted;
 }
 
-std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& name)
+} // namespace
+
+bool ownedByTrusted(HANDLE handle)
+{
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    PSID owner = nullptr;
+    if (::GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &sd) != ERROR_SUCCESS)
+        return false;
+    const LocalPtr owned(sd);
+    std::vector<char> buffer;
+    const PSID player = playerSid(buffer);
+    return player && owner && isTrustedSid(owner, player);
+}
+
+std::optional<Distrust> distrustOf(HANDLE handle, bool folder)
+{
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    if (::GetSecurityInfo(handle, SE_FILE_OBJECT,
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                          nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS)
+        return folder ? Distrust::FolderOwner : Distrust::FileOwner;
+    const LocalPtr owned(sd);
+    std::vector<char> buffer;
+    const PSID player = playerSid(buffer);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (!player || !::GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !owner ||
+        !isTrustedSid(owner, player))
+        return folder ? Distrust::FolderOwner : Distrust::FileOwner;
+    switch (writeGrants(sd, player, folder ? FolderWriteRights : WriteRights)) {
+    case Grants::OnlyTrusted:
+        return std::nullopt;
+    case Grants::Everyone:
+        return Distrust::EveryoneWrites;
+    case Grants::Others:
+        break;
+    }
+    return folder ? Distrust::FolderWritable : Distrust::FileWritable;
+}
+
+
+
+std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& name,
+                                          std::optional<PassedOver>* passed)
 {
     if (!isBareName(name) || dir.isEmpty())
         return nullptr;
     const std::wstring directory = realDirectory(wide(dir));
     if (directory.empty())
         return nullptr;
+    const QString shown = joinPath(cleanDirPath(dir), name);
+    const auto passOver = [&](Distrust why) -> std::unique_ptr<HeldFile> {
+        if (passed && !*passed)
+            *passed = PassedOver{shown, why};
+        return nullptr;
+    };
     // Readable, so that it can be looked into; shared for reading only, so
     // that nobody writes, renames or deletes it while we hold it. The entry
     // itself, never what a link there points to.
-    Handle file(::CreateFileW(wide(joinPath(cleanDirPath(dir), name)).c_str(),
-                              GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Handle file(::CreateFileW(wide(shown).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
         !::GetFileInformationByHandle(file.get(), &info) ||
-        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return nullptr;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return passOver(Distrust::Link);
     // Where the handle's file really is: in the directory, under the name
     // asked for (Wine shows a Unix link as no reparse point, but opens its
     // target, which lies elsewhere or under another name).
@@ -132,19 +202,26 @@ std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& nam
     if (!expected.ends_with(L'\\'))
         expected += L'\\';
     expected += name.toStdWString();
-    if (path.empty() || !sameText(path, expected))
+    if (path.empty())
         return nullptr;
+    if (!sameText(path, expected))
+        return passOver(Distrust::Link);
 
-    PSECURITY_DESCRIPTOR sd = nullptr;
-    if (::GetSecurityInfo(file.get(), SE_FILE_OBJECT,
-                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
-                          nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS)
+    // The folder first: nothing in it counts without it.
+    const Handle folder(::CreateFileW(directory.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                      nullptr));
+    if (!folder.valid())
         return nullptr;
-    const LocalPtr owned(sd);
-    std::vector<char> buffer;
-    const PSID player = playerSid(buffer);
-    if (!player || !isTrustedDescriptor(sd, player))
-        return nullptr;
+    if (const std::optional<Distrust> why = distrustOf(folder.get(), true)) {
+        // A drive without access lists gives the file to everyone too.
+        if (*why == Distrust::EveryoneWrites && distrustOf(file.get(), false) != std::nullopt)
+            return passOver(Distrust::EveryoneWrites);
+        return passOver(*why == Distrust::EveryoneWrites ? Distrust::FolderWritable : *why);
+    }
+    if (const std::optional<Distrust> why = distrustOf(file.get(), false))
+        return passOver(*why);
     auto held = std::make_unique<HeldFile>();
     held->handle = std::move(file);
     held->path = path;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/process.h"
 #include "platform/win32/winio.h"
 
 #include <QFile>
@@ -11,7 +12,9 @@
 // The rule for what a game directory that others may share holds, on
 // Windows: a file there counts only when its owner is the player, the
 // Administrators group, SYSTEM or TrustedInstaller, and its access list lets
-// nobody else write it, change its access list or owner, or delete it. It is
+// nobody else write it, change its access list or owner, or delete it; and
+// the same holds for its folder, where adding or deleting a file inside
+// counts as writing (a DLL put beside a program is loaded with it). It is
 // judged through the handle it is then used by, which is opened on the entry
 // itself (not through a link) and lets nobody write, rename or delete the
 // file while it is open.
@@ -26,8 +29,17 @@ struct HeldFile {
 namespace win {
 
 // The entry `name` (a bare name) of the directory `dir`, held as above when it
-// is a trusted regular file; nothing otherwise.
-std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& name);
+// is a trusted regular file; nothing otherwise, and then, for a file that is
+// there but fails the rule, why in `passed`.
+std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& name,
+                                          std::optional<PassedOver>* passed = nullptr);
+
+// What makes the object behind `handle` (a file, or with `folder` a folder)
+// untrusted for the player, as above; nothing when it is trusted.
+std::optional<Distrust> distrustOf(HANDLE handle, bool folder);
+// True when `handle`'s owner is the player, the Administrators group, SYSTEM
+// or TrustedInstaller.
+bool ownedByTrusted(HANDLE handle);
 
 // Opens a second handle to the held file into `file`, for reading it from
 // its start; false when that fails.
