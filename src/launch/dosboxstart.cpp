@@ -151,13 +151,12 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
     call.network = plan.network;
     if (call.network && request.netzSpiel)
         call.ipxnet = ipxnetCommand(*request.netzSpiel);
-    if (!call.mapName.isEmpty()) {
-        // A copy, never a link: the DOS program may write D:, and the
-        // player's own file stays as it is.
-        QFile map;
-        qint64 size = 0;
-        if (!platform::openRegularFile(plan.mapPath, map, size))
-            return platform::makeError(platform::err::FileNotFound);
+    // A copy, never a link: the DOS program may write D:, and the player's
+    // own file stays as it is. A map that is gone leaves D: empty, and the
+    // game says so, as it would of any map it cannot find.
+    QFile map;
+    qint64 size = 0;
+    if (!call.mapName.isEmpty() && platform::openRegularFile(plan.mapPath, map, size)) {
         const QByteArray bytes = map.read(MaxMapSize + 1);
         if (map.error() != QFileDevice::NoError || bytes.size() > MaxMapSize)
             return platform::makeError(platform::err::PathFileAccess);

@@ -13,7 +13,7 @@
 //
 // DOSBox's shell reads quotes, '&' and blanks in its command lines, so only
 // plain paths (isPlainHostPath) reach them: DOSBox gets a private folder of ours
-// (platform::StartFolder) with a folder holding only the chosen map under an
+// (platform::StartFolder) with a folder holding only a copy of the chosen map under an
 // 8.3 name of ours, mounted as D:. C: is the game directory, mounted by its
 // short path on Windows where that is plain (platform::plainPathTo), else
 // through a link to it in the private folder. DOSBox runs in that folder, so

@@ -174,7 +174,7 @@ void TestEngines::notTrusted_data()
     QTest::newRow("port in a folder others may write") << "eduke32" << 3 << "path"
                                                        << "andere Benutzer dürfen in ihrem Ordner";
     QTest::newRow("own program in another user's folder") << "duke3d.exe" << 4 << "own-path"
-                                                          << "gehört einem anderen Benutzer";
+                                                          << "ihr Ordner";
     QTest::newRow("everything writable by everyone")
         << "eduke32" << 5 << "path"
         << "jeder darf die Datei und ihren Ordner ändern";

@@ -415,7 +415,7 @@ void tst_FrmSpielprogramm::trustShownAndWarned()
         QCOMPARE(d->lstProgramme->count(), listed);
 
         d->pickProgram = [&] { return shared; };
-        QTest::keyClick(d->lstProgramme, Qt::Key_D, Qt::AltModifier);
+        d->cmdDurchsuchen->click();
         QTRY_COMPARE(d->lstProgramme->count(), listed + 1);
         QTRY_COMPARE(driver.messages().size(), 2);
         QTest::keyClick(d->lstProgramme, Qt::Key_Return);

@@ -1,5 +1,6 @@
-#include "platform/filecopy.h"
 #include "platform/listeddir.h"
+
+#include "platform/filecopy.h"
 #include "platform/namelist.h"
 #include "platform/paths.h"
 #include "platform/trash.h"

@@ -278,8 +278,8 @@ ProgramLookup holdChosenProgram(const QString& path)
         return fail(err::ProgramNotFound);
     // Followed where it is a link; shared for reading only, so that nobody
     // writes, renames or deletes it while it is held.
-    win::Handle file(::CreateFileW(win::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
-                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    win::Handle file(::CreateFileW(win::wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file.valid() || ::GetFileType(file.get()) != FILE_TYPE_DISK ||
         !::GetFileInformationByHandle(file.get(), &info) ||
@@ -298,10 +298,10 @@ ProgramLookup holdChosenProgram(const QString& path)
     if (found.exposed == Distrust::FileOwner)
         return fail(err::ForeignProgram);
     if (!found.exposed) {
-        const win::Handle folder(::CreateFileW(
-            win::parentOf(held->path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-            FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const win::Handle folder(
+            ::CreateFileW(win::parentOf(held->path).c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         found.exposed = folder.valid() ? win::distrustOf(folder.get(), true)
                                        : std::optional<Distrust>(Distrust::FolderOwner);
     }
@@ -359,9 +359,8 @@ QString exposedProgramText(const ProgramLookup& program)
 {
     if (!program.exposed)
         return {};
-    const QString who = *program.exposed == Distrust::FileWritable
-                            ? QStringLiteral("die Datei")
-                            : QStringLiteral("ihren Ordner");
+    const QString who = *program.exposed == Distrust::FileWritable ? QStringLiteral("die Datei")
+                                                                   : QStringLiteral("ihren Ordner");
     return QStringLiteral("Achtung: andere Benutzer dürfen %1 ändern (\"%2\"). Marvolt startet "
                           "genau die Datei, die es beim Start geprüft hat; Dateien neben ihr "
                           "(etwa DLLs) könnten aber andere hingelegt haben. Sicherer ist es, "
@@ -473,9 +472,8 @@ std::optional<RunTimeError> startProgramFile(const ProgramLookup& program,
         return makeError(err::WorkingDirMissing);
     if (holdsNul(arguments))
         return makeError(err::BadFileName);
-    return startWithLine(programFile(program),
-                         commandLine(program.path, arguments).toStdWString(), workingDir,
-                         inheritFd);
+    return startWithLine(programFile(program), commandLine(program.path, arguments).toStdWString(),
+                         workingDir, inheritFd);
 }
 
 std::optional<RunTimeError> startProgramFile(const QString& path, const QStringList& arguments,

@@ -49,8 +49,8 @@ bool reachGameFile(const std::wstring& path, Reached& out, ProfileWriteError& er
         error = profileWriteErrorFor(home.valid() ? EIO : win::errnoFor(::GetLastError()));
         return false;
     }
-    const std::wstring entry = homePath + (homePath.ends_with(L'\\') ? L"" : L"\\") +
-                               win::nameOf(path);
+    const std::wstring entry =
+        homePath + (homePath.ends_with(L'\\') ? L"" : L"\\") + win::nameOf(path);
     Handle file = openFile(entry, FILE_FLAG_OPEN_REPARSE_POINT);
     if (!file.valid()) {
         if (!missing(::GetLastError())) {
@@ -77,8 +77,9 @@ bool reachGameFile(const std::wstring& path, Reached& out, ProfileWriteError& er
         }
         file = openFile(entry, 0);
         if (!file.valid()) {
-            error = missing(::GetLastError()) ? ProfileWriteError::DanglingLink
-                                              : profileWriteErrorFor(win::errnoFor(::GetLastError()));
+            error = missing(::GetLastError())
+                        ? ProfileWriteError::DanglingLink
+                        : profileWriteErrorFor(win::errnoFor(::GetLastError()));
             return false;
         }
     }

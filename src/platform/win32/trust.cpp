@@ -144,8 +144,8 @@ std::optional<Distrust> distrustOf(HANDLE handle, bool folder)
 {
     PSECURITY_DESCRIPTOR sd = nullptr;
     if (::GetSecurityInfo(handle, SE_FILE_OBJECT,
-                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
-                          nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS)
+                          OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                          nullptr, nullptr, &sd) != ERROR_SUCCESS)
         return folder ? Distrust::FolderOwner : Distrust::FileOwner;
     const LocalPtr owned(sd);
     std::vector<char> buffer;
@@ -165,8 +165,6 @@ std::optional<Distrust> distrustOf(HANDLE handle, bool folder)
     }
     return folder ? Distrust::FolderWritable : Distrust::FileWritable;
 }
-
-
 
 std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& name,
                                           std::optional<PassedOver>* passed)
@@ -210,8 +208,7 @@ std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& nam
     // The folder first: nothing in it counts without it.
     const Handle folder(::CreateFileW(directory.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                      nullptr));
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder.valid())
         return nullptr;
     if (const std::optional<Distrust> why = distrustOf(folder.get(), true)) {
