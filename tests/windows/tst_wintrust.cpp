@@ -137,7 +137,8 @@ QString ownerOf(const QString& path)
     return QString::fromWCharArray(text);
 }
 
-enum How { EveryoneWrites, OtherOwner, Link };
+// The last: the file's folder anyone may write, the file itself the player's.
+enum How { EveryoneWrites, OtherOwner, Link, FolderEveryoneWrites };
 
 // Gives a file that a test gave to another Unix user back to root, so that
 // the test's folder can be removed (Wine shows it read-only otherwise).
@@ -166,6 +167,10 @@ QString plant(const QString& path, How how, const QString& target)
     switch (how) {
     case EveryoneWrites:
         return letEveryoneWrite(path) ? QString() : QStringLiteral("SetFileSecurityW failed");
+    case FolderEveryoneWrites:
+        return letEveryoneWrite(platform::parentPath(path))
+                   ? QString()
+                   : QStringLiteral("SetFileSecurityW failed on the folder");
     case OtherOwner:
         // Windows gives a file to another owner only with the restore
         // privilege; Wine shows a Unix owner, which root can change.
@@ -184,8 +189,7 @@ QString plant(const QString& path, How how, const QString& target)
                                            INVALID_FILE_ATTRIBUTES;
                  ++i)
                 QTest::qWait(50);
-            return platform::win::attributesOf(platform::win::wide(path)) !=
-                           INVALID_FILE_ATTRIBUTES
+            return platform::win::attributesOf(platform::win::wide(path)) != INVALID_FILE_ATTRIBUTES
                        ? QString()
                        : QStringLiteral("no ln to make a Unix link");
         }
@@ -216,11 +220,13 @@ private Q_SLOTS:
     void heldUntilStarted();
     void dosBoxSettings_data();
     void dosBoxSettings();
+    void dosProgramPassedOver();
 };
 
 void TestWinTrust::decision_data()
 {
-    QTest::addColumn<QString>("sddl"); // {me} the player, {other} another user, {ti} TrustedInstaller
+    QTest::addColumn<QString>(
+        "sddl"); // {me} the player, {other} another user, {ti} TrustedInstaller
     QTest::addColumn<bool>("trusted");
 
     QTest::newRow("the player's, as made in the profile")
@@ -232,7 +238,8 @@ void TestWinTrust::decision_data()
     QTest::newRow("an empty access list: nobody may do anything") << "O:{me}D:" << true;
     QTest::newRow("others may change its attributes only")
         << "O:{me}D:(A;;FA;;;{me})(A;;0x100;;;WD)" << true;
-    QTest::newRow("a write for new files only") << "O:{me}D:(A;;FA;;;{me})(A;OICIIO;FA;;;WD)" << true;
+    QTest::newRow("a write for new files only")
+        << "O:{me}D:(A;;FA;;;{me})(A;OICIIO;FA;;;WD)" << true;
     QTest::newRow("a denial") << "O:{me}D:(A;;FA;;;{me})(D;;FA;;;WD)" << true;
     QTest::newRow("the owner's rights") << "O:BAD:(A;;FA;;;OW)" << true;
 
@@ -244,11 +251,14 @@ void TestWinTrust::decision_data()
     QTest::newRow("Users may append") << "O:{me}D:(A;;FA;;;{me})(A;;0x4;;;BU)" << false;
     QTest::newRow("Authenticated Users may modify")
         << "O:BAD:(A;;FA;;;BA)(A;;0x1301bf;;;AU)" << false;
-    QTest::newRow("another user may write data") << "O:{me}D:(A;;FA;;;{me})(A;;0x2;;;{other})" << false;
+    QTest::newRow("another user may write data")
+        << "O:{me}D:(A;;FA;;;{me})(A;;0x2;;;{other})" << false;
     QTest::newRow("another user may change the access list")
         << "O:{me}D:(A;;FA;;;{me})(A;;WD;;;{other})" << false;
-    QTest::newRow("another user may take it over") << "O:{me}D:(A;;FA;;;{me})(A;;WO;;;{other})" << false;
-    QTest::newRow("another user may delete it") << "O:{me}D:(A;;FA;;;{me})(A;;SD;;;{other})" << false;
+    QTest::newRow("another user may take it over")
+        << "O:{me}D:(A;;FA;;;{me})(A;;WO;;;{other})" << false;
+    QTest::newRow("another user may delete it")
+        << "O:{me}D:(A;;FA;;;{me})(A;;SD;;;{other})" << false;
     QTest::newRow("Everyone, generic write") << "O:{me}D:(A;;GW;;;WD)" << false;
     QTest::newRow("Users, generic all") << "O:SYD:(A;;GA;;;BU)" << false;
     QTest::newRow("Guests may write") << "O:{me}D:(A;;FA;;;{me})(A;;FW;;;BG)" << false;
@@ -294,9 +304,11 @@ void TestWinTrust::plantedProgram_data()
     QTest::newRow("port as a link") << "eduke32.exe" << int(Link) << "eduke32.exe";
     QTest::newRow("game program anyone may write")
         << "DUKE3D.EXE" << int(EveryoneWrites) << "duke3d.exe";
-    QTest::newRow("game program of another user") << "duke3d.exe" << int(OtherOwner)
-                                                  << "duke3d.exe";
+    QTest::newRow("game program of another user")
+        << "duke3d.exe" << int(OtherOwner) << "duke3d.exe";
     QTest::newRow("network launcher as a link") << "COMMIT.EXE" << int(Link) << "commit.exe";
+    QTest::newRow("port in a folder anyone may write")
+        << "eduke32.exe" << int(FolderEveryoneWrites) << "eduke32.exe";
 }
 
 void TestWinTrust::plantedProgram()
@@ -323,9 +335,19 @@ void TestWinTrust::plantedProgram()
     const int net = onPath == u"commit.exe" ? 1 : 0;
     const launch::StartRequest request{game.dukeVerz(), net, QStringLiteral("2"), game.gameDir(),
                                        QStringLiteral("ARENA.MAP")};
-    QCOMPARE(launch::describePlan(launch::planStart(request)),
-             QStringLiteral("Startet %1 aus dem Suchpfad (PATH)")
-                 .arg(onPath == u"eduke32.exe" ? QStringLiteral("eduke32") : onPath));
+    // The tip names the file passed over, and why.
+    const QString tip = launch::describePlan(launch::planStart(request));
+    QVERIFY2(
+        tip.startsWith(QStringLiteral("Startet %1 aus dem Suchpfad (PATH)\n\n")
+                           .arg(onPath == u"eduke32.exe" ? QStringLiteral("eduke32") : onPath)),
+        qPrintable(tip));
+    const QString why = how == Link         ? QStringLiteral("es ist eine Verknüpfung")
+                        : how == OtherOwner ? QStringLiteral("die Datei gehört einem anderen")
+                        : how == EveryoneWrites
+                            ? QStringLiteral("andere Benutzer dürfen die Datei ändern")
+                            : QStringLiteral("andere Benutzer dürfen in ihrem Ordner");
+    QVERIFY2(tip.contains(QStringLiteral("%1\" wurde übergangen: %2").arg(name, why)),
+             qPrintable(tip));
     if (net == 0) {
         QCOMPARE(launch::Startaktion(request).value_or(NoMessage), NoMessage);
         QTRY_VERIFY(fake::hasRecord(recordOf(game, QStringLiteral("path"))));
@@ -379,6 +401,7 @@ void TestWinTrust::dosBoxSettings_data()
     QTest::newRow("anyone may write it") << int(EveryoneWrites) << false;
     QTest::newRow("another user's") << int(OtherOwner) << false;
     QTest::newRow("a link") << int(Link) << false;
+    QTest::newRow("in a folder anyone may write") << int(FolderEveryoneWrites) << false;
 }
 
 void TestWinTrust::dosBoxSettings()
@@ -404,6 +427,31 @@ void TestWinTrust::dosBoxSettings()
         QCOMPARE(*got, settings);
         QVERIFY(!platform::readTrustedFile(game.gameDir(), QStringLiteral("dosbox.conf"), 10));
     }
+}
+
+// The DOS program counts by the same rule: in a folder anyone may write it
+// is not run in DOSBox, and the start says which file and why.
+void TestWinTrust::dosProgramPassedOver()
+{
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    fake::writeProgram(game.path(QStringLiteral("bin/DOSBox.exe")),
+                       recordOf(game, QStringLiteral("dosbox")));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    game.write(QStringLiteral("game/DUKE3D.EXE"), QByteArray("MZP\x00\x02\x00", 6));
+    game.write(QStringLiteral("game/ARENA.MAP"), "map");
+    const QString reason =
+        plant(game.path(QStringLiteral("game/DUKE3D.EXE")), FolderEveryoneWrites, {});
+    if (!reason.isEmpty())
+        QSKIP(qPrintable(reason));
+    const launch::StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.gameDir(),
+                                       QStringLiteral("ARENA.MAP")};
+    QCOMPARE(launch::planStart(request).route, launch::Route::DosProgramRefused);
+    const QString message = launch::Startaktion(request).value_or(NoMessage);
+    QVERIFY2(message.contains(QStringLiteral("DUKE3D.EXE wird nicht gestartet")) &&
+                 message.contains(QStringLiteral("andere Benutzer dürfen in ihrem Ordner")),
+             qPrintable(message));
+    QCOMPARE(fake::starts(recordOf(game, QStringLiteral("dosbox"))), 0);
 }
 
 QTEST_GUILESS_MAIN(TestWinTrust)
