@@ -1,5 +1,6 @@
-#include "platform/paths.h"
 #include "platform/win32/durablewin.h"
+
+#include "platform/paths.h"
 #include "platform/win32/winio.h"
 
 #include <QRandomGenerator>
@@ -7,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <shlobj.h>
 #include <vector>
+#include <shlobj.h>
 
 // The disk side of the profile files on Windows. Windows' own
 // WritePrivateProfileString rewrites a file in place, so a crash can leave it
@@ -122,8 +123,8 @@ bool resolveTarget(const char* path, std::string& target, struct stat& st, bool&
             // A link whose text cannot be read: the file the system opens
             // through it, if any.
             const Handle through(::CreateFileW(current.c_str(), FILE_READ_ATTRIBUTES, ShareAll,
-                                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                               nullptr));
+                                               nullptr, OPEN_EXISTING,
+                                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
             next = through.valid() ? win::finalPath(through.get()) : std::wstring();
             // A name that stays its own tells nothing about where it leads:
             // not written through.

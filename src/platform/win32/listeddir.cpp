@@ -1,6 +1,5 @@
-#include "platform/listeddir.h"
-
 #include "platform/filecopy.h"
+#include "platform/listeddir.h"
 #include "platform/namelist.h"
 #include "platform/paths.h"
 #include "platform/trash.h"

@@ -1,10 +1,11 @@
 #include "platform/network.h"
 
-#include <iphlpapi.h>
-#include <memory>
-#include <vector>
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <iphlpapi.h>
+
+#include <memory>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -60,7 +61,8 @@ QStringList ownIPv4Addresses()
     QStringList addresses;
     for (auto* adapter = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter;
          adapter = adapter->Next) {
-        if (adapter->OperStatus != IfOperStatusUp || adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK)
+        if (adapter->OperStatus != IfOperStatusUp ||
+            adapter->IfType == IF_TYPE_SOFTWARE_LOOPBACK)
             continue;
         for (const IP_ADAPTER_UNICAST_ADDRESS* u = adapter->FirstUnicastAddress; u; u = u->Next) {
             const sockaddr* sa = u->Address.lpSockaddr;

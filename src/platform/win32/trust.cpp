@@ -245,3 +245,68 @@ bool readHeld(const HeldFile& held, QFile& file)
 }
 
 } // namespace platform::win
+
+// What the window and the start say of the rule, with Windows' remedies.
+namespace platform {
+
+QString passedOverText(const PassedOver& passed)
+{
+    const QString folder = parentPath(passed.path);
+    QString why;
+    switch (passed.why) {
+    case Distrust::Link:
+        why = QStringLiteral("es ist eine Verknüpfung (ein Link), und einem Link im "
+                             "Spielverzeichnis folgt Marvolt nicht. Abhilfe: die Datei selbst "
+                             "an seine Stelle legen");
+        break;
+    case Distrust::FileOwner:
+        why = QStringLiteral("die Datei gehört einem anderen Benutzer. Abhilfe: unter "
+                             "\"Eigenschaften\" > \"Sicherheit\" > \"Erweitert\" den Besitz "
+                             "übernehmen");
+        break;
+    case Distrust::FileWritable:
+        why = QStringLiteral("andere Benutzer dürfen die Datei ändern. Abhilfe: in ihren "
+                             "Sicherheitseinstellungen (\"Eigenschaften\" > \"Sicherheit\") "
+                             "das Schreiben nur sich selbst und den Administratoren erlauben");
+        break;
+    case Distrust::FolderOwner:
+        why = QStringLiteral("ihr Ordner \"%1\" gehört einem anderen Benutzer. Abhilfe: unter "
+                             "\"Eigenschaften\" > \"Sicherheit\" > \"Erweitert\" den Besitz "
+                             "übernehmen")
+                  .arg(folder);
+        break;
+    case Distrust::FolderWritable:
+        why = QStringLiteral("andere Benutzer dürfen in ihrem Ordner \"%1\" Dateien anlegen "
+                             "und austauschen. Abhilfe: in den Sicherheitseinstellungen des "
+                             "Ordners (\"Eigenschaften\" > \"Sicherheit\") das Schreiben nur "
+                             "sich selbst und den Administratoren erlauben")
+                  .arg(folder);
+        break;
+    case Distrust::EveryoneWrites:
+        return QStringLiteral("\"%1\" wurde übergangen: das Laufwerk kennt keine "
+                              "Zugriffsrechte (etwa FAT), jeder darf dort jede Datei ändern. "
+                              "Bitte ein Spielprogramm unter \"Datei\" > \"Spielprogramm "
+                              "wählen\" > \"Durchsuchen...\" mit seinem Pfad wählen, oder das "
+                              "Spiel auf ein NTFS-Laufwerk kopieren.")
+            .arg(passed.path);
+    }
+    return QStringLiteral("\"%1\" wurde übergangen: %2, oder ein Spielprogramm mit seinem Pfad "
+                          "wählen.")
+        .arg(passed.path, why);
+}
+
+QString exposedProgramText(const ProgramLookup& program)
+{
+    if (!program.exposed)
+        return {};
+    const QString who = *program.exposed == Distrust::FileWritable ? QStringLiteral("die Datei")
+                                                                   : QStringLiteral("ihren Ordner");
+    return QStringLiteral("Achtung: andere Benutzer dürfen %1 ändern (\"%2\"). Marvolt startet "
+                          "genau die Datei, die es beim Start geprüft hat; Dateien neben ihr "
+                          "(etwa DLLs) könnten aber andere hingelegt haben. Sicherer ist es, "
+                          "das Schreiben dort nur sich selbst und den Administratoren zu "
+                          "erlauben.")
+        .arg(who, program.path);
+}
+
+} // namespace platform
