@@ -235,7 +235,7 @@ QString passedOverText(const PassedOver& passed)
                               "ändern, wie auf einem Laufwerk, das jedem alle Dateien gibt "
                               "(FAT oder NTFS, eingebunden mit umask=000). Dort ändert chmod "
                               "nichts: bitte ein Spielprogramm unter \"Datei\" > "
-                              "\"Spielprogramm wählen\" > \"Durchsuchen...\" mit seinem Pfad "
+                              "\"Spielprogramm wählen\" > \"Durchsuchen…\" mit seinem Pfad "
                               "wählen, oder das Spiel in einen eigenen Ordner kopieren.")
             .arg(passed.path);
     }

@@ -286,7 +286,7 @@ QString passedOverText(const PassedOver& passed)
         return QStringLiteral("\"%1\" wurde übergangen: das Laufwerk kennt keine "
                               "Zugriffsrechte (etwa FAT), jeder darf dort jede Datei ändern. "
                               "Bitte ein Spielprogramm unter \"Datei\" > \"Spielprogramm "
-                              "wählen\" > \"Durchsuchen...\" mit seinem Pfad wählen, oder das "
+                              "wählen\" > \"Durchsuchen…\" mit seinem Pfad wählen, oder das "
                               "Spiel auf ein NTFS-Laufwerk kopieren.")
             .arg(passed.path);
     }
