@@ -6,6 +6,7 @@
 #include "ui/texts.h"
 #include "ui/windowhelpers.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -64,6 +65,8 @@ frmKonfig::frmKonfig(const QString& dukeVerz, const QList<install::Installation>
             cboGefunden->addItem(
                 ui::text::GefundenEintrag.arg(installation.title(), installation.folder));
         cboGefunden->setCurrentIndex(-1);
+        // The opened list shows the folders whole.
+        cboGefunden->view()->setMinimumWidth(cboGefunden->view()->sizeHintForColumn(0));
         setTabOrder(cboGefunden, Drive1);
         cboGefunden->setFocus(); // Up and Down pick, Enter takes the pick
         connect(cboGefunden, &QComboBox::currentIndexChanged, this,
