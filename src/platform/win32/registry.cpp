@@ -24,7 +24,8 @@ QString readString(HKEY rootKey, const QString& key, const QString& name, REGSAM
                       &open.handle) != ERROR_SUCCESS)
         return {};
     const LPCWSTR valueName = name.isEmpty() ? nullptr : reinterpret_cast<LPCWSTR>(name.utf16());
-    const DWORD flags = RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ;
+    // REG_EXPAND_SZ values come expanded, as REG_SZ.
+    const DWORD flags = RRF_RT_REG_SZ;
     DWORD bytes = 0;
     if (RegGetValueW(open.handle, nullptr, valueName, flags, nullptr, nullptr, &bytes) !=
             ERROR_SUCCESS ||
