@@ -14,7 +14,7 @@ marvolt_install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev cmake ninja-build g++)
+MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev zlib1g-dev cmake ninja-build g++)
 # Building the .deb, one package a line.
 MARVOLT_PACKAGE_PACKAGES=(
   dpkg-dev # dpkg-shlibdeps reads the binary's dependencies
@@ -23,6 +23,7 @@ MARVOLT_PACKAGE_PACKAGES=(
 )
 # What the tests need besides the build, one package a line.
 MARVOLT_TEST_PACKAGES=(
+  libqt6sql6-sqlite  # Qt's SQLite driver: reading a Lutris game library
   desktop-file-utils # desktop-file-validate on the installed entry
   appstream          # appstreamcli validate on the installed metainfo
   dosbox             # the real DOSBox, run headless with a DOS program of the tests
@@ -51,6 +52,7 @@ MARVOLT_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # by that script.
 MARVOLT_WINDOWS_PACKAGES=(
   g++-mingw-w64-x86-64-posix # the cross compiler with POSIX threads, which Qt needs
+  libz-mingw-w64-dev         # zlib for it, linked statically (the editions' CRC-32)
   wine                       # runs the tests and the installer (Wine 8: the command is wine)
   wine64                     # its 64-bit half
   nsis                       # makensis builds the installer

@@ -163,3 +163,29 @@ convert -page +0+0 "$shots/main.png" \
 rm -rf "$shots"
 echo "$out/tooltip.png"
 xdotool mousemove 1599 1199
+
+# The first start with no game directory stored and two installations found:
+# the World Tour in Steam's library, the Atomic Edition where GOG's installer
+# puts it. Each DUKE3D.GRP is a sparse file of the edition's size whose last
+# four bytes make its CRC-32 come out as the edition's (never a game file).
+kill "$marvolt"
+wait "$marvolt" 2>/dev/null || true
+marvolt=
+grp() { # FOLDER TAIL
+  mkdir -p "$1"
+  truncate -s 44356544 "$1/DUKE3D.GRP"
+  printf "$2" >>"$1/DUKE3D.GRP"
+}
+tour="Duke Nukem 3D Twentieth Anniversary World Tour"
+mkdir -p "$XDG_DATA_HOME/Steam/steamapps"
+printf '"AppState"\n{\n\t"appid"\t\t"434050"\n\t"installdir"\t\t"%s"\n}\n' "$tour" \
+  >"$XDG_DATA_HOME/Steam/steamapps/appmanifest_434050.acf"
+grp "$XDG_DATA_HOME/Steam/steamapps/common/$tour" '\xec\x13\x69\x2b'
+grp "$HOME/GOG Games/Duke Nukem 3D Atomic Edition/data" '\x0b\x14\x05\xe2'
+printf '[Marvolt]\r\nNetzwerk=0\r\n' >"$XDG_CONFIG_HOME/marvolt/profile.ini"
+"$root/build/release/marvolt" &
+marvolt=$!
+dialog=$(find_window 'Duke Verzeichnis')
+shoot "$dialog" gamedir-found.png
+keys "$dialog" alt+a
+closed "$dialog"

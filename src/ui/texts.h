@@ -42,6 +42,13 @@ inline const QString Spielername = QStringLiteral("Sp&ielername");
 inline const QString DukeVerzeichnis = QStringLiteral("Duke Verzeichnis");
 inline const QString Uebernehmen = QStringLiteral("&Übernehmen");
 inline const QString Abbruch = QStringLiteral("&Abbruch");
+// The game installations found: %1 the pick's name, "Duke Nukem 3D: Atomic
+// Edition (GOG)"; with several and none picked, %1 their number.
+inline const QString Gefunden = QStringLiteral("Gefunden: %1");
+inline const QString GefundenAnzahl = QStringLiteral("Gefunden: %1 Installationen des Spiels");
+// One entry of the pick: %1 the name, %2 the folder.
+inline const QString GefundenEintrag = QStringLiteral("%1 in %2");
+inline const QString GefundeneSpiele = QStringLiteral("Gefundene Installationen des Spiels");
 
 // The window that chooses the program a start runs.
 inline const QString Spielprogramm = QStringLiteral("Spielprogramm");

@@ -1,0 +1,100 @@
+#include "install/finder.h"
+
+#include "install/grpfile.h"
+#include "install/texts.h"
+#include "launch/engines.h"
+#include "platform/paths.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+
+namespace install {
+
+namespace {
+
+QString editionName(const Edition* edition)
+{
+    if (!edition)
+        return text::Unbekannt;
+    static const struct {
+        const char* id;
+        const QString& name;
+    } names[] = {{"atomic", text::Atomic},           {"worldtour", text::WorldTour},
+                 {"plutonium", text::Plutonium},     {"v13d", text::V13d},
+                 {"shareware13", text::Shareware13}, {"shareware11", text::Shareware11},
+                 {"shareware10", text::Shareware10}};
+    for (const auto& n : names)
+        if (std::strcmp(n.id, edition->id) == 0)
+            return n.name;
+    return text::Unbekannt;
+}
+
+QString storeName(Store store)
+{
+    switch (store) {
+    case Store::Gog:
+        return text::Gog;
+    case Store::Heroic:
+        return text::Heroic;
+    case Store::Lutris:
+        return text::Lutris;
+    case Store::Steam:
+        return text::Steam;
+    case Store::SteamFlatpak:
+        return text::SteamFlatpak;
+    case Store::Zoom:
+        return text::Zoom;
+    case Store::Realms:
+        return text::Realms;
+    case Store::Package:
+        return text::Package;
+    }
+    return {};
+}
+
+} // namespace
+
+QString Installation::title() const
+{
+    const QString t = text::Title.arg(editionName(edition), storeName(store));
+    return shareware() ? text::KeineEigenenKarten.arg(t) : t;
+}
+
+QList<Installation> examinePlaces(const QList<Place>& places)
+{
+    CrcCache cache(CrcCache::defaultFile());
+    QList<Installation> found;
+    QSet<QString> seen;
+    for (const Place& place : places) {
+        const QString folder = platform::cleanDirPath(place.folder);
+        if (!platform::isAbsolutePath(folder))
+            continue;
+        const QString resolved = platform::resolvedPath(folder);
+        if (resolved.isEmpty() || seen.contains(resolved))
+            continue; // gone, or found before by another way
+        const auto grp = examineFolder(folder, cache);
+        if (!grp)
+            continue;
+        seen.insert(resolved);
+        found.append({folder, place.store, grp->edition,
+                      !launch::availableEngines(folder, false).isEmpty()});
+    }
+    cache.save();
+    std::stable_sort(found.begin(), found.end(), [](const Installation& a, const Installation& b) {
+        if (a.shareware() != b.shareware())
+            return b.shareware();
+        if (a.startable != b.startable)
+            return a.startable;
+        return editionRank(a.edition) < editionRank(b.edition);
+    });
+    return found;
+}
+
+QList<Installation> findInstallations()
+{
+    return examinePlaces(storePlaces());
+}
+
+} // namespace install

@@ -1,0 +1,128 @@
+#include "install/grpfile.h"
+
+#include "platform/paths.h"
+#include "platform/profile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <zlib.h>
+
+namespace install {
+
+namespace {
+const QString GrpName = QStringLiteral("DUKE3D.GRP");
+constexpr qint64 MaxCacheFile = 1 << 20;
+constexpr int MaxCacheEntries = 64; // a few game folders, each seen now and then
+} // namespace
+
+// One line per GRP: CRC (8 hex digits), size, modification time in ms, the
+// path's bytes in hex (so blanks and any byte survive).
+CrcCache::CrcCache(const QString& file) : m_file(file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly) || in.size() > MaxCacheFile)
+        return;
+    const QList<QByteArray> lines = in.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 4 || f[0].size() != 8)
+            continue;
+        bool okCrc = false, okSize = false, okTime = false;
+        const Entry e{f[1].toLongLong(&okSize), f[2].toLongLong(&okTime), f[0].toUInt(&okCrc, 16)};
+        const QByteArray path = QByteArray::fromHex(f[3]);
+        if (okCrc && okSize && okTime && !path.isEmpty() && m_entries.size() < MaxCacheEntries)
+            m_entries.insert(platform::decodeName(path), e);
+    }
+}
+
+QString CrcCache::defaultFile()
+{
+    return platform::joinPath(platform::splitPath(platform::userProfilePath()).dir,
+                              QStringLiteral("grpcrc.txt"));
+}
+
+std::optional<std::uint32_t> CrcCache::find(const QString& path, std::int64_t bytes,
+                                            std::int64_t mtimeMs) const
+{
+    const auto it = m_entries.constFind(path);
+    if (it == m_entries.cend() || it->bytes != bytes || it->mtimeMs != mtimeMs)
+        return std::nullopt;
+    return it->crc;
+}
+
+void CrcCache::insert(const QString& path, std::int64_t bytes, std::int64_t mtimeMs,
+                      std::uint32_t crc)
+{
+    if (!m_entries.contains(path) && m_entries.size() >= MaxCacheEntries)
+        m_entries.erase(m_entries.begin()); // any one: the cache only saves time
+    m_entries.insert(path, {bytes, mtimeMs, crc});
+    m_changed = true;
+}
+
+void CrcCache::save()
+{
+    if (!m_changed)
+        return;
+    QDir().mkpath(platform::splitPath(m_file).dir);
+    QSaveFile out(m_file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        out.write(QByteArray::number(it->crc, 16).rightJustified(8, '0') + ' ' +
+                  QByteArray::number(it->bytes) + ' ' + QByteArray::number(it->mtimeMs) + ' ' +
+                  platform::encodeName(it.key()).toHex() + '\n');
+    if (out.commit())
+        m_changed = false;
+}
+
+std::optional<std::uint32_t> fileCrc32(const QString& path, std::int64_t expectedBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    uLong crc = crc32(0, nullptr, 0);
+    std::int64_t total = 0;
+    for (;;) {
+        const qint64 got = file.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.constData()), uInt(got));
+        total += got;
+        if (total > expectedBytes)
+            return std::nullopt; // grew while read
+    }
+    if (total != expectedBytes)
+        return std::nullopt;
+    return std::uint32_t(crc);
+}
+
+std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache)
+{
+    const QString name = platform::findEntryNoCase(folder, GrpName, platform::EntryKind::File);
+    if (name.isEmpty())
+        return std::nullopt;
+    const QString grp = platform::joinPath(folder, name);
+    const QFileInfo info(grp);
+    GrpFacts facts{grp, info.size(), nullptr};
+    if (!sizeIsKnown(facts.bytes))
+        return facts;
+    const std::int64_t mtime = info.lastModified().toMSecsSinceEpoch();
+    std::optional<std::uint32_t> crc = cache.find(grp, facts.bytes, mtime);
+    if (!crc) {
+        crc = fileCrc32(grp, facts.bytes);
+        if (crc)
+            cache.insert(grp, facts.bytes, mtime, *crc);
+    }
+    if (crc)
+        facts.edition = editionOf(facts.bytes, *crc);
+    return facts;
+}
+
+} // namespace install

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "install/editions.h"
+
+#include <QHash>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// Whether a folder is a game folder (it holds DUKE3D.GRP in any letter case)
+// and which edition its GRP is. A GRP's CRC-32 costs a read of up to 44 MB,
+// so it is computed only for a size some edition has, and kept per path, size
+// and modification time in a small cache file beside the profile.
+namespace install {
+
+class CrcCache {
+public:
+    // Reads the cache file; a missing or damaged file is an empty cache.
+    explicit CrcCache(const QString& file);
+    // The cache in the profile's folder.
+    static QString defaultFile();
+
+    std::optional<std::uint32_t> find(const QString& path, std::int64_t bytes,
+                                      std::int64_t mtimeMs) const;
+    void insert(const QString& path, std::int64_t bytes, std::int64_t mtimeMs, std::uint32_t crc);
+    // Writes the file back when something was added; a failed write only
+    // costs the next search its time.
+    void save();
+
+private:
+    struct Entry {
+        std::int64_t bytes;
+        std::int64_t mtimeMs;
+        std::uint32_t crc;
+    };
+    QString m_file;
+    QHash<QString, Entry> m_entries;
+    bool m_changed = false;
+};
+
+struct GrpFacts {
+    QString grpPath;
+    std::int64_t bytes = 0;
+    const Edition* edition = nullptr; // null: "unbekannte Fassung"
+};
+
+// The GRP of `folder` and its edition; nothing when the folder holds none.
+std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache);
+
+// The CRC-32 of a whole file (zlib's); nothing when it cannot be read whole.
+std::optional<std::uint32_t> fileCrc32(const QString& path, std::int64_t expectedBytes);
+
+} // namespace install

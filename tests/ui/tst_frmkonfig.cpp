@@ -1,0 +1,165 @@
+// The game-directory dialog with the game installations it found: the line
+// naming the pick, the pick by keys, the default that Enter takes.
+#include "common/maincontrols.h"
+#include "common/testgame.h"
+#include "common/testgrp.h"
+#include "ui/frmKonfig.h"
+#include "ui/frmMain.h"
+#include "ui/listboxes.h"
+#include "ui/windowhelpers.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+const QString AtomicHeroic = QStringLiteral("Duke Nukem 3D: Atomic Edition (GOG über Heroic)");
+const QString WorldTourSteam = QStringLiteral("Duke Nukem 3D: 20th Anniversary World Tour (Steam)");
+
+void writeGrp(const TestGame& game, const QString& folder, testgrp::Grp grp)
+{
+    game.mkdir(folder);
+    QVERIFY(testgrp::writeGrp(game.path(folder + "/DUKE3D.GRP"), grp.bytes, grp.crc));
+}
+
+// Two installations: the World Tour from Steam (found first) and the Atomic
+// Edition through Heroic (the better edition, so the default).
+struct TwoFound {
+    QString steam, heroic;
+    explicit TwoFound(const TestGame& game)
+    {
+        const QString dir = "Duke Nukem 3D Twentieth Anniversary World Tour";
+        game.write("data/Steam/steamapps/appmanifest_434050.acf",
+                   "\"AppState\" { \"installdir\" \"" + dir.toUtf8() + "\" }");
+        writeGrp(game, "data/Steam/steamapps/common/" + dir, testgrp::WorldTour);
+        steam = game.path("data/Steam/steamapps/common/" + dir);
+        game.write("config/heroic/gog_store/installed.json",
+                   R"({"installed":[{"appName":"1207658730","install_path":")" +
+                       game.path("GOG/Duke").toUtf8() + R"("}]})");
+        writeGrp(game, "GOG/Duke", testgrp::Atomic);
+        heroic = game.path("GOG/Duke");
+    }
+};
+
+QStringList items(const QComboBox* box)
+{
+    QStringList list;
+    for (int i = 0; i < box->count(); ++i)
+        list.append(box->itemText(i));
+    return list;
+}
+
+} // namespace
+
+class tst_FrmKonfig : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstStartOpensOnTheBestAndEnterTakesIt();
+    void downPicksTheNextOne();
+    void fromTheMenuTheListStaysOnTheGameDirectory();
+    void sharewareIsNamedAsSuch();
+    void nothingFoundLeavesTheDialogAsItWas();
+};
+
+void tst_FrmKonfig::firstStartOpensOnTheBestAndEnterTakesIt()
+{
+    TestGame game;
+    const TwoFound found(game);
+    ModalDriver driver;
+    frmMain main;
+    const MainControls c(main);
+    driver.then([&](QWidget* w) {
+        auto* dialog = qobject_cast<frmKonfig*>(w);
+        QVERIFY(dialog && dialog->lblGefunden && dialog->cboGefunden);
+        QCOMPARE(dialog->lblGefunden->text(), "Gefunden: " + AtomicHeroic);
+        QCOMPARE(items(dialog->cboGefunden), (QStringList{AtomicHeroic + " in " + found.heroic,
+                                                          WorldTourSteam + " in " + found.steam}));
+        QCOMPARE(dialog->cboGefunden->currentIndex(), 0);
+        QCOMPARE(dialog->Dir1->path(), found.heroic);
+        QCOMPARE(dialog->focusWidget(), dialog->cboGefunden);
+        QTest::keyClick(dialog->cboGefunden, Qt::Key_Return);
+    });
+    main.Form_Load();
+    QCOMPARE(driver.dialogsSeen(), 1);
+    QCOMPARE(main.dukeVerz(), found.heroic + '/');
+    QCOMPARE(c.Dir1->path(), found.heroic);
+    QVERIFY(game.profile().contains("DukeDir=" + found.heroic.toUtf8() + "/\r\n"));
+}
+
+void tst_FrmKonfig::downPicksTheNextOne()
+{
+    TestGame game;
+    const TwoFound found(game);
+    frmKonfig dialog(QString{});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClick(dialog.cboGefunden, Qt::Key_Down);
+    QCOMPARE(dialog.lblGefunden->text(), "Gefunden: " + WorldTourSteam);
+    QCOMPARE(dialog.Dir1->path(), found.steam);
+    QTest::keyClick(dialog.cboGefunden, Qt::Key_Up);
+    QCOMPARE(dialog.Dir1->path(), found.heroic);
+    QTest::keyClick(dialog.cboGefunden, Qt::Key_Down);
+    QTest::keyClick(dialog.cboGefunden, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.chosenDukeVerz(), found.steam + '/');
+}
+
+void tst_FrmKonfig::fromTheMenuTheListStaysOnTheGameDirectory()
+{
+    TestGame game;
+    const TwoFound found(game);
+    {
+        frmKonfig dialog(game.dukeVerz());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QCOMPARE(dialog.Dir1->path(), game.gameDir());
+        QCOMPARE(dialog.cboGefunden->currentIndex(), -1);
+        QCOMPARE(dialog.cboGefunden->count(), 2);
+        QCOMPARE(dialog.lblGefunden->text(),
+                 QStringLiteral("Gefunden: 2 Installationen des Spiels"));
+        QTest::keyClick(dialog.cboGefunden, Qt::Key_Down); // the first
+        QCOMPARE(dialog.Dir1->path(), found.heroic);
+        dialog.cmdCancel->click();
+        QCOMPARE(dialog.chosenDukeVerz(), QString());
+    }
+    // The game directory is one of them: that one is the pick.
+    frmKonfig dialog(found.steam + '/');
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.cboGefunden->currentIndex(), 1);
+    QCOMPARE(dialog.lblGefunden->text(), "Gefunden: " + WorldTourSteam);
+    QCOMPARE(dialog.Dir1->path(), found.steam);
+}
+
+void tst_FrmKonfig::sharewareIsNamedAsSuch()
+{
+    TestGame game;
+    game.write("data/applications/gog_com-Duke_Nukem_3D_Atomic_Edition_1.desktop",
+               "[Desktop Entry]\nPath=" + game.path("sw").toUtf8() + "\n");
+    writeGrp(game, "sw", testgrp::Shareware11);
+    frmKonfig dialog(game.dukeVerz());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.lblGefunden->text(),
+             QStringLiteral("Gefunden: Duke Nukem 3D Shareware 1.1 (GOG) – Shareware: spielt "
+                            "keine eigenen Karten"));
+    QCOMPARE(dialog.Dir1->path(), game.gameDir());
+}
+
+void tst_FrmKonfig::nothingFoundLeavesTheDialogAsItWas()
+{
+    TestGame game;
+    writeGrp(game, "home/elsewhere", testgrp::Atomic); // no store names it
+    frmKonfig dialog(QString{});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(!dialog.lblGefunden);
+    QVERIFY(!dialog.cboGefunden);
+    QCOMPARE(dialog.size(), QSize(ui::twips(&dialog, 2760), ui::twips(&dialog, 2565)));
+    QCOMPARE(dialog.focusWidget(), dialog.Drive1);
+}
+
+QTEST_MAIN(tst_FrmKonfig)
+#include "tst_frmkonfig.moc"
