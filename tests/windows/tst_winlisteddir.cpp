@@ -11,8 +11,11 @@
 #include <QTest>
 
 // A folder of the map lists, shared with another user, who swaps it for
-// another folder or a junction after it was listed: the map handler still
-// acts on the folder as listed, never on what its path leads to now.
+// another folder or a junction after it was listed: each action opens the
+// folder anew and checks that it is the one listed, so it is refused and
+// reaches nothing, neither what the path leads to now nor the folder moved
+// away. (No handle is kept open between actions: on Windows it would keep a
+// folder that someone removes in place until it closes.)
 class TestWinListedDir : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -109,31 +112,13 @@ void TestWinListedDir::actsOnTheFoldersAsListed()
     for (qsizetype i = 0; i < elsewhere.size(); ++i)
         QCOMPARE(entries(elsewhere[i]), before[i]);
     QCOMPARE(game.read("game/maps/arena.map"), "private map");
-    // Wine renames and removes by the path a handle was opened by: there the
-    // action is refused and leaves the listed folders as they were too. On
-    // Windows it reaches them.
-    const bool done = !underWine();
-    if (!done || (action == "trash" && refused == "no trash")) {
-        QVERIFY(!refused.isEmpty());
-        QCOMPARE(entries(game.path("game/maps-listed")), QStringList{"arena.map"});
-        QCOMPARE(entries(game.path("game/target-listed")), QStringList());
-    } else {
-        QCOMPARE(refused, QString());
-        const bool sourceStays = action == "copy";
-        QCOMPARE(entries(game.path("game/maps-listed")),
-                 sourceStays ? QStringList{"arena.map"} : QStringList());
-        const bool targetGets = action == "copy" || action == "move";
-        QCOMPARE(entries(game.path("game/target-listed")),
-                 targetGets ? QStringList{"arena.map"} : QStringList());
-        if (targetGets)
-            QCOMPARE(game.read("game/target-listed/arena.map"), "shared map");
-    }
-    // The listing reads the folder as listed too.
+    // The action is refused: the listed folders stay as they were too.
+    QVERIFY(!refused.isEmpty());
+    QCOMPARE(entries(game.path("game/maps-listed")), QStringList{"arena.map"});
+    QCOMPARE(entries(game.path("game/target-listed")), QStringList());
     platform::NameList files;
-    QCOMPARE(platform::readDirectory(to, {nullptr, [](QByteArrayView) { return true; }}, nullptr,
-                                     &files),
-             std::nullopt);
-    QCOMPARE(files.size(), entries(game.path("game/target-listed")).size());
+    QVERIFY(platform::readDirectory(to, {nullptr, [](QByteArrayView) { return true; }}, nullptr,
+                                    &files));
     // The map handler looks first and says so.
     QVERIFY(!platform::isUnchanged(from));
     QVERIFY(!platform::isUnchanged(to));

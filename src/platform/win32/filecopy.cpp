@@ -13,10 +13,12 @@
 #include <vector>
 #include <winternl.h>
 
-// Every action here opens the entries of held directories relative to their
-// handles (win::openBelow) and renames and removes through the handles it
-// opened: a folder swapped for another or for a junction after it was listed
-// changes nothing. The path forms hold the directories for the one action.
+// Every action here opens each held directory once (win::openHeld: only
+// while its path still leads to the folder as listed), opens the entries
+// relative to that handle (win::openBelow), and renames and removes through
+// the handles it opened: a folder swapped for another or for a junction
+// after it was listed is refused, never reached. The path forms hold the
+// directories for the one action.
 namespace platform {
 
 namespace {
@@ -35,11 +37,6 @@ CopyOutcome failed(const RunTimeError& error)
 bool isExists(DWORD error)
 {
     return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
-}
-
-HANDLE heldHandle(const ListedDirectory& dir)
-{
-    return dir.held()->dir.get();
 }
 
 bool setAttributes(HANDLE file, DWORD attributes, const FILE_BASIC_INFO* times = nullptr)
@@ -166,12 +163,13 @@ CopyOutcome copyAs(const ListedDirectory& from, const QString& sourceName,
         return failed(to.openError());
     if (!from.isHeld())
         return failed(from.openError());
-    const std::wstring fromPath = win::heldPathNow(from);
-    if (fromPath.empty() || win::heldPathNow(to).empty())
+    const win::Handle fromDir = win::openHeld(from);
+    const win::Handle toDir = win::openHeld(to);
+    const std::wstring fromPath = fromDir.valid() ? win::finalPath(fromDir.get()) : std::wstring();
+    if (fromPath.empty() || !toDir.valid())
         return failed(makeError(err::PathFileAccess));
     RunTimeError why;
-    const win::Handle source =
-        openSource(heldHandle(from), fromPath, sourceName.toStdWString(), why);
+    const win::Handle source = openSource(fromDir.get(), fromPath, sourceName.toStdWString(), why);
     if (!source.valid())
         return failed(why);
     FILE_BASIC_INFO times{};
@@ -180,7 +178,7 @@ CopyOutcome copyAs(const ListedDirectory& from, const QString& sourceName,
 
     // The copy goes to a hidden temporary, is flushed, gets the source's
     // time and attributes, and only then takes its name, never replacing one.
-    win::Handle target = makeTemporary(heldHandle(to), name);
+    win::Handle target = makeTemporary(toDir.get(), name);
     if (!target.valid())
         return failed(win::lastError(ErrnoContext::Directory));
     const auto giveUp = [&](const RunTimeError& error) {
@@ -192,7 +190,7 @@ CopyOutcome copyAs(const ListedDirectory& from, const QString& sourceName,
     if (!copyContents(source.get(), target.get()) || !::FlushFileBuffers(target.get()) ||
         !setAttributes(target.get(), times.FileAttributes & CopiedAttributes, &times))
         return giveUp(win::lastError());
-    if (!renameInto(target.get(), heldHandle(to), name.toStdWString())) {
+    if (!renameInto(target.get(), toDir.get(), name.toStdWString())) {
         const DWORD error = ::GetLastError();
         if (isExists(error)) {
             (void)giveUp({});
@@ -236,28 +234,29 @@ MoveOutcome moveAs(const ListedDirectory& from, const QString& sourceName,
         return {MoveOutcome::Failed, from.openError()};
     if (!to.isHeld())
         return {MoveOutcome::Failed, to.openError()};
-    const std::wstring fromPath = win::heldPathNow(from);
-    if (fromPath.empty() || win::heldPathNow(to).empty())
+    const win::Handle fromDir = win::openHeld(from);
+    const win::Handle toDir = win::openHeld(to);
+    if (!fromDir.valid() || !toDir.valid())
         return {MoveOutcome::Failed, makeError(err::PathFileAccess)};
     // The entry itself, a link not followed: what is renamed or removed.
     // Wine opens no read-only file for writing its attributes (Windows
     // does), but lets its handle change them all the same.
     const std::wstring entry = sourceName.toStdWString();
-    win::Handle source = win::openBelow(heldHandle(from), entry,
-                                        DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
-                                        FILE_OPEN, FILE_OPEN_REPARSE_POINT);
+    win::Handle source =
+        win::openBelow(fromDir.get(), entry, DELETE | FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                       FILE_OPEN, FILE_OPEN_REPARSE_POINT);
     if (!source.valid() && ::GetLastError() == ERROR_ACCESS_DENIED)
-        source = win::openBelow(heldHandle(from), entry, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN,
+        source = win::openBelow(fromDir.get(), entry, DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN,
                                 FILE_OPEN_REPARSE_POINT);
     FILE_ATTRIBUTE_TAG_INFO kind{};
     if (!source.valid() ||
         !::GetFileInformationByHandleEx(source.get(), FileAttributeTagInfo, &kind, sizeof kind))
         return {MoveOutcome::Failed, win::lastError()};
-    if (!win::liesIn(source.get(), fromPath))
+    if (!win::liesIn(source.get(), fromDir.get()))
         return {MoveOutcome::Failed, makeError(err::PathFileAccess)};
     // A file on the same volume is renamed; a link is copied as what it leads to.
     if (!(kind.FileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
-        if (renameInto(source.get(), heldHandle(to), name.toStdWString()))
+        if (renameInto(source.get(), toDir.get(), name.toStdWString()))
             return {MoveOutcome::Moved, {}};
         if (isExists(::GetLastError()))
             return {MoveOutcome::Exists, {}};
@@ -301,15 +300,15 @@ std::optional<RunTimeError> removeFile(const ListedDirectory& dir, const QString
         return makeError(err::BadFileName);
     if (!dir.isHeld())
         return dir.openError();
-    const std::wstring path = win::heldPathNow(dir);
-    if (path.empty())
+    const win::Handle held = win::openHeld(dir);
+    if (!held.valid())
         return makeError(err::PathFileAccess);
     // The entry itself, a link not followed; never a directory.
-    const win::Handle file = win::openBelow(heldHandle(dir), name.toStdWString(), DELETE, FILE_OPEN,
+    const win::Handle file = win::openBelow(held.get(), name.toStdWString(), DELETE, FILE_OPEN,
                                             FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE);
     if (!file.valid())
         return win::lastError();
-    if (!win::liesIn(file.get(), path))
+    if (!win::liesIn(file.get(), held.get()))
         return makeError(err::PathFileAccess);
     if (!deleteByHandle(file.get()))
         return win::lastError();

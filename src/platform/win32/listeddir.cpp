@@ -10,25 +10,33 @@
 #include <vector>
 #include <winternl.h>
 
-// A listed directory is held by its handle and its file ID: the listing reads
-// that handle, and every action opens its entries relative to it.
+// A listed directory is held by its file ID: the listing and every action
+// open it anew by its path, check the ID, and go through that one handle.
 namespace platform {
 
 using win::wide;
+
+namespace {
+
+win::Handle openDirectory(const QString& path)
+{
+    // A junction the path ends in is followed, as the user went there (as
+    // open(2) does on Linux); the file ID tells what was reached.
+    return win::Handle(::CreateFileW(wide(path).c_str(),
+                                     FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+} // namespace
 
 std::optional<RunTimeError> holdDirectory(const QString& path, ListedDirectory& out)
 {
     out = ListedDirectory();
     out.m_path = path;
-    auto held = std::make_shared<ListedDirectory::Held>();
-    // A junction the path ends in is followed, as the user went there (as
-    // open(2) does on Linux); from here on only this handle counts.
-    held->dir = win::Handle(::CreateFileW(
-        wide(path).c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const win::Handle dir = openDirectory(path);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!held->dir.valid() || !::GetFileInformationByHandle(held->dir.get(), &info)) {
+    if (!dir.valid() || !::GetFileInformationByHandle(dir.get(), &info)) {
         out.m_error = win::lastError(ErrnoContext::Directory);
         return out.m_error;
     }
@@ -36,6 +44,7 @@ std::optional<RunTimeError> holdDirectory(const QString& path, ListedDirectory& 
         out.m_error = fromErrno(ENOTDIR, ErrnoContext::Directory);
         return out.m_error;
     }
+    auto held = std::make_shared<ListedDirectory::Held>();
     held->id = {info.dwVolumeSerialNumber,
                 (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     out.m_held = std::move(held);
@@ -44,26 +53,19 @@ std::optional<RunTimeError> holdDirectory(const QString& path, ListedDirectory& 
 
 bool isUnchanged(const ListedDirectory& dir)
 {
-    const ListedDirectory::Held* held = dir.held();
-    if (!held)
-        return false;
-    const win::Handle now(::CreateFileW(wide(dir.path()).c_str(), FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
-                                        nullptr));
-    const std::optional<win::FileId> id = now.valid() ? win::fileIdOf(now.get()) : std::nullopt;
-    return id && *id == held->id;
+    return win::openHeld(dir).valid();
 }
 
 bool holdsNameNoCase(const ListedDirectory& dir, const QString& name)
 {
     // The look-up ignores letter case; a link or junction that leads nowhere
     // does not open.
-    const ListedDirectory::Held* held = dir.held();
-    return held && isBareName(name) &&
-           win::openBelow(held->dir.get(), name.toStdWString(), FILE_READ_ATTRIBUTES, FILE_OPEN,
-                          FILE_OPEN_FOR_BACKUP_INTENT)
-               .valid();
+    if (!isBareName(name))
+        return false;
+    const win::Handle held = win::openHeld(dir);
+    return held.valid() && win::openBelow(held.get(), name.toStdWString(), FILE_READ_ATTRIBUTES,
+                                          FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT)
+                               .valid();
 }
 
 std::optional<RunTimeError> readDirectory(const ListedDirectory& dir, const EntryFilter& keep,
@@ -72,11 +74,7 @@ std::optional<RunTimeError> readDirectory(const ListedDirectory& dir, const Entr
 {
     if (!dir.isHeld())
         return dir.openError();
-    // A handle of its own for this listing: a directory handle keeps its
-    // place in the listing, and the hold is shared.
-    const win::Handle list =
-        win::openBelow(dir.held()->dir.get(), {}, FILE_LIST_DIRECTORY, FILE_OPEN,
-                       FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT);
+    const win::Handle list = win::openHeld(dir);
     if (!list.valid())
         return win::lastError(ErrnoContext::Directory);
     NameList dirs, plain;
@@ -128,23 +126,28 @@ std::optional<RunTimeError> readDirectory(const ListedDirectory& dir, const Entr
 
 namespace win {
 
-std::wstring heldPathNow(const ListedDirectory& dir)
+Handle openHeld(const ListedDirectory& dir)
 {
     const ListedDirectory::Held* held = dir.held();
-    if (!held)
-        return {};
-    const std::wstring path = finalPath(held->dir.get());
-    const Handle now(::CreateFileW(
-        path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-        nullptr));
-    const std::optional<FileId> id = now.valid() ? fileIdOf(now.get()) : std::nullopt;
-    return id && *id == held->id ? path : std::wstring();
+    if (!held) {
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return Handle();
+    }
+    Handle now = openDirectory(dir.path());
+    if (!now.valid())
+        return now;
+    const std::optional<FileId> id = fileIdOf(now.get());
+    if (!id || *id != held->id) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return Handle();
+    }
+    return now;
 }
 
-bool liesIn(HANDLE entry, const std::wstring& dirPath)
+bool liesIn(HANDLE entry, HANDLE dir)
 {
     const std::wstring path = finalPath(entry);
+    const std::wstring dirPath = finalPath(dir);
     return !path.empty() && !dirPath.empty() && samePath(parentOf(path), dirPath);
 }
 

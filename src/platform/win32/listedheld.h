@@ -3,25 +3,25 @@
 #include "platform/listeddir.h"
 #include "platform/win32/winio.h"
 
-// What Windows holds of a listed directory: its open handle, which every
-// action on its entries is relative to, and the file ID it had when opened
-// (volume and index), which tells it from whatever its path leads to later.
+// What Windows holds of a listed directory: the file ID it had when it was
+// listed (volume and index). No handle stays open between actions: on
+// Windows an open handle keeps a folder that someone removes in place (and
+// listed) until it closes, and Wine renames and removes what lies below a
+// handle by the path it was opened by.
 struct platform::ListedDirectory::Held {
-    win::Handle dir;
     win::FileId id;
 };
 
 namespace platform::win {
 
-// The path the held directory has now, read from its handle, when that path
-// leads to it; empty when it does not. On Windows it always does. Wine keeps
-// the path a handle was opened by and renames and removes what lies below it
-// by that path, so there this tells a folder swapped since the listing, and
-// an action refuses rather than reach what its old path leads to now.
-std::wstring heldPathNow(const ListedDirectory& dir);
+// The held directory opened anew by the path it was listed under, when that
+// path still leads to it (the same file ID); invalid otherwise, with the last
+// error set (ERROR_ACCESS_DENIED when it leads elsewhere). An action opens it
+// once and opens, renames and removes its entries relative to that handle.
+Handle openHeld(const ListedDirectory& dir);
 
-// Whether the open entry lies directly in the directory whose path is
-// `dirPath` (as heldPathNow gave it).
-bool liesIn(HANDLE entry, const std::wstring& dirPath);
+// Whether the open entry lies directly in the open directory `dir`, by the
+// paths both have now.
+bool liesIn(HANDLE entry, HANDLE dir);
 
 } // namespace platform::win

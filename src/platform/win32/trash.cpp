@@ -19,17 +19,20 @@ TrashOutcome moveToDesktopTrash(const ListedDirectory& dir, const QString& name)
         return {TrashOutcome::Failed, dir.openError()};
     // The shell takes only paths: the entry is opened relative to the held
     // directory (a link itself, not what it leads to), and the path it has
-    // now, read from its handle, must lie in the held directory as that lies
-    // now. A folder swapped since the listing is not where this looks.
+    // now, read from its handle, must lie in that directory. A folder swapped
+    // since the listing is refused.
     std::wstring path;
     {
+        const win::Handle held = win::openHeld(dir);
+        if (!held.valid())
+            return {TrashOutcome::Failed, makeError(err::PathFileAccess)};
         const win::Handle entry =
-            win::openBelow(dir.held()->dir.get(), name.toStdWString(), FILE_READ_ATTRIBUTES,
-                           FILE_OPEN, FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE);
+            win::openBelow(held.get(), name.toStdWString(), FILE_READ_ATTRIBUTES, FILE_OPEN,
+                           FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE);
         if (!entry.valid())
             return {TrashOutcome::Failed, win::lastError()};
         path = win::finalPath(entry.get());
-        if (!win::liesIn(entry.get(), win::heldPathNow(dir)))
+        if (!win::liesIn(entry.get(), held.get()))
             return {TrashOutcome::Failed, makeError(err::PathFileAccess)};
     }
 
