@@ -19,8 +19,8 @@
 class TestWinListedDir : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void actsOnTheFoldersAsListed_data();
-    void actsOnTheFoldersAsListed();
+    void swappedFolderIsRefused_data();
+    void swappedFolderIsRefused();
 };
 
 namespace {
@@ -49,7 +49,7 @@ bool swapForJunction(const TestGame& game, const QString& dir)
 
 } // namespace
 
-void TestWinListedDir::actsOnTheFoldersAsListed_data()
+void TestWinListedDir::swappedFolderIsRefused_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("junction");
@@ -59,7 +59,7 @@ void TestWinListedDir::actsOnTheFoldersAsListed_data()
     }
 }
 
-void TestWinListedDir::actsOnTheFoldersAsListed()
+void TestWinListedDir::swappedFolderIsRefused()
 {
     QFETCH(QString, action);
     QFETCH(bool, junction);
