@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Puts Qt 6.4.2 for 64-bit Windows (MinGW-w64) into build/qt6-mingw and
 # prints its path. It comes from the prepared archive qt6-mingw-6.4.2.tar.xz,
-# looked for in $MARVOLT_QT_MINGW_DIR, then ../shared/qt6-mingw beside the
-# source tree, then /work/shared/qt6-mingw; without one it is built from
-# Debian's own qt6-base source (about 40 minutes on two cores; needs a deb-src
-# line). Either way it happens once: an SDK already in place is used as it is.
+# looked for in $MARVOLT_QT_MINGW_DIR when that is set (and only there), else
+# in ../shared/qt6-mingw beside the checkout (found from this script's place,
+# not from the current directory); without one it is built from Debian's own
+# qt6-base source (about 40 minutes on two cores; needs a deb-src line).
+# Either way it happens once: an SDK already in place is used as it is.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sdk="$root/build/qt6-mingw"
@@ -16,18 +17,30 @@ if [ -f "$sdk/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
 fi
 mkdir -p "$root/build"
 
-for dir in "${MARVOLT_QT_MINGW_DIR:-}" "$root/../shared/qt6-mingw" /work/shared/qt6-mingw; do
-  [ -n "$dir" ] && [ -f "$dir/$archive" ] || continue
+shared=$(cd "$root/.." && pwd)/shared/qt6-mingw
+if [ -n "${MARVOLT_QT_MINGW_DIR:-}" ]; then
+  dir=$MARVOLT_QT_MINGW_DIR
+  if [ ! -f "$dir/$archive" ]; then
+    echo "MARVOLT_QT_MINGW_DIR is $dir, which holds no $archive." >&2
+    echo "Name the folder that holds it, or unset the variable to use $shared." >&2
+    exit 1
+  fi
+else
+  dir=$shared
+fi
+if [ -f "$dir/$archive" ]; then
   echo "Unpacking $dir/$archive" >&2
   rm -rf "$sdk.part" && mkdir -p "$sdk.part"
   tar -xJf "$dir/$archive" -C "$sdk.part"
   mv "$sdk.part/qt6-mingw" "$sdk" && rmdir "$sdk.part"
   echo "$sdk"
   exit 0
-done
+fi
 
 # No archive: build the same SDK from Debian's source.
-echo "No $archive found: building Qt for Windows from Debian's qt6-base source" >&2
+echo "No $archive in $shared, and MARVOLT_QT_MINGW_DIR is not set." >&2
+echo "Put the prepared archive there, or name its folder in MARVOLT_QT_MINGW_DIR;" >&2
+echo "building Qt for Windows from Debian's qt6-base source instead (about 40 minutes)" >&2
 . "$root/scripts/deps.sh"
 marvolt_install_missing dpkg-dev g++-mingw-w64-x86-64-posix qt6-base-dev
 work="$root/build/qt6-mingw-source"

@@ -12,8 +12,9 @@ namespace platform {
 // A directory as a listing found it, held for the actions on its entries
 // that follow. Its path may lead elsewhere by the time the user acts (another
 // user of a shared game folder can swap a folder for a link): an action then
-// reaches the directory that was listed, never the one the path names now,
-// and isUnchanged() tells the two apart first. Copies share the hold.
+// reaches the directory that was listed (Linux) or is refused (Windows, where
+// the hold keeps no handle open), never the one the path names now, and
+// isUnchanged() tells the two apart first. Copies share the hold.
 class ListedDirectory {
 public:
     // Holds nothing: every action on it fails with openError().

@@ -277,34 +277,10 @@ std::optional<RunTimeError> readDirectory(const QString& dir, const EntryFilter&
                                           NameList* directories, NameList* files,
                                           NoCaseLookup* lookup)
 {
-    NameList dirs, plain;
-    if (lookup)
-        lookup->start();
-    const bool wantDirs = directories && keep.directory;
-    const bool wantFiles = files && keep.file;
-    const bool listed = forEachEntry(dir, [&](const WIN32_FIND_DATAW& e) {
-        const QByteArray name = encodeName(win::fromWide(e.cFileName));
-        if (e.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            if (wantDirs && keep.directory(name))
-                dirs.append(name);
-        } else if (!(e.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)) {
-            if (wantFiles && keep.file(name))
-                plain.append(name);
-            if (lookup && lookup->matches(name))
-                lookup->add(name);
-        }
-    });
-    if (!listed)
-        return fromErrno(errno, ErrnoContext::Directory);
-    if (directories) {
-        dirs.squeeze();
-        *directories = std::move(dirs);
-    }
-    if (files) {
-        plain.squeeze();
-        *files = std::move(plain);
-    }
-    return std::nullopt;
+    ListedDirectory held;
+    if (auto error = holdDirectory(dir, held))
+        return error;
+    return readDirectory(held, keep, directories, files, lookup);
 }
 
 } // namespace platform

@@ -1,46 +1,71 @@
-#include "platform/filecopy.h"
 #include "platform/listeddir.h"
+
 #include "platform/namelist.h"
 #include "platform/paths.h"
-#include "platform/trash.h"
-#include "platform/win32/winio.h"
+#include "platform/win32/listedheld.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <vector>
+#include <winternl.h>
 
-// A listed directory on Windows is still reached by its path: the actions
-// below go through the path-based ones, as before, and the hold only records
-// that the directory was there. Holding its handle instead (opened without
-// following a junction, its final path read from the handle, the actions
-// relative to it) would make it the twin of the POSIX hold.
+// A listed directory is held by its file ID: the listing and every action
+// open it anew by its path, check the ID, and go through that one handle.
 namespace platform {
 
-struct ListedDirectory::Held {};
+using win::wide;
+
+namespace {
+
+win::Handle openDirectory(const QString& path)
+{
+    // A junction the path ends in is followed, as the user went there (as
+    // open(2) does on Linux); the file ID tells what was reached.
+    return win::Handle(::CreateFileW(wide(path).c_str(),
+                                     FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+} // namespace
 
 std::optional<RunTimeError> holdDirectory(const QString& path, ListedDirectory& out)
 {
     out = ListedDirectory();
     out.m_path = path;
-    const DWORD attributes = win::attributesOf(win::wide(path));
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const win::Handle dir = openDirectory(path);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!dir.valid() || !::GetFileInformationByHandle(dir.get(), &info)) {
         out.m_error = win::lastError(ErrnoContext::Directory);
         return out.m_error;
     }
-    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         out.m_error = fromErrno(ENOTDIR, ErrnoContext::Directory);
         return out.m_error;
     }
-    out.m_held = std::make_shared<const ListedDirectory::Held>();
+    auto held = std::make_shared<ListedDirectory::Held>();
+    held->id = {info.dwVolumeSerialNumber,
+                (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    out.m_held = std::move(held);
     return std::nullopt;
 }
 
 bool isUnchanged(const ListedDirectory& dir)
 {
-    return dir.isHeld() && isDirectory(dir.path());
+    return win::openHeld(dir).valid();
 }
 
 bool holdsNameNoCase(const ListedDirectory& dir, const QString& name)
 {
-    return dir.isHeld() && !findEntryNoCase(dir.path(), name, EntryKind::Any).isEmpty();
+    // The look-up ignores letter case; a link or junction that leads nowhere
+    // does not open.
+    if (!isBareName(name))
+        return false;
+    const win::Handle held = win::openHeld(dir);
+    return held.valid() && win::openBelow(held.get(), name.toStdWString(), FILE_READ_ATTRIBUTES,
+                                          FILE_OPEN, FILE_OPEN_FOR_BACKUP_INTENT)
+                               .valid();
 }
 
 std::optional<RunTimeError> readDirectory(const ListedDirectory& dir, const EntryFilter& keep,
@@ -49,45 +74,83 @@ std::optional<RunTimeError> readDirectory(const ListedDirectory& dir, const Entr
 {
     if (!dir.isHeld())
         return dir.openError();
-    return readDirectory(dir.path(), keep, directories, files, lookup);
+    const win::Handle list = win::openHeld(dir);
+    if (!list.valid())
+        return win::lastError(ErrnoContext::Directory);
+    NameList dirs, plain;
+    if (lookup)
+        lookup->start();
+    const bool wantDirs = directories && keep.directory;
+    const bool wantFiles = files && keep.file;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        if (!::GetFileInformationByHandleEx(list.get(), FileIdBothDirectoryInfo, buffer.data(),
+                                            DWORD(buffer.size()))) {
+            if (::GetLastError() == ERROR_NO_MORE_FILES)
+                break;
+            return win::lastError(ErrnoContext::Directory);
+        }
+        for (std::size_t at = 0;;) {
+            FILE_ID_BOTH_DIR_INFO entry;
+            const std::size_t head = offsetof(FILE_ID_BOTH_DIR_INFO, FileName);
+            std::memcpy(&entry, buffer.data() + at, head);
+            std::wstring wideName(entry.FileNameLength / sizeof(wchar_t), L'\0');
+            std::memcpy(wideName.data(), buffer.data() + at + head, entry.FileNameLength);
+            if (wideName != L"." && wideName != L"..") {
+                const QByteArray name = encodeName(QString::fromStdWString(wideName));
+                if (entry.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    if (wantDirs && keep.directory(name))
+                        dirs.append(name);
+                } else if (!(entry.FileAttributes & FILE_ATTRIBUTE_DEVICE)) {
+                    if (wantFiles && keep.file(name))
+                        plain.append(name);
+                    if (lookup && lookup->matches(name))
+                        lookup->add(name);
+                }
+            }
+            if (entry.NextEntryOffset == 0)
+                break;
+            at += entry.NextEntryOffset;
+        }
+    }
+    if (directories) {
+        dirs.squeeze();
+        *directories = std::move(dirs);
+    }
+    if (files) {
+        plain.squeeze();
+        *files = std::move(plain);
+    }
+    return std::nullopt;
 }
 
-CopyOutcome copyFileNoReplace(const ListedDirectory& from, const QString& name,
-                              const ListedDirectory& to)
+namespace win {
+
+Handle openHeld(const ListedDirectory& dir)
 {
-    if (!to.isHeld())
-        return {CopyOutcome::Failed, to.openError()};
-    if (!from.isHeld())
-        return {CopyOutcome::Failed, from.openError()};
-    return copyFileNoReplace(joinPath(from.path(), name), to.path(), name);
+    const ListedDirectory::Held* held = dir.held();
+    if (!held) {
+        ::SetLastError(ERROR_PATH_NOT_FOUND);
+        return Handle();
+    }
+    Handle now = openDirectory(dir.path());
+    if (!now.valid())
+        return now;
+    const std::optional<FileId> id = fileIdOf(now.get());
+    if (!id || *id != held->id) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return Handle();
+    }
+    return now;
 }
 
-MoveOutcome moveFileNoReplace(const ListedDirectory& from, const QString& name,
-                              const ListedDirectory& to)
+bool liesIn(HANDLE entry, HANDLE dir)
 {
-    if (!from.isHeld())
-        return {MoveOutcome::Failed, from.openError()};
-    if (!to.isHeld())
-        return {MoveOutcome::Failed, to.openError()};
-    return moveFileNoReplace(joinPath(from.path(), name), to.path(), name);
+    const std::wstring path = finalPath(entry);
+    const std::wstring dirPath = finalPath(dir);
+    return !path.empty() && !dirPath.empty() && samePath(parentOf(path), dirPath);
 }
 
-std::optional<RunTimeError> removeFile(const ListedDirectory& dir, const QString& name)
-{
-    if (!isBareName(name))
-        return makeError(err::BadFileName);
-    if (!dir.isHeld())
-        return dir.openError();
-    return removeFile(joinPath(dir.path(), name));
-}
-
-TrashOutcome moveToDesktopTrash(const ListedDirectory& dir, const QString& name)
-{
-    if (!isBareName(name))
-        return {TrashOutcome::Failed, makeError(err::BadFileName)};
-    if (!dir.isHeld())
-        return {TrashOutcome::Failed, dir.openError()};
-    return moveToDesktopTrash(joinPath(dir.path(), name));
-}
+} // namespace win
 
 } // namespace platform

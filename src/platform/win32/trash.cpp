@@ -1,25 +1,40 @@
 #include "platform/trash.h"
 
 #include "platform/paths.h"
+#include "platform/win32/listedheld.h"
 #include "platform/win32/winio.h"
 
 #include <shellapi.h>
+#include <winternl.h>
 
 // The Recycle Bin through the shell's own file operation, with undo, so that
 // Explorer can put the file back.
 namespace platform {
 
-TrashOutcome moveToDesktopTrash(const QString& pathText)
+TrashOutcome moveToDesktopTrash(const ListedDirectory& dir, const QString& name)
 {
-    const QString dir = parentPath(pathText);
-    const QString base = pathText.mid(pathText.lastIndexOf(separator()) + 1);
-    if (!isBareName(base))
+    if (!isBareName(name))
         return {TrashOutcome::Failed, makeError(err::BadFileName)};
-    const std::wstring path =
-        win::wide(resolvedPath(dir).isEmpty() ? pathText : joinPath(resolvedPath(dir), base));
-    const DWORD attributes = win::attributesOf(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-        return {TrashOutcome::Failed, win::lastError()};
+    if (!dir.isHeld())
+        return {TrashOutcome::Failed, dir.openError()};
+    // The shell takes only paths: the entry is opened relative to the held
+    // directory (a link itself, not what it leads to), and the path it has
+    // now, read from its handle, must lie in that directory. A folder swapped
+    // since the listing is refused.
+    std::wstring path;
+    {
+        const win::Handle held = win::openHeld(dir);
+        if (!held.valid())
+            return {TrashOutcome::Failed, makeError(err::PathFileAccess)};
+        const win::Handle entry =
+            win::openBelow(held.get(), name.toStdWString(), FILE_READ_ATTRIBUTES, FILE_OPEN,
+                           FILE_OPEN_REPARSE_POINT | FILE_NON_DIRECTORY_FILE);
+        if (!entry.valid())
+            return {TrashOutcome::Failed, win::lastError()};
+        path = win::finalPath(entry.get());
+        if (!win::liesIn(entry.get(), held.get()))
+            return {TrashOutcome::Failed, makeError(err::PathFileAccess)};
+    }
 
     // A volume without a Recycle Bin (a share, some removable media) would
     // have the shell delete the file for good: that is for the user to decide.
@@ -45,6 +60,14 @@ TrashOutcome moveToDesktopTrash(const QString& pathText)
         return {TrashOutcome::Failed, makeError(err::FileNotFound)};
     }
     return {TrashOutcome::Trashed, {}};
+}
+
+TrashOutcome moveToDesktopTrash(const QString& path)
+{
+    const PathParts parts = splitPath(path);
+    ListedDirectory dir;
+    (void)holdDirectory(parts.dir, dir); // a failure is the answer
+    return moveToDesktopTrash(dir, parts.name);
 }
 
 } // namespace platform

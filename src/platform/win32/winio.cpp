@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 #include <winioctl.h>
+#include <winternl.h>
 
 namespace platform::win {
 
@@ -178,6 +179,39 @@ std::wstring nameOf(const std::wstring& path)
 {
     const std::size_t cut = path.find_last_of(L"\\/");
     return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+std::optional<FileId> fileIdOf(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info))
+        return std::nullopt;
+    return FileId{info.dwVolumeSerialNumber,
+                  (ULONGLONG(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+Handle openBelow(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
+                 ULONG options, ULONG attributes)
+{
+    // Kernel32 has no call that opens a name relative to a handle: ntdll's
+    // own does, and every Windows since NT has it.
+    UNICODE_STRING text{};
+    text.Buffer = const_cast<wchar_t*>(name.c_str());
+    text.Length = USHORT(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES object{};
+    InitializeObjectAttributes(&object, &text, OBJ_CASE_INSENSITIVE, dir, nullptr);
+    IO_STATUS_BLOCK io{};
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const NTSTATUS status =
+        ::NtCreateFile(&file, access | SYNCHRONIZE, &object, &io, nullptr, attributes,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition,
+                       options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (status < 0) {
+        ::SetLastError(::RtlNtStatusToDosError(status));
+        return Handle();
+    }
+    return Handle(file);
 }
 
 namespace {

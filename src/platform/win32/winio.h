@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <windows.h>
@@ -83,6 +84,26 @@ bool isWithin(const std::wstring& inner, const std::wstring& outer);
 // name after it.
 std::wstring parentOf(const std::wstring& path);
 std::wstring nameOf(const std::wstring& path);
+
+// What tells one file from every other: its volume and its index there.
+struct FileId {
+    DWORD volume = 0;
+    ULONGLONG index = 0;
+    bool operator==(const FileId&) const = default;
+};
+// The file ID of an open file; nullopt (the last error set) when the system
+// cannot tell.
+std::optional<FileId> fileIdOf(HANDLE file);
+
+// The entry `name` (one bare name, or empty for the directory itself) of the
+// open directory `dir`, opened relative to that handle (NtCreateFile with a
+// root directory), never by a path: whatever the directory's path leads to by
+// now changes nothing. `disposition` and `options` as NtCreateFile takes them
+// (FILE_OPEN_REPARSE_POINT: a link or junction at the end is not followed);
+// the handle is synchronous and shared for reading, writing and deletion.
+// Invalid, with the last error set, on failure.
+Handle openBelow(HANDLE dir, const std::wstring& name, ACCESS_MASK access, ULONG disposition,
+                 ULONG options, ULONG attributes = FILE_ATTRIBUTE_NORMAL);
 
 // The target a symbolic link or junction names (empty when `path` is none,
 // or its target cannot be read).
