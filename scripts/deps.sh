@@ -44,6 +44,7 @@ MARVOLT_SCREENSHOT_PACKAGES=(
   x11-apps    # xwd captures a window by its id
   x11-utils   # xwininfo
   imagemagick # the capture into PNG
+  zip         # the downloads in the archive picture
 )
 # The fuzz targets (scripts/fuzz.sh): clang and its libFuzzer runtime.
 MARVOLT_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

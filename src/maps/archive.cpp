@@ -188,6 +188,9 @@ ArchiveEntry describe(archive_entry* entry, int index)
         out.name.chop(1);
     out.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
     out.encrypted = archive_entry_is_encrypted(entry) != 0;
+    if (archive_entry_mtime_is_set(entry))
+        out.mtimeNs =
+            qint64(archive_entry_mtime(entry)) * 1'000'000'000 + archive_entry_mtime_nsec(entry);
     const bool regular = archive_entry_filetype(entry) == AE_IFREG &&
                          archive_entry_hardlink(entry) == nullptr &&
                          archive_entry_symlink(entry) == nullptr;
@@ -304,7 +307,7 @@ ArchiveContents listArchive(const QString& path, int maxEntries)
 
 const ArchiveEntry* textEntryFor(const ArchiveContents& contents, const ArchiveEntry& map)
 {
-    const QString base = platform::splitPath(map.name).name.section(QLatin1Char('.'), 0, -2);
+    const QString base = map.name.section(u'/', -1).section(QLatin1Char('.'), 0, -2);
     const ArchiveEntry* only = nullptr;
     int texts = 0;
     for (const ArchiveEntry& entry : contents.entries) {
@@ -312,7 +315,7 @@ const ArchiveEntry* textEntryFor(const ArchiveContents& contents, const ArchiveE
             continue;
         ++texts;
         only = &entry;
-        const QString name = platform::splitPath(entry.name).name;
+        const QString name = entry.name.section(u'/', -1);
         if (name.section(QLatin1Char('.'), 0, -2).compare(base, Qt::CaseInsensitive) == 0)
             return &entry;
     }
@@ -346,6 +349,7 @@ EntryBytes readArchiveEntry(const QString& path, int index, const QString& name,
         return result;
     }
     qint64 budget = cap;
+    result.mtimeNs = found.mtimeNs;
     result.error = readData(reader.get(), found, cap, budget, result.bytes, cap);
     if (result.error)
         result.bytes.clear();

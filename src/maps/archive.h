@@ -40,6 +40,7 @@ struct ArchiveEntry {
     QString name;    // the path inside, '/' between folders, as shown
     int index = 0;   // its place among the archive's headers
     qint64 size = 0; // as the archive declares it
+    qint64 mtimeNs = 0; // its modification time, since the epoch
     EntryKind kind = EntryKind::Other;
     bool usable = false; // a regular file with a plain name (plainEntryPath)
     bool encrypted = false;
@@ -68,6 +69,7 @@ struct ArchiveContents {
 
 struct EntryBytes {
     QByteArray bytes;
+    qint64 mtimeNs = 0;
     std::optional<QString> error; // why the entry could not be read (German)
 };
 

@@ -203,12 +203,17 @@ void TestArchiveReader::hostileEntriesEscapeANaiveUnpackingButNotOurs()
         archive_read_free(a);
         QDir::setCurrent(here);
     }
-    // It wrote outside its folder three ways.
+    // It wrote outside its folder: by "..", by an absolute path and, where
+    // the system let it make the link (Windows gives links to
+    // administrators only), through a link.
     QCOMPARE(game.read("escaped.map"), QByteArray("dotdot"));
     QCOMPARE(game.read("absolute.map"), QByteArray("absolute"));
-    QCOMPARE(game.read("outside/through.map"), QByteArray("through link"));
-    for (const char* name : {"escaped.map", "absolute.map", "outside/through.map"})
-        QVERIFY(QFile::remove(game.path(name)));
+    QVERIFY(QFile::remove(game.path("escaped.map")));
+    QVERIFY(QFile::remove(game.path("absolute.map")));
+    if (QFileInfo(game.path("scratch/inner/link")).isSymLink()) {
+        QCOMPARE(game.read("outside/through.map"), QByteArray("through link"));
+        QVERIFY(QFile::remove(game.path("outside/through.map")));
+    }
 
     // Ours: plain files only, inside the start folder, and the rest named. A
     // name below a link that was left out is a folder of its own; libarchive

@@ -151,6 +151,56 @@ MoveOutcome moveFileNoReplace(const QString& sourcePath, const QString& targetDi
     return {MoveOutcome::Moved, {}};
 }
 
+// Declared where the listed directory's actions use it (listeddir.cpp).
+CopyOutcome writeNewFileAt(const QString& targetDir, const QString& name, const QByteArray& bytes,
+                           qint64 mtimeNs);
+
+CopyOutcome writeNewFileAt(const QString& targetDir, const QString& name, const QByteArray& bytes,
+                           qint64 mtimeNs)
+{
+    // As the copy above: a hidden temporary, flushed, then given its name.
+    const std::wstring finalPath = wide(joinPath(targetDir, name));
+    std::wstring temporary;
+    win::Handle file;
+    for (int attempt = 0; attempt < 100 && !file.valid(); ++attempt) {
+        temporary =
+            wide(joinPath(targetDir, QStringLiteral(".%1.%2.marvolt-tmp")
+                                         .arg(name)
+                                         .arg(QRandomGenerator::global()->generate(), 0, 16)));
+        file = win::Handle(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file.valid() && ::GetLastError() != ERROR_FILE_EXISTS)
+            return failed(win::lastError());
+    }
+    if (!file.valid())
+        return failed(makeError(err::FileAlreadyExists));
+    const auto giveUp = [&](const RunTimeError& error) {
+        file = win::Handle();
+        ::DeleteFileW(temporary.c_str());
+        return failed(error);
+    };
+    // 100-ns ticks since 1601.
+    const quint64 ticks = quint64(mtimeNs / 100 + 116444736000000000LL);
+    const FILETIME written{DWORD(ticks & 0xFFFFFFFFu), DWORD(ticks >> 32)};
+    DWORD done = 0;
+    if ((!bytes.isEmpty() &&
+         (!::WriteFile(file.get(), bytes.constData(), DWORD(bytes.size()), &done, nullptr) ||
+          done != DWORD(bytes.size()))) ||
+        !::SetFileTime(file.get(), nullptr, nullptr, &written) || !::FlushFileBuffers(file.get()))
+        return giveUp(win::lastError());
+    file = win::Handle();
+    if (!::MoveFileExW(temporary.c_str(), finalPath.c_str(), MOVEFILE_WRITE_THROUGH)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            ::DeleteFileW(temporary.c_str());
+            return {CopyOutcome::Exists, {}};
+        }
+        ::SetLastError(error);
+        return giveUp(win::lastError());
+    }
+    return {CopyOutcome::Copied, {}};
+}
+
 std::optional<RunTimeError> removeFile(const QString& path)
 {
     if (!::DeleteFileW(wide(path).c_str()))

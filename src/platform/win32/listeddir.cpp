@@ -1,5 +1,6 @@
-#include "platform/filecopy.h"
 #include "platform/listeddir.h"
+
+#include "platform/filecopy.h"
 #include "platform/namelist.h"
 #include "platform/paths.h"
 #include "platform/trash.h"
@@ -15,6 +16,10 @@
 namespace platform {
 
 struct ListedDirectory::Held {};
+
+// The new file written by its directory's path (filecopy.cpp).
+CopyOutcome writeNewFileAt(const QString& targetDir, const QString& name, const QByteArray& bytes,
+                           qint64 mtimeNs);
 
 std::optional<RunTimeError> holdDirectory(const QString& path, ListedDirectory& out)
 {
@@ -70,6 +75,16 @@ MoveOutcome moveFileNoReplace(const ListedDirectory& from, const QString& name,
     if (!to.isHeld())
         return {MoveOutcome::Failed, to.openError()};
     return moveFileNoReplace(joinPath(from.path(), name), to.path(), name);
+}
+
+CopyOutcome writeFileNoReplace(const ListedDirectory& to, const QString& name,
+                               const QByteArray& bytes, qint64 mtimeNs)
+{
+    if (!isBareName(name))
+        return {CopyOutcome::Failed, makeError(err::BadFileName)};
+    if (!to.isHeld())
+        return {CopyOutcome::Failed, to.openError()};
+    return writeNewFileAt(to.path(), name, bytes, mtimeNs);
 }
 
 std::optional<RunTimeError> removeFile(const ListedDirectory& dir, const QString& name)
