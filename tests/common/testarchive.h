@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QString>
 
+#include <string>
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <vector>
@@ -59,8 +61,10 @@ struct TestArchive {
         archive_write_open_memory(w, out.data(), size_t(out.size()), &used);
         for (const Entry& e : entries) {
             archive_entry* entry = archive_entry_new();
+            // A Unicode name goes in as wide characters, which no locale converts.
             if (utf8Flag || format == Format::SevenZip)
-                archive_entry_set_pathname_utf8(entry, e.name.constData());
+                archive_entry_copy_pathname_w(
+                    entry, QString::fromUtf8(e.name).toStdWString().c_str());
             else
                 archive_entry_copy_pathname(entry, e.name.constData());
             archive_entry_set_perm(entry, 0644);
