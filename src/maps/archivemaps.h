@@ -63,7 +63,7 @@ public:
     bool inArchive(qsizetype row) const;
     // The map's place in its archive (an archive row only).
     ArchiveMap archiveMapAt(qsizetype row) const;
-    // Its loose maps, for callers that look only at those.
+    // Every row's own name, an archive row's tag its place (archiveMapAt).
     const platform::NameList& names() const { return m_names; }
 
 private:
