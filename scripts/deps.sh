@@ -14,7 +14,7 @@ marvolt_install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev zlib1g-dev cmake ninja-build g++)
+MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev zlib1g-dev libarchive-dev cmake ninja-build g++)
 # Building the .deb, one package a line.
 MARVOLT_PACKAGE_PACKAGES=(
   dpkg-dev # dpkg-shlibdeps reads the binary's dependencies
@@ -45,6 +45,7 @@ MARVOLT_SCREENSHOT_PACKAGES=(
   x11-apps    # xwd captures a window by its id
   x11-utils   # xwininfo
   imagemagick # the capture into PNG
+  zip         # the downloads in the archive picture
 )
 # The fuzz targets (scripts/fuzz.sh): clang and its libFuzzer runtime.
 MARVOLT_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)

@@ -189,3 +189,27 @@ dialog=$(find_window 'Duke Verzeichnis')
 shoot "$dialog" gamedir-found.png
 keys "$dialog" alt+a
 closed "$dialog"
+# The map list with maps inside archives: the program again, on a folder of
+# downloads as they come (zips made here with Info-ZIP, beside loose maps).
+kill "$marvolt" 2>/dev/null || true
+wait "$marvolt" 2>/dev/null || true
+marvolt=
+downloads=$world/Downloads
+mkdir -p "$downloads/pack/maps"
+for map in ARENA HAFEN; do printf 'map' >"$downloads/$map.MAP"; done
+for map in SEWER SEWER2; do printf 'map' >"$downloads/pack/maps/$map.MAP"; done
+printf 'Title : Kanalisation\r\n' >"$downloads/pack/maps/SEWER.TXT"
+(cd "$downloads/pack" && zip -q -r ../sewer_v2.zip maps)
+rm -rf "$downloads/pack"
+mkdir -p "$downloads/pack"
+printf 'map' >"$downloads/pack/BUNKER.MAP"
+printf 'map' >"$downloads/pack/ZENTRALE.MAP"
+(cd "$downloads/pack" && zip -q ../bunker.zip BUNKER.MAP ZENTRALE.MAP)
+rm -rf "$downloads/pack"
+printf '[Marvolt]\r\nDukeDir=%s/\r\n' "$downloads" >"$world/config/marvolt/profile.ini"
+(cd "$downloads" && exec "$root/build/release/marvolt") &
+marvolt=$!
+main=$(find_window Marvolt)
+xdotool mousemove 1599 1199
+sleep 0.3 # drawn
+shoot "$main" archive-maps.png

@@ -12,6 +12,13 @@ marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_WINDOWS_PACKAG
 
 sdk=$(bash "$root/scripts/qt-windows.sh")
 dosbox=$(bash "$root/scripts/dosbox-windows.sh")
+# libarchive for Windows, static (its BUILD.md says how it was made): from
+# $MARVOLT_LIBARCHIVE_WIN_DIR, else ../shared/libarchive-win64 beside the source tree.
+libarchive=${MARVOLT_LIBARCHIVE_WIN_DIR:-$root/../shared/libarchive-win64}
+[ -d "$libarchive/lib/cmake/LibArchive" ] || {
+  echo "No libarchive for Windows in $libarchive (set MARVOLT_LIBARCHIVE_WIN_DIR)" >&2
+  exit 1
+}
 host="$root/build/win64-host"
 build="$root/build/win64"
 
@@ -21,7 +28,8 @@ cmake --build "$host" --target iconpng
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" -DMARVOLT_QT_WINDOWS="$sdk" \
-  -DMARVOLT_HOST_TOOLS="$host" -DMARVOLT_DOSBOX_WIN="$dosbox" >/dev/null
+  -DMARVOLT_HOST_TOOLS="$host" -DMARVOLT_DOSBOX_WIN="$dosbox" \
+  -DLibArchive_DIR="$(cd "$libarchive" && pwd)/lib/cmake/LibArchive" >/dev/null
 cmake --build "$build"
 
 # The tests, each under Wine (see tests/windows); the prefix is made first,

@@ -1,5 +1,6 @@
 #include "maps/mapcopy.h"
 
+#include "maps/archive.h"
 #include "maps/texts.h"
 #include "platform/paths.h"
 
@@ -43,6 +44,41 @@ CopyOutcome copyMap(const QString& fileName, const ListedDirectory& sourceDir,
     if (takenInTarget(fileName, targetDir))
         return {CopyOutcome::Exists, {}};
     return platform::copyFileNoReplace(sourceDir, fileName, targetDir);
+}
+
+CopyOutcome copyMapFromArchive(const ArchiveMap& map, const ListedDirectory& sourceDir,
+                               const ListedDirectory& targetDir)
+{
+    const QString fileName = map.entry.section(u'/', -1);
+    if (!platform::isBareName(fileName) || !platform::isBareName(map.archive))
+        return {CopyOutcome::Failed, platform::makeError(platform::err::BadFileName)};
+    if (const ListedDirectory* changed = changedFolder({&sourceDir, &targetDir}))
+        return {CopyOutcome::Failed, folderChanged(*changed)};
+    if (takenInTarget(fileName, targetDir))
+        return {CopyOutcome::Exists, {}};
+    const QString archivePath = platform::joinPath(sourceDir.path(), map.archive);
+    const EntryBytes bytes = readArchiveEntry(archivePath, map.index, map.entry);
+    if (bytes.error)
+        return {CopyOutcome::Failed, {platform::err::PathFileAccess, *bytes.error}};
+    const CopyOutcome copied =
+        platform::writeFileNoReplace(targetDir, fileName, bytes.bytes, bytes.mtimeNs);
+    if (copied.result != CopyOutcome::Copied)
+        return copied;
+    // Its text of the same base name, when there is one and the name is free.
+    const QString base = fileName.section(u'.', 0, -2);
+    for (const ArchiveEntry& entry : listArchive(archivePath).entries) {
+        const QString textName = entry.name.section(u'/', -1);
+        if (entry.kind != EntryKind::Text || !entry.usable ||
+            textName.section(u'.', 0, -2).compare(base, Qt::CaseInsensitive) != 0)
+            continue;
+        if (takenInTarget(textName, targetDir))
+            break;
+        const EntryBytes text = readArchiveEntry(archivePath, entry.index, entry.name);
+        if (!text.error)
+            (void)platform::writeFileNoReplace(targetDir, textName, text.bytes, text.mtimeNs);
+        break;
+    }
+    return copied;
 }
 
 MoveOutcome moveMap(const QString& fileName, const ListedDirectory& sourceDir,

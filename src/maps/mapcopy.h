@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maps/archivemaps.h"
 #include "platform/filecopy.h"
 #include "platform/listeddir.h"
 #include "platform/runtimeerror.h"
@@ -36,6 +37,15 @@ using platform::ListedDirectory;
 // within its folder.
 [[nodiscard]] CopyOutcome copyMap(const QString& fileName, const ListedDirectory& sourceDir,
                                   const ListedDirectory& targetDir);
+
+// Takes the map `map` out of its archive in `sourceDir` into `targetDir` as a
+// file of its own under its own name (the part after the archive's folders),
+// with the text of the same base name beside it when the archive holds one.
+// The same Exists rule as copyMap for the map; a text of that name already
+// in the target stays as it is. The archive is only read.
+[[nodiscard]] CopyOutcome copyMapFromArchive(const ArchiveMap& map,
+                                             const ListedDirectory& sourceDir,
+                                             const ListedDirectory& targetDir);
 
 // Moves the map as copyMap copies it, with the same Exists rule: on one file
 // system by a rename (nothing about the file changes), otherwise by a copy and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maps/archivemaps.h"
 #include "maps/mapinfo.h"
 #include "maps/maptext.h"
 
@@ -29,6 +30,10 @@ public:
     // The facts of the file at `path`; nothing when it cannot be looked at
     // (gone, or not a regular file).
     std::shared_ptr<const MapFacts> facts(const QString& path);
+    // The facts of `map` in the archive at `archivePath`, with the archive's
+    // text for it (textEntryFor), kept while the archive keeps its size and
+    // time; nothing when the archive or the map cannot be read.
+    std::shared_ptr<const MapFacts> facts(const QString& archivePath, const ArchiveMap& map);
 
     // How many times a map, and a map's text file, has been looked up and
     // read, for the tests.

@@ -1,5 +1,4 @@
 #include "maps/maptext.h"
-
 #include "platform/paths.h"
 
 #include <utility>

@@ -47,4 +47,28 @@ inline const QString TextDukematch = QStringLiteral("Dukematch: %1");
 inline const QString TextYes = QStringLiteral("ja");
 inline const QString TextNo = QStringLiteral("nein");
 
+// Archives and the maps in them (%1 the archive's or the entry's name).
+inline const QString ArchiveUnreadable =
+    QStringLiteral("Das Archiv %1 kann nicht geöffnet werden.");
+inline const QString ArchiveBroken = QStringLiteral(
+    "Das Archiv %1 ist beschädigt oder unvollständig und kann nicht gelesen werden.");
+inline const QString ArchiveTooManyEntries =
+    QStringLiteral("Das Archiv %1 enthält mehr als %2 Einträge und wird nicht gelesen.");
+inline const QString ArchiveEntryTooLarge =
+    QStringLiteral("Die Datei %1 im Archiv ist größer als %2 MB und wird nicht entpackt.");
+inline const QString ArchiveTotalTooLarge =
+    QStringLiteral("Das Archiv ergibt entpackt mehr als %1 MB und wird nicht weiter entpackt.");
+inline const QString ArchiveEncrypted =
+    QStringLiteral("Die Datei %1 im Archiv ist verschlüsselt und kann nicht gelesen werden.");
+inline const QString ArchiveEntryBroken =
+    QStringLiteral("Die Datei %1 im Archiv ist beschädigt und kann nicht gelesen werden.");
+inline const QString ArchiveEntryGone = QStringLiteral("Die Datei %1 ist nicht mehr im Archiv.");
+// The map handler and the start on a map that lies in an archive.
+inline const QString ArchiveStays =
+    QStringLiteral("Die Karte %1 liegt im Archiv %2. Das Archiv bleibt, wie es ist; "
+                   "mit Kopieren wird die Karte herausgeholt.");
+inline const QString ArchiveNoStartYet =
+    QStringLiteral("Eine Karte aus einem Archiv kann noch nicht gestartet werden. "
+                   "Mit Kopieren im Map-Handler wird die Karte aus dem Archiv %1 herausgeholt.");
+
 } // namespace maps::text

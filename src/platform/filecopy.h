@@ -3,6 +3,7 @@
 #include "platform/listeddir.h"
 #include "platform/runtimeerror.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <optional>
@@ -51,6 +52,12 @@ struct MoveOutcome {
                                             const ListedDirectory& to);
 [[nodiscard]] MoveOutcome moveFileNoReplace(const ListedDirectory& from, const QString& name,
                                             const ListedDirectory& to);
+// Writes `bytes` into `to` as the new file `name` (one bare name), with the
+// modification time `mtimeNs` (since the epoch) and the usual permissions, as
+// the copy above writes: a temporary flushed to disk, then given its name,
+// never replacing an entry (Exists), nothing left behind on a failure.
+[[nodiscard]] CopyOutcome writeFileNoReplace(const ListedDirectory& to, const QString& name,
+                                             const QByteArray& bytes, qint64 mtimeNs);
 // Removes the entry `name` of `dir` (a link itself, not what it leads to).
 [[nodiscard]] std::optional<RunTimeError> removeFile(const ListedDirectory& dir,
                                                      const QString& name);

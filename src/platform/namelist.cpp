@@ -109,12 +109,26 @@ void NameList::append(QByteArrayView name)
     m_starts.push_back(quint32(m_bytes.size()));
     m_bytes.append(name);
     m_bytes.append('\0');
+    if (!m_tags.empty())
+        m_tags.push_back(NoTag);
+}
+
+void NameList::appendTagged(QByteArrayView name, quint32 tag)
+{
+    if (m_tags.empty())
+        m_tags.assign(m_starts.size(), NoTag);
+    m_starts.push_back(quint32(m_bytes.size()));
+    m_bytes.append(name);
+    m_bytes.append('\0');
+    m_tags.push_back(tag);
 }
 
 void NameList::appendTerminated(const char* name, qsizetype size)
 {
     m_starts.push_back(quint32(m_bytes.size()));
     m_bytes.append(name, size + 1);
+    if (!m_tags.empty())
+        m_tags.push_back(NoTag);
 }
 
 void NameList::sort()
@@ -126,11 +140,12 @@ void NameList::sort()
     struct Keyed {
         quint64 key;
         quint32 start;
+        quint32 tag;
     };
     std::vector<Keyed> keyed;
     keyed.reserve(m_starts.size());
-    for (const quint32 start : m_starts)
-        keyed.push_back({sortKey(bytes + start), start});
+    for (std::size_t i = 0; i < m_starts.size(); ++i)
+        keyed.push_back({sortKey(bytes + m_starts[i]), m_starts[i], tagAt(qsizetype(i))});
     std::sort(keyed.begin(), keyed.end(), [bytes](const Keyed& a, const Keyed& b) {
         if (const quint64 differ = a.key ^ b.key) {
             const int shift = 56 - (std::countl_zero(differ) & ~7);
@@ -142,18 +157,23 @@ void NameList::sort()
     });
     for (std::size_t i = 0; i < keyed.size(); ++i)
         m_starts[i] = keyed[i].start;
+    if (!m_tags.empty())
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            m_tags[i] = keyed[i].tag;
 }
 
 void NameList::clear()
 {
     m_bytes.clear();
     m_starts.clear();
+    m_tags.clear();
 }
 
 void NameList::squeeze()
 {
     m_bytes.squeeze();
     m_starts.shrink_to_fit();
+    m_tags.shrink_to_fit();
 }
 
 NoCaseLookup::NoCaseLookup(QString name)

@@ -29,6 +29,12 @@ public:
     qsizetype indexOf(const QString& name) const;
 
     void append(QByteArrayView name);
+    // A name with a number of the caller's (sort keeps it with its name);
+    // names appended without one have NoTag. A list without tagged names
+    // holds no tags at all.
+    static constexpr quint32 NoTag = 0xFFFFFFFFu;
+    void appendTagged(QByteArrayView name, quint32 tag);
+    quint32 tagAt(qsizetype i) const { return m_tags.empty() ? NoTag : m_tags[std::size_t(i)]; }
     // The same for a name whose NUL ends it right after `size` bytes.
     void appendTerminated(const char* name, qsizetype size);
     // Orders the names as QString::compare without regard to letter case does,
@@ -42,6 +48,7 @@ public:
 private:
     QByteArray m_bytes;
     std::vector<quint32> m_starts;
+    std::vector<quint32> m_tags; // empty, or one per name
 };
 
 // One name looked for without regard to letter case while a directory is

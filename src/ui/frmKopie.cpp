@@ -70,12 +70,15 @@ void frmKopie::Form_Load()
 {
     // A game directory that cannot be opened leaves the list where it starts.
     (void)Dir1->setPath(platform::cleanDirPath(m_dukeVerz));
-    labDatei->setText(m_dukeVerz + Datei);
+    labDatei->setText(m_dukeVerz + Datei +
+                      (InArchive ? QStringLiteral("  (%1)").arg(InArchive->archive) : QString()));
 }
 
 maps::CopyOutcome::Result frmKopie::KopiereFile()
 {
-    const maps::CopyOutcome outcome = maps::copyMap(Datei, m_sourceDir, Dir1->listed());
+    const maps::CopyOutcome outcome =
+        InArchive ? maps::copyMapFromArchive(*InArchive, m_sourceDir, Dir1->listed())
+                  : maps::copyMap(Datei, m_sourceDir, Dir1->listed());
     switch (outcome.result) {
     case maps::CopyOutcome::Copied:
         break;
@@ -95,8 +98,18 @@ void frmKopie::cmdCopy_Click()
         accept();
 }
 
+bool frmKopie::refusedInArchive()
+{
+    if (!InArchive)
+        return false;
+    ui::showMessage(this, maps::text::ArchiveStays.arg(Datei, InArchive->archive));
+    return true;
+}
+
 void frmKopie::cmdMove_Click()
 {
+    if (refusedInArchive())
+        return;
     const maps::MoveOutcome outcome = maps::moveMap(Datei, m_sourceDir, Dir1->listed());
     switch (outcome.result) {
     case maps::MoveOutcome::Exists:
@@ -120,7 +133,9 @@ void frmKopie::cmdDelete_Click()
     // change of mind. A map that cannot go at all is no success: the reason
     // is shown, the dialog stays open and the map stays in the list (a map
     // that is gone already has left all the same). A map is removed for good
-    // only when the user says so.
+    // only when the user says so. Nothing in an archive is changed.
+    if (refusedInArchive())
+        return;
     const maps::TrashOutcome outcome = maps::trashMap(Datei, m_sourceDir);
     if (outcome.result == maps::TrashOutcome::Failed &&
         outcome.error.code != platform::err::FileNotFound) {

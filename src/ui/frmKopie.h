@@ -12,8 +12,8 @@ class DirListBox;
 
 // The map handler: copies or moves the map Datei of `sourceDir` (the folder
 // the main window's map list was read from, held since) into another
-// directory, or deletes it; it acts on the folders as their lists were read. The target list starts in the game directory
-// `dukeVerz`. The caller sets Datei before exec() and, when mapGone() says so
+// directory, or deletes it; it acts on the folders as their lists were read. The target list starts
+// in the game directory `dukeVerz`. The caller sets Datei before exec() and, when mapGone() says so
 // afterwards, re-reads its map list.
 class frmKopie : public MarvoltDialog {
     Q_OBJECT
@@ -23,6 +23,9 @@ public:
 
     // The bare name of the map; it lies in sourceDir.
     QString Datei;
+    // Set when the map lies in an archive in sourceDir: Kopieren takes it
+    // out; Schieben and Löschen say that the archive stays as it is.
+    std::optional<maps::ArchiveMap> InArchive;
 
     // Copies Datei from sourceDir into the directory this dialog's list has
     // open. Copied; Exists: a file of that name is already there (said so);
@@ -51,6 +54,8 @@ private:
     void cmdDelete_Click();
     // After the map left its directory: the result says so, the dialog closes.
     void closeAfterMapLeft();
+    // For a map in an archive: says that the archive stays as it is; true then.
+    bool refusedInArchive();
 
     platform::ListedDirectory m_sourceDir;
     QString m_dukeVerz;

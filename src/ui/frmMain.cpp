@@ -5,6 +5,7 @@
 #include "launch/startplan.h"
 #include "launch/texts.h"
 #include "maps/mapinfo.h"
+#include "maps/texts.h"
 #include "platform/drives.h"
 #include "platform/network.h"
 #include "platform/paths.h"
@@ -237,6 +238,12 @@ launch::StartRequest frmMain::startRequest() const
 
 void frmMain::Startaktion()
 {
+    // A map in an archive is not started yet: said so, rather than a start
+    // that looks for a loose file of its name.
+    if (const std::optional<maps::ArchiveMap> inArchive = File1->archiveMap()) {
+        ui::showMessage(this, maps::text::ArchiveNoStartYet.arg(inArchive->archive));
+        return;
+    }
     launch::StartRequest request = startRequest();
     // Worked out once; the questions and the start all go by it.
     const launch::StartPlan plan = launch::planStart(request);
@@ -276,6 +283,7 @@ void frmMain::menFileHandling_Click()
 {
     frmKopie dialog(File1->listed(), m_dukeVerz, this);
     dialog.Datei = File1->fileName();
+    dialog.InArchive = File1->archiveMap();
     dialog.exec();
     if (dialog.mapGone()) {
         File1->refresh();

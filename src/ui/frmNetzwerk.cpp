@@ -39,10 +39,8 @@ frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStrin
     edPort = new QLineEdit(this);
     edPort->setGeometry(ui::twipsRect(this, 840, 2235, 900, 315));
     edPort->setMaxLength(5);
-    edPort->setValidator(
-        new QRegularExpressionValidator(
-            QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*"))),
-            edPort));
+    edPort->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]*"))), edPort));
     labPort->setBuddy(edPort);
     for (QLabel* label : {labAdressen, labAdresse, labPort})
         ui::fitLabel(label);

@@ -1,5 +1,6 @@
 #include "ui/listboxes.h"
 
+#include "maps/archive.h"
 #include "platform/drives.h"
 #include "platform/paths.h"
 #include "ui/listmodels.h"
@@ -19,6 +20,14 @@ namespace {
 bool isShownDirectory(QByteArrayView name)
 {
     return !name.startsWith('.'); // hidden directories are not listed
+}
+
+bool isMapName(QByteArrayView name);
+
+// Maps, and archives that may hold some: one pass keeps both.
+bool isMapOrArchiveName(QByteArrayView name)
+{
+    return isMapName(name) || maps::isArchiveName(name);
 }
 
 bool isMapName(QByteArrayView name)
@@ -92,7 +101,8 @@ std::optional<platform::RunTimeError> DirListBox::setPath(const QString& path,
     if (auto error = platform::holdDirectory(clean, listed))
         return error;
     if (auto error = platform::readDirectory(
-            listed, {isShownDirectory, gather ? isMapName : nullptr}, &subdirs, &maps, lookup))
+            listed, {isShownDirectory, gather ? isMapOrArchiveName : nullptr}, &subdirs, &maps,
+            lookup))
         return error;
     subdirs.sort();
     m_path = clean;
@@ -242,14 +252,22 @@ void DriveListBox::showDriveOf(const QString& path)
 
 // --- FileListBox ------------------------------------------------------------
 
-FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new NameListModel(this))
+FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new MapListModel(this))
 {
     setModel(m_model);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);
     // The tooltip names the map whole (the list is narrow) and tells what is in it.
     new MapToolTip(this, [this](const QModelIndex& index) {
-        return platform::joinPath(m_path, index.data().toString());
+        MapToolTip::Place place;
+        const maps::MapRows& rows = m_model->rows();
+        if (rows.inArchive(index.row())) {
+            place.inArchive = rows.archiveMapAt(index.row());
+            place.path = platform::joinPath(m_path, place.inArchive->archive);
+        } else {
+            place.path = platform::joinPath(m_path, rows.nameAt(index.row()));
+        }
+        return place;
     });
 }
 
@@ -261,10 +279,11 @@ void FileListBox::setPath(const platform::ListedDirectory& dir,
     if (!maps) {
         maps.emplace();
         // An unreadable directory simply shows no maps.
-        (void)platform::readDirectory(m_listed, {nullptr, isMapName}, nullptr, &*maps);
+        (void)platform::readDirectory(m_listed, {nullptr, isMapOrArchiveName}, nullptr, &*maps);
     }
-    maps->sort();
-    m_model->setNames(std::move(*maps));
+    maps::MapRows rows;
+    rows.fill(m_path, std::move(*maps), m_archives);
+    m_model->setRows(std::move(rows));
 }
 
 void FileListBox::setPath(const QString& path)
@@ -285,10 +304,24 @@ int FileListBox::count() const
     return m_model->rowCount();
 }
 
-QString FileListBox::fileName() const
+int FileListBox::selectedRow() const
 {
     const QModelIndexList selected = selectionModel()->selectedIndexes();
-    return selected.isEmpty() ? QString() : m_model->names().at(selected.first().row());
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+QString FileListBox::fileName() const
+{
+    const int row = selectedRow();
+    return row < 0 ? QString() : m_model->rows().nameAt(row);
+}
+
+std::optional<maps::ArchiveMap> FileListBox::archiveMap() const
+{
+    const int row = selectedRow();
+    if (row < 0 || !m_model->rows().inArchive(row))
+        return std::nullopt;
+    return m_model->rows().archiveMapAt(row);
 }
 
 void FileListBox::mousePressEvent(QMouseEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maps/archivemaps.h"
 #include "platform/namelist.h"
 #include "platform/runtimeerror.h"
 #include "ui/typeahead.h"
@@ -10,7 +11,7 @@
 #include <optional>
 
 class DirListModel;
-class NameListModel;
+class MapListModel;
 
 // The three list controls of the old toolkit that Qt has no ready counterpart for.
 
@@ -91,7 +92,9 @@ private:
     int m_shown = -1;
 };
 
-// The regular files of its path matching *.map without regard to letter case.
+// The regular files of its path matching *.map without regard to letter case,
+// and the maps inside its *.zip, *.7z and *.rar files (what was read of each
+// archive is kept while it keeps its size and time).
 class FileListBox : public QListView {
     Q_OBJECT
 public:
@@ -111,8 +114,13 @@ public:
     void refresh();
     // The number of maps listed.
     int count() const;
-    // The selected file's bare name; empty when none is selected.
+    // The selected map's bare name (for a map in an archive, its own name);
+    // empty when none is selected.
     QString fileName() const;
+    // The selected map's place in its archive; none for a loose map or none selected.
+    std::optional<maps::ArchiveMap> archiveMap() const;
+    // The archives read so far, for the tests.
+    const maps::ArchiveMapsCache& archiveCache() const { return m_archives; }
 
 Q_SIGNALS:
     // A click into the list, or the keyboard moving its selection.
@@ -124,7 +132,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    NameListModel* m_model;
+    int selectedRow() const;
+    MapListModel* m_model;
+    maps::ArchiveMapsCache m_archives;
     QString m_path;
     platform::ListedDirectory m_listed;
     TypeAhead m_typed;

@@ -57,23 +57,23 @@ QVariant DirListModel::data(const QModelIndex& index, int role) const
     }
 }
 
-void NameListModel::setNames(platform::NameList names)
+void MapListModel::setRows(maps::MapRows rows)
 {
     beginResetModel();
-    m_names = std::move(names);
+    m_rows = std::move(rows);
     endResetModel();
 }
 
-int NameListModel::rowCount(const QModelIndex& parent) const
+int MapListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_names.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
-QVariant NameListModel::data(const QModelIndex& index, int role) const
+QVariant MapListModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_names.size())
+    if (!index.isValid() || index.row() >= m_rows.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-        return m_names.at(index.row());
+        return m_rows.shownAt(index.row());
     return {};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "maps/archivemaps.h"
 #include "platform/namelist.h"
 
 #include <QAbstractListModel>
@@ -36,18 +37,18 @@ private:
     QIcon m_open, m_closed;
 };
 
-// One row per name; the tool tip shows the whole name, since the list is
-// narrower than many names.
-class NameListModel : public QAbstractListModel {
+// One row per map: loose maps by name, maps in archives as "NAME.MAP  (archive.zip)".
+// The tool tip shows the whole row, since the list is narrower than many names.
+class MapListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void setNames(platform::NameList names);
-    const platform::NameList& names() const { return m_names; }
+    void setRows(maps::MapRows rows);
+    const maps::MapRows& rows() const { return m_rows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    platform::NameList m_names;
+    maps::MapRows m_rows;
 };

@@ -32,8 +32,9 @@ MapToolTip::MapToolTip(QAbstractItemView* view, PathOf pathOf)
 
 QString MapToolTip::toolTip(const QModelIndex& index)
 {
-    const QString path = m_pathOf(index);
-    const auto facts = m_cache.facts(path);
+    const Place place = m_pathOf(index);
+    const auto facts =
+        place.inArchive ? m_cache.facts(place.path, *place.inArchive) : m_cache.facts(place.path);
     if (!facts)
         return {};
     const QString name = index.data(Qt::DisplayRole).toString();

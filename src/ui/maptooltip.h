@@ -17,8 +17,13 @@ class QAbstractItemView;
 class MapToolTip : public QObject {
     Q_OBJECT
 public:
-    // `pathOf` gives the file path of an entry.
-    using PathOf = std::function<QString(const QModelIndex&)>;
+    // Where an entry's map is: its file, or the archive that holds it.
+    struct Place {
+        QString path;
+        std::optional<maps::ArchiveMap> inArchive;
+    };
+    // `pathOf` gives the place of an entry.
+    using PathOf = std::function<Place(const QModelIndex&)>;
     MapToolTip(QAbstractItemView* view, PathOf pathOf);
 
     // The tooltip's rich text for an entry; empty when its file cannot be looked at.

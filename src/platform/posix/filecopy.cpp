@@ -181,6 +181,39 @@ MoveOutcome moveFileNoReplace(const ListedDirectory& from, const QString& name,
     return moveAs(from, name, to, name);
 }
 
+CopyOutcome writeFileNoReplace(const ListedDirectory& to, const QString& name,
+                               const QByteArray& bytes, qint64 mtimeNs)
+{
+    if (!isBareName(name))
+        return failed(makeError(err::BadFileName));
+    if (!to.isHeld())
+        return failed(to.openError());
+    const int dir = heldFd(to);
+    const QByteArray finalName = encodeName(name);
+    LockedTemporary target; // created 0666 less the umask, as any new file
+    if (!takeTemporary(dir, finalName.toStdString(), 0666, target))
+        return failedErrno(errno, ErrnoContext::Directory);
+    TemporaryName temporary(dir, target.name);
+    const struct timespec times[2] = {
+        {0, UTIME_NOW}, {time_t(mtimeNs / 1'000'000'000), long(mtimeNs % 1'000'000'000)}};
+    if (!writeAll(target.fd.get(), {bytes.constData(), std::size_t(bytes.size())}) ||
+        ::futimens(target.fd.get(), times) != 0 || ::fsync(target.fd.get()) != 0 ||
+        !target.fd.close())
+        return failedErrno(errno);
+    if (!renameNoReplace(dir, temporary.name(), dir, finalName.constData())) {
+        if (errno == EEXIST)
+            return {CopyOutcome::Exists, {}};
+        return failedErrno(errno);
+    }
+    temporary.keep();
+    if (!syncDirectory(dir)) {
+        const int saved = errno;
+        ::unlinkat(dir, finalName.constData(), 0);
+        return failedErrno(saved);
+    }
+    return {CopyOutcome::Copied, {}};
+}
+
 std::optional<RunTimeError> removeFile(const ListedDirectory& dir, const QString& name)
 {
     if (!isBareName(name))

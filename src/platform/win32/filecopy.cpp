@@ -333,6 +333,46 @@ MoveOutcome moveFileNoReplace(const QString& sourcePath, const QString& targetDi
     return moveAs(from, sourceName, to, name);
 }
 
+CopyOutcome writeFileNoReplace(const ListedDirectory& to, const QString& name,
+                               const QByteArray& bytes, qint64 mtimeNs)
+{
+    if (!isBareName(name))
+        return failed(makeError(err::BadFileName));
+    if (!to.isHeld())
+        return failed(to.openError());
+    const win::Handle toDir = win::openHeld(to);
+    if (!toDir.valid())
+        return failed(makeError(err::PathFileAccess));
+    // As a copy: a hidden temporary, flushed, then given its name.
+    win::Handle target = makeTemporary(toDir.get(), name);
+    if (!target.valid())
+        return failed(win::lastError(ErrnoContext::Directory));
+    const auto giveUp = [&](const RunTimeError& error) {
+        (void)deleteByHandle(target.get());
+        return failed(error);
+    };
+    FILE_BASIC_INFO times{};
+    // 100-ns ticks since 1601.
+    times.LastWriteTime.QuadPart = mtimeNs / 100 + 116444736000000000LL;
+    DWORD done = 0;
+    if ((!bytes.isEmpty() &&
+         (!::WriteFile(target.get(), bytes.constData(), DWORD(bytes.size()), &done, nullptr) ||
+          done != DWORD(bytes.size()))) ||
+        !::FlushFileBuffers(target.get()) || !setAttributes(target.get(), 0, &times))
+        return giveUp(win::lastError());
+    if (!renameInto(target.get(), toDir.get(), name.toStdWString())) {
+        const DWORD error = ::GetLastError();
+        if (isExists(error)) {
+            (void)giveUp({});
+            return {CopyOutcome::Exists, {}};
+        }
+        ::SetLastError(error);
+        return giveUp(win::lastError());
+    }
+    (void)::FlushFileBuffers(target.get());
+    return {CopyOutcome::Copied, {}};
+}
+
 std::optional<RunTimeError> removeFile(const QString& path)
 {
     ListedDirectory dir;

@@ -1,0 +1,438 @@
+#include "maps/archive.h"
+
+#include "maps/maptext.h"
+#include "maps/texts.h"
+#include "platform/charsetscope.h"
+#include "platform/paths.h"
+#include "platform/regularfile.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <array>
+#include <memory>
+
+namespace maps {
+
+namespace {
+
+bool endsWithNoCase(QByteArrayView name, QByteArrayView suffix)
+{
+    if (name.size() <= suffix.size())
+        return false;
+    const QByteArrayView tail = name.last(suffix.size());
+    for (qsizetype i = 0; i < suffix.size(); ++i)
+        if ((tail[i] | 0x20) != suffix[i])
+            return false;
+    return true;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(bytes / (1024 * 1024));
+}
+
+// One archive open for reading: the file through the platform layer (a
+// regular file only), fed to libarchive by callbacks, so that libarchive
+// seeks in it as zip and 7z want and opens nothing by name itself.
+class Reader {
+public:
+    explicit Reader(const QString& path) : m_path(path) {}
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    ~Reader()
+    {
+        if (m_archive)
+            archive_read_free(m_archive);
+    }
+
+    // The German message when it cannot be opened.
+    std::optional<QString> open()
+    {
+        qint64 size = 0;
+        if (!platform::openRegularFile(m_path, m_file, size))
+            return text::ArchiveUnreadable.arg(shownName());
+        m_size = size;
+        m_archive = archive_read_new();
+        archive_read_support_format_zip(m_archive);
+        archive_read_support_format_7zip(m_archive);
+        archive_read_support_format_rar(m_archive);
+        archive_read_support_format_rar5(m_archive);
+        // Names without a Unicode mark are CP437, as the zip format says; a
+        // name so read that is really UTF-8 is mended in entryName.
+        archive_read_set_option(m_archive, nullptr, "hdrcharset", "CP437");
+        archive_read_set_callback_data(m_archive, this);
+        archive_read_set_read_callback(m_archive, &Reader::readBlock);
+        archive_read_set_seek_callback(m_archive, &Reader::seek);
+        archive_read_set_skip_callback(m_archive, &Reader::skip);
+        if (archive_read_open1(m_archive) != ARCHIVE_OK)
+            return broken();
+        return std::nullopt;
+    }
+
+    archive* get() const { return m_archive; }
+    QString shownName() const { return platform::splitPath(m_path).name; }
+    QString broken() const { return text::ArchiveBroken.arg(shownName()); }
+
+private:
+    static la_ssize_t readBlock(archive* a, void* data, const void** block)
+    {
+        auto* self = static_cast<Reader*>(data);
+        const qint64 n = self->m_file.read(self->m_buffer.data(), qint64(self->m_buffer.size()));
+        if (n < 0) {
+            archive_set_error(a, EIO, "read failed");
+            return -1;
+        }
+        *block = self->m_buffer.data();
+        return la_ssize_t(n);
+    }
+    static la_int64_t seek(archive*, void* data, la_int64_t offset, int whence)
+    {
+        auto* self = static_cast<Reader*>(data);
+        const qint64 base = whence == SEEK_SET   ? 0
+                            : whence == SEEK_CUR ? self->m_file.pos()
+                                                 : self->m_size;
+        const qint64 target = base + offset;
+        if (target < 0 || !self->m_file.seek(target))
+            return ARCHIVE_FATAL;
+        return target;
+    }
+    static la_int64_t skip(archive*, void* data, la_int64_t request)
+    {
+        auto* self = static_cast<Reader*>(data);
+        const qint64 from = self->m_file.pos();
+        const qint64 to = qMin(from + qMax<qint64>(request, 0), self->m_size);
+        return self->m_file.seek(to) ? to - from : 0;
+    }
+
+    QString m_path;
+    QFile m_file;
+    qint64 m_size = 0;
+    archive* m_archive = nullptr;
+    std::array<char, 64 * 1024> m_buffer{};
+};
+
+// CP437's bytes 0x80-0xFF by the characters they show.
+const QHash<char16_t, char>& cp437Bytes()
+{
+    static const QHash<char16_t, char> table = [] {
+        QHash<char16_t, char> made;
+        for (int b = 0x80; b < 0x100; ++b) {
+            const char byte = char(b);
+            made.insert(decodeCp437(QByteArrayView(&byte, 1)).at(0).unicode(), byte);
+        }
+        return made;
+    }();
+    return table;
+}
+
+// A name read as CP437 whose bytes are valid UTF-8 was UTF-8 all along
+// (Info-ZIP on Linux stores it so, without the zip's UTF-8 mark).
+QString mendUtf8(const QString& name)
+{
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    bool high = false;
+    for (const QChar c : name) {
+        if (c.unicode() < 0x80) {
+            bytes.append(char(c.unicode()));
+            continue;
+        }
+        const auto found = cp437Bytes().constFind(c.unicode());
+        if (found == cp437Bytes().cend())
+            return name; // not from CP437: a marked name, right as it is
+        bytes.append(*found);
+        high = true;
+    }
+    if (!high)
+        return name;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(bytes);
+    return utf8.hasError() ? name : decoded;
+}
+
+QString entryName(archive_entry* entry)
+{
+    const wchar_t* wide = archive_entry_pathname_w(entry);
+    if (wide)
+        return mendUtf8(QString::fromWCharArray(wide));
+    const char* raw = archive_entry_pathname(entry);
+    if (!raw)
+        return {};
+    // No conversion worked: the bytes by the same rule.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8(QByteArrayView(raw));
+    return utf8.hasError() ? decodeCp437(QByteArrayView(raw)) : decoded;
+}
+
+EntryKind kindOf(const QString& name)
+{
+    if (name.endsWith(QLatin1String(".map"), Qt::CaseInsensitive))
+        return EntryKind::Map;
+    if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+        return EntryKind::Text;
+    return EntryKind::Other;
+}
+
+ArchiveEntry describe(archive_entry* entry, int index)
+{
+    ArchiveEntry out;
+    out.index = index;
+    // Directories come with a closing '/', which says nothing more.
+    out.name = entryName(entry);
+    while (out.name.endsWith(QLatin1Char('/')))
+        out.name.chop(1);
+    out.size = archive_entry_size_is_set(entry) ? archive_entry_size(entry) : 0;
+    out.encrypted = archive_entry_is_encrypted(entry) != 0;
+    if (archive_entry_mtime_is_set(entry))
+        out.mtimeNs =
+            qint64(archive_entry_mtime(entry)) * 1'000'000'000 + archive_entry_mtime_nsec(entry);
+    const bool regular = archive_entry_filetype(entry) == AE_IFREG &&
+                         archive_entry_hardlink(entry) == nullptr &&
+                         archive_entry_symlink(entry) == nullptr;
+    out.kind = kindOf(out.name);
+    out.usable = regular && plainEntryPath(out.name).has_value();
+    return out;
+}
+
+bool isDeviceName(const QString& component)
+{
+    // The name before its first dot counts: CON.MAP is the console too.
+    const QString stem = component.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QSet<QString> devices = {QStringLiteral("CON"),    QStringLiteral("PRN"),
+                                          QStringLiteral("AUX"),    QStringLiteral("NUL"),
+                                          QStringLiteral("CLOCK$"), QStringLiteral("CONIN$"),
+                                          QStringLiteral("CONOUT$")};
+    if (devices.contains(stem))
+        return true;
+    return stem.size() == 4 &&
+           (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
+           stem.at(3) >= QLatin1Char('0') && stem.at(3) <= QLatin1Char('9');
+}
+
+// Reads the current entry's data, at most `cap` bytes and no more than
+// `budget` in all; the German message when it is larger or cannot be read.
+std::optional<QString> readData(archive* a, const ArchiveEntry& entry, qint64 cap, qint64& budget,
+                                QByteArray& out, qint64 total)
+{
+    if (entry.encrypted)
+        return text::ArchiveEncrypted.arg(entry.name);
+    if (entry.size > cap)
+        return text::ArchiveEntryTooLarge.arg(entry.name, megabytes(cap));
+    if (entry.size > budget)
+        return text::ArchiveTotalTooLarge.arg(megabytes(total));
+    out.clear();
+    out.reserve(qMin(entry.size, cap));
+    const void* block = nullptr;
+    size_t length = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int r = archive_read_data_block(a, &block, &length, &offset);
+        if (r == ARCHIVE_EOF)
+            return std::nullopt;
+        if (r < ARCHIVE_WARN)
+            return archive_read_has_encrypted_entries(a) > 0
+                       ? text::ArchiveEncrypted.arg(entry.name)
+                       : text::ArchiveEntryBroken.arg(entry.name);
+        // The bytes that really come out count, wherever the archive says they go.
+        if (offset < 0 || offset > cap || qint64(length) > cap - offset)
+            return text::ArchiveEntryTooLarge.arg(entry.name, megabytes(cap));
+        if (qint64(length) > budget)
+            return text::ArchiveTotalTooLarge.arg(megabytes(total));
+        budget -= qint64(length);
+        if (offset > out.size())
+            out.append(QByteArray(offset - out.size(), '\0')); // a sparse hole
+        out.resize(offset);
+        out.append(static_cast<const char*>(block), qsizetype(length));
+    }
+}
+
+} // namespace
+
+bool isArchiveName(QByteArrayView name)
+{
+    return endsWithNoCase(name, ".zip") || endsWithNoCase(name, ".7z") ||
+           endsWithNoCase(name, ".rar");
+}
+
+std::optional<QStringList> plainEntryPath(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return std::nullopt;
+    QStringList parts;
+    for (const QString& part : name.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..") || isDeviceName(part))
+            return std::nullopt;
+        for (const QChar c : part)
+            if (c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c))
+                return std::nullopt; // ':' also ends a drive letter
+        parts.append(part);
+    }
+    if (parts.isEmpty())
+        return std::nullopt;
+    return parts;
+}
+
+ArchiveContents listArchive(const QString& path, int maxEntries)
+{
+    const platform::Utf8CharsetScope charset;
+    ArchiveContents contents;
+    Reader reader(path);
+    if (auto error = reader.open()) {
+        contents.error = error;
+        return contents;
+    }
+    archive_entry* entry = nullptr;
+    for (int index = 0;; ++index) {
+        const int r = archive_read_next_header(reader.get(), &entry);
+        if (r == ARCHIVE_EOF)
+            return contents;
+        if (r < ARCHIVE_WARN || index >= maxEntries) {
+            contents.entries.clear();
+            contents.error =
+                r < ARCHIVE_WARN
+                    ? reader.broken()
+                    : text::ArchiveTooManyEntries.arg(reader.shownName()).arg(maxEntries);
+            return contents;
+        }
+        contents.entries.push_back(describe(entry, index));
+    }
+}
+
+const ArchiveEntry* textEntryFor(const ArchiveContents& contents, const ArchiveEntry& map)
+{
+    const QString base = map.name.section(u'/', -1).section(QLatin1Char('.'), 0, -2);
+    const ArchiveEntry* only = nullptr;
+    int texts = 0;
+    for (const ArchiveEntry& entry : contents.entries) {
+        if (entry.kind != EntryKind::Text || !entry.usable)
+            continue;
+        ++texts;
+        only = &entry;
+        const QString name = entry.name.section(u'/', -1);
+        if (name.section(QLatin1Char('.'), 0, -2).compare(base, Qt::CaseInsensitive) == 0)
+            return &entry;
+    }
+    return texts == 1 ? only : nullptr;
+}
+
+EntryBytes readArchiveEntry(const QString& path, int index, const QString& name, qint64 cap)
+{
+    const platform::Utf8CharsetScope charset;
+    EntryBytes result;
+    Reader reader(path);
+    if (auto error = reader.open()) {
+        result.error = error;
+        return result;
+    }
+    archive_entry* entry = nullptr;
+    for (int i = 0; i <= index; ++i) {
+        const int r = archive_read_next_header(reader.get(), &entry);
+        if (r == ARCHIVE_EOF) {
+            result.error = text::ArchiveEntryGone.arg(name);
+            return result;
+        }
+        if (r < ARCHIVE_WARN) {
+            result.error = reader.broken();
+            return result;
+        }
+    }
+    const ArchiveEntry found = describe(entry, index);
+    if (found.name != name || !found.usable) {
+        result.error = text::ArchiveEntryGone.arg(name);
+        return result;
+    }
+    qint64 budget = cap;
+    result.mtimeNs = found.mtimeNs;
+    result.error = readData(reader.get(), found, cap, budget, result.bytes, cap);
+    if (result.error)
+        result.bytes.clear();
+    return result;
+}
+
+UnpackResult unpackArchive(const QString& path, UnpackTarget& target,
+                           const std::function<bool(const ArchiveEntry&)>& want,
+                           const ArchiveCaps& caps)
+{
+    const platform::Utf8CharsetScope charset;
+    UnpackResult result;
+    Reader reader(path);
+    if (auto error = reader.open()) {
+        result.error = error;
+        return result;
+    }
+    // Folded paths already taken, and the spelling each folder was made with.
+    QSet<QString> taken;
+    QHash<QString, QString> folders;
+    qint64 budget = caps.totalBytes;
+    archive_entry* entry = nullptr;
+    QByteArray bytes;
+    for (int index = 0;; ++index) {
+        const int r = archive_read_next_header(reader.get(), &entry);
+        if (r == ARCHIVE_EOF)
+            return result;
+        if (r < ARCHIVE_WARN || index >= caps.entries) {
+            result.error =
+                r < ARCHIVE_WARN
+                    ? reader.broken()
+                    : text::ArchiveTooManyEntries.arg(reader.shownName()).arg(caps.entries);
+            return result;
+        }
+        const ArchiveEntry found = describe(entry, index);
+        if (archive_entry_filetype(entry) == AE_IFDIR && !archive_entry_symlink(entry))
+            continue; // folders are made for the files in them
+        if (!found.usable) {
+            result.skipped.append(found.name);
+            continue;
+        }
+        if (want && !want(found))
+            continue;
+        const QStringList parts = *plainEntryPath(found.name);
+        QString folder;
+        for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+            const QString next = folder.isEmpty() ? parts[i] : folder + u'/' + parts[i];
+            const QString folded = next.toCaseFolded();
+            if (const auto made = folders.constFind(folded); made != folders.cend()) {
+                folder = *made;
+                continue;
+            }
+            if (taken.contains(folded)) {
+                folder.clear(); // a file holds that name already
+                break;
+            }
+            if (auto error = target.addDirectory(next)) {
+                result.error = error->message;
+                return result;
+            }
+            folders.insert(folded, next);
+            folder = next;
+        }
+        const QString file = parts.size() == 1  ? parts.last()
+                             : folder.isEmpty() ? QString()
+                                                : folder + u'/' + parts.last();
+        if (file.isEmpty() || taken.contains(file.toCaseFolded()) ||
+            folders.contains(file.toCaseFolded())) {
+            result.skipped.append(found.name);
+            continue;
+        }
+        if (auto error =
+                readData(reader.get(), found, caps.entryBytes, budget, bytes, caps.totalBytes)) {
+            result.error = error;
+            return result;
+        }
+        if (auto error = target.addFile(file, bytes)) {
+            result.error = error->message;
+            return result;
+        }
+        taken.insert(file.toCaseFolded());
+        result.written.append(file);
+    }
+}
+
+} // namespace maps

@@ -1,0 +1,355 @@
+#include "common/testarchive.h"
+#include "common/testgame.h"
+#include "maps/archive.h"
+#include "maps/texts.h"
+#include "platform/startfolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+using maps::ArchiveContents;
+using maps::EntryKind;
+using Format = TestArchive::Format;
+
+namespace {
+
+const maps::ArchiveEntry* entryNamed(const ArchiveContents& contents, const QString& name)
+{
+    for (const maps::ArchiveEntry& entry : contents.entries)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+
+bool anyStartFolderBase(const QString&)
+{
+    return true;
+}
+
+// Every file below `dir`, relative, '/' between folders, links not followed.
+QStringList filesBelow(const QString& dir)
+{
+    QStringList found;
+    const QDir base(dir);
+    const std::function<void(const QString&)> walk = [&](const QString& at) {
+        for (const QFileInfo& info : QDir(at).entryInfoList(
+                 QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
+            if (info.isDir() && !info.isSymLink())
+                walk(info.filePath());
+            else
+                found.append(base.relativeFilePath(info.filePath()));
+        }
+    };
+    walk(dir);
+    found.sort();
+    return found;
+}
+
+} // namespace
+
+class TestArchiveReader : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listsAndReads_data();
+    void listsAndReads();
+    void names_data();
+    void names();
+    void brokenArchiveOnlyItself();
+    void hostileEntriesEscapeANaiveUnpackingButNotOurs();
+    void capsCountRealBytes();
+    void encryptedEntry();
+    void caseOnlyDuplicatesAreOne();
+    void textOfAMap();
+};
+
+void TestArchiveReader::listsAndReads_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::newRow("zip") << int(Format::Zip);
+    QTest::newRow("7z") << int(Format::SevenZip);
+}
+
+void TestArchiveReader::listsAndReads()
+{
+    QFETCH(int, format);
+    TestGame game;
+    TestArchive archive;
+    archive.format = Format(format);
+    const QByteArray map = QByteArray(3000, 'M') + "end";
+    archive.add("MAPS/SEWER.MAP", map).add("SEWER.TXT", "Title : Sewer\r\n").add("GAME.CON", "x");
+    archive.entries.push_back({"MAPS", {}, TestArchive::Entry::Directory, {}});
+    const QString path = game.path("sewer.zip");
+    QVERIFY(archive.write(path));
+
+    const ArchiveContents contents = maps::listArchive(path);
+    QVERIFY(!contents.error);
+    QCOMPARE(contents.entries.size(), 4u);
+    const auto* sewer = entryNamed(contents, "MAPS/SEWER.MAP");
+    QVERIFY(sewer);
+    QCOMPARE(sewer->kind, EntryKind::Map);
+    QVERIFY(sewer->usable);
+    QCOMPARE(sewer->size, map.size());
+    QCOMPARE(entryNamed(contents, "SEWER.TXT")->kind, EntryKind::Text);
+    QCOMPARE(entryNamed(contents, "GAME.CON")->kind, EntryKind::Other);
+    QVERIFY(!entryNamed(contents, "MAPS")->usable); // a folder is no file
+
+    const maps::EntryBytes read = maps::readArchiveEntry(path, sewer->index, sewer->name);
+    QVERIFY(!read.error);
+    QCOMPARE(read.bytes, map);
+    // An entry asked for by a name it does not have (the archive was replaced).
+    QVERIFY(maps::readArchiveEntry(path, sewer->index, "MAPS/OTHER.MAP").error);
+}
+
+void TestArchiveReader::names_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<bool>("utf8Flag");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QByteArray>("patched");
+    QTest::addColumn<QString>("shown");
+    const QString baer = QStringLiteral("B\u00e4r.MAP");
+    // A DOS tool's name: CP437 bytes, no mark (0x84 is ä there, U+0084 in Latin-1).
+    QTest::newRow("cp437") << int(Format::Zip) << false << QByteArray("BXr.MAP")
+                           << QByteArray("B\x84r.MAP") << baer;
+    // Info-ZIP on Linux: UTF-8 bytes without the mark.
+    QTest::newRow("utf8 unmarked") << int(Format::Zip) << false << QByteArray("BXYr.MAP")
+                                   << QByteArray("B\xc3\xa4r.MAP") << baer;
+    QTest::newRow("utf8 marked") << int(Format::Zip) << true << baer.toUtf8() << QByteArray()
+                                 << baer;
+    QTest::newRow("7z") << int(Format::SevenZip) << false << baer.toUtf8() << QByteArray() << baer;
+    // Marked, and not in CP437 at all.
+    QTest::newRow("marked, beyond cp437")
+        << int(Format::Zip) << true << QStringLiteral("\u5730\u56f3.MAP").toUtf8() << QByteArray()
+        << QStringLiteral("\u5730\u56f3.MAP");
+}
+
+void TestArchiveReader::names()
+{
+    QFETCH(int, format);
+    QFETCH(bool, utf8Flag);
+    QFETCH(QByteArray, written);
+    QFETCH(QByteArray, patched);
+    QFETCH(QString, shown);
+    TestGame game;
+    TestArchive archive;
+    archive.format = Format(format);
+    archive.utf8Flag = utf8Flag;
+    archive.add(written, "map");
+    QByteArray bytes = archive.bytes();
+    if (!patched.isEmpty())
+        bytes = TestArchive::patchName(bytes, written, patched);
+    game.write("names.zip", bytes);
+
+    const ArchiveContents contents = maps::listArchive(game.path("names.zip"));
+    QVERIFY(!contents.error);
+    QCOMPARE(contents.entries.size(), 1u);
+    QCOMPARE(contents.entries[0].name, shown);
+    QCOMPARE(maps::readArchiveEntry(game.path("names.zip"), 0, shown).bytes, QByteArray("map"));
+}
+
+void TestArchiveReader::brokenArchiveOnlyItself()
+{
+    TestGame game;
+    TestArchive archive;
+    for (int i = 0; i < 20; ++i)
+        archive.add(QStringLiteral("MAP%1.MAP").arg(i).toUtf8(), QByteArray(5000, char('a' + i)));
+    const QByteArray whole = archive.bytes();
+    game.write("truncated.zip", whole.left(whole.size() / 2));
+    game.write("noarchive.zip", "PK\x03\x04 this is no archive at all");
+    game.write("empty.7z", "");
+    for (const char* name : {"truncated.zip", "noarchive.zip", "empty.7z"}) {
+        const ArchiveContents contents = maps::listArchive(game.path(name));
+        QVERIFY2(contents.error, name);
+        QVERIFY(contents.entries.empty());
+        QVERIFY(contents.error->contains(QLatin1String(name)));
+    }
+    // Where the archive is no archive, a read fails as well.
+    QVERIFY(maps::readArchiveEntry(game.path("noarchive.zip"), 0, "MAP0.MAP").error);
+    QVERIFY(maps::listArchive(game.path("missing.zip")).error);
+}
+
+void TestArchiveReader::hostileEntriesEscapeANaiveUnpackingButNotOurs()
+{
+    TestGame game;
+    game.mkdir("scratch/inner");
+    game.mkdir("outside");
+    const QByteArray absolute = QDir::cleanPath(game.path("absolute.map")).toUtf8();
+    TestArchive archive;
+    archive.add("GOOD/OK.MAP", "good")
+        .add("../../escaped.map", "dotdot")
+        .add(absolute, "absolute")
+        .addLink("link", "../../outside")
+        .add("link/through.map", "through link")
+        .add("C:drive.map")
+        .add("dir\\back.map")
+        .add("CON.MAP")
+        .add("maps/com1")
+        .add("NUL");
+    QVERIFY(archive.write(game.path("hostile.zip")));
+
+    // A first, naive unpacking: libarchive's own extraction without its guards.
+    {
+        const QString here = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(game.path("scratch/inner")));
+        ::archive* a = archive_read_new();
+        archive_read_support_format_zip(a);
+        QCOMPARE(
+            archive_read_open_filename(a, game.path("hostile.zip").toUtf8().constData(), 10240),
+            ARCHIVE_OK);
+        archive_entry* entry = nullptr;
+        while (archive_read_next_header(a, &entry) == ARCHIVE_OK)
+            archive_read_extract(a, entry, 0);
+        archive_read_free(a);
+        QDir::setCurrent(here);
+    }
+    // It wrote outside its folder: by "..", by an absolute path and, where
+    // the system let it make the link (Windows gives links to
+    // administrators only), through a link.
+    QCOMPARE(game.read("escaped.map"), QByteArray("dotdot"));
+    QCOMPARE(game.read("absolute.map"), QByteArray("absolute"));
+    QVERIFY(QFile::remove(game.path("escaped.map")));
+    QVERIFY(QFile::remove(game.path("absolute.map")));
+    if (QFileInfo(game.path("scratch/inner/link")).isSymLink()) {
+        QCOMPARE(game.read("outside/through.map"), QByteArray("through link"));
+        QVERIFY(QFile::remove(game.path("outside/through.map")));
+    }
+
+    // Ours: plain files only, inside the start folder, and the rest named. A
+    // name below a link that was left out is a folder of its own; libarchive
+    // reads a zip's backslash as a folder's separator.
+    platform::StartFolder folder;
+    QVERIFY(!folder.create(anyStartFolderBase));
+    maps::StartFolderTarget target(folder);
+    const maps::UnpackResult result = maps::unpackArchive(game.path("hostile.zip"), target);
+    QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+    const QStringList plain{"GOOD/OK.MAP", "dir/back.map", "link/through.map"};
+    QCOMPARE(filesBelow(folder.path()), plain);
+    QCOMPARE(result.written.size(), 3);
+    QCOMPARE(result.skipped.size(), 7);
+    QCOMPARE(filesBelow(game.path("outside")), QStringList());
+    QVERIFY(!QFileInfo::exists(game.path("escaped.map")));
+    QVERIFY(!QFileInfo::exists(game.path("absolute.map")));
+    // The listing marks them so, and a single read refuses them as well.
+    const ArchiveContents contents = maps::listArchive(game.path("hostile.zip"));
+    for (const maps::ArchiveEntry& entry : contents.entries) {
+        QCOMPARE(entry.usable, plain.contains(entry.name));
+        if (!entry.usable)
+            QVERIFY(
+                maps::readArchiveEntry(game.path("hostile.zip"), entry.index, entry.name).error);
+    }
+}
+
+void TestArchiveReader::capsCountRealBytes()
+{
+    TestGame game;
+    const QByteArray fourMiB(4 * 1024 * 1024, '\0'); // compresses to a few kB
+    TestArchive bomb;
+    bomb.add("BOMB.MAP", fourMiB);
+    // The archive claims 16 bytes for it, in both of its headers.
+    QByteArray bytes = bomb.bytes();
+    QVERIFY(bytes.size() < 64 * 1024);
+    for (const auto& [signature, field] : {std::pair{"PK\x03\x04", 22}, {"PK\x01\x02", 24}}) {
+        const qsizetype at = bytes.indexOf(signature);
+        QVERIFY(at >= 0);
+        bytes.replace(at + field, 4, QByteArray("\x10\0\0\0", 4));
+    }
+    game.write("bomb.zip", bytes);
+    const qint64 cap = 1024 * 1024;
+    const maps::EntryBytes read = maps::readArchiveEntry(game.path("bomb.zip"), 0, "BOMB.MAP", cap);
+    QVERIFY(read.error);
+    QVERIFY(read.bytes.isEmpty());
+
+    // Within the cap for each entry, but not for all of them together.
+    TestArchive three;
+    three.add("A.MAP", fourMiB).add("B.MAP", fourMiB).add("C.MAP", fourMiB);
+    QVERIFY(three.write(game.path("three.zip")));
+    platform::StartFolder folder;
+    QVERIFY(!folder.create(anyStartFolderBase));
+    maps::StartFolderTarget target(folder);
+    maps::ArchiveCaps caps;
+    caps.totalBytes = 10 * 1024 * 1024;
+    maps::UnpackResult result = maps::unpackArchive(game.path("three.zip"), target, {}, caps);
+    QVERIFY(result.error);
+    QCOMPARE(result.written, (QStringList{"A.MAP", "B.MAP"}));
+    QCOMPARE(filesBelow(folder.path()), (QStringList{"A.MAP", "B.MAP"}));
+
+    // Too many entries: the archive is not read.
+    caps = {};
+    caps.entries = 2;
+    platform::StartFolder other;
+    QVERIFY(!other.create(anyStartFolderBase));
+    maps::StartFolderTarget otherTarget(other);
+    result = maps::unpackArchive(game.path("three.zip"), otherTarget, {}, caps);
+    QVERIFY(result.error);
+    QVERIFY(maps::listArchive(game.path("three.zip"), 2).error);
+    QCOMPARE(maps::listArchive(game.path("three.zip"), 3).entries.size(), 3u);
+}
+
+void TestArchiveReader::encryptedEntry()
+{
+    TestGame game;
+    TestArchive archive;
+    archive.passphrase = "secret";
+    archive.add("LOCKED.MAP", "locked");
+    QVERIFY(archive.write(game.path("locked.zip")));
+    const ArchiveContents contents = maps::listArchive(game.path("locked.zip"));
+    QVERIFY(!contents.error);
+    QCOMPARE(contents.entries.size(), 1u);
+    QVERIFY(contents.entries[0].encrypted);
+    const maps::EntryBytes read = maps::readArchiveEntry(game.path("locked.zip"), 0, "LOCKED.MAP");
+    QCOMPARE(read.error, maps::text::ArchiveEncrypted.arg("LOCKED.MAP"));
+}
+
+void TestArchiveReader::caseOnlyDuplicatesAreOne()
+{
+    TestGame game;
+    TestArchive archive;
+    archive.add("Maps/A.MAP", "first").add("MAPS/b.map", "b").add("maps/a.map", "second");
+    QVERIFY(archive.write(game.path("case.zip")));
+    platform::StartFolder folder;
+    QVERIFY(!folder.create(anyStartFolderBase));
+    maps::StartFolderTarget target(folder);
+    const maps::UnpackResult result = maps::unpackArchive(game.path("case.zip"), target);
+    QVERIFY(!result.error);
+    QCOMPARE(filesBelow(folder.path()), (QStringList{"Maps/A.MAP", "Maps/b.map"}));
+    QCOMPARE(result.skipped, QStringList{"maps/a.map"});
+    QFile first(folder.path() + "/Maps/A.MAP");
+    QVERIFY(first.open(QIODevice::ReadOnly));
+    QCOMPARE(first.readAll(), QByteArray("first"));
+}
+
+void TestArchiveReader::textOfAMap()
+{
+    const auto contentsOf = [](std::initializer_list<const char*> names) {
+        ArchiveContents contents;
+        int index = 0;
+        for (const char* name : names) {
+            maps::ArchiveEntry entry;
+            entry.name = QString::fromUtf8(name);
+            entry.index = index++;
+            entry.usable = maps::plainEntryPath(entry.name).has_value();
+            entry.kind = entry.name.endsWith(".TXT", Qt::CaseInsensitive)   ? EntryKind::Text
+                         : entry.name.endsWith(".MAP", Qt::CaseInsensitive) ? EntryKind::Map
+                                                                            : EntryKind::Other;
+            contents.entries.push_back(entry);
+        }
+        return contents;
+    };
+    const auto textOf = [](const ArchiveContents& contents, const char* map) {
+        const maps::ArchiveEntry* text = maps::textEntryFor(contents, *entryNamed(contents, map));
+        return text ? text->name : QString();
+    };
+    // Its own base name, in any case and any folder, wins over others.
+    ArchiveContents contents = contentsOf({"README.TXT", "maps/sewer.map", "docs/Sewer.txt"});
+    QCOMPARE(textOf(contents, "maps/sewer.map"), QString("docs/Sewer.txt"));
+    // Else the only text.
+    contents = contentsOf({"E1L8.MAP", "README.TXT"});
+    QCOMPARE(textOf(contents, "E1L8.MAP"), QString("README.TXT"));
+    // Two texts, neither its own: none.
+    contents = contentsOf({"E1L8.MAP", "README.TXT", "CREDITS.TXT"});
+    QCOMPARE(textOf(contents, "E1L8.MAP"), QString());
+}
+
+QTEST_GUILESS_MAIN(TestArchiveReader)
+#include "tst_archive.moc"

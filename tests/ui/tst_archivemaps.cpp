@@ -1,0 +1,241 @@
+// Maps inside archives as a user meets them: listed among the loose maps,
+// their facts and text in the tool tip, copied out by the map handler, and
+// neither moved, deleted nor started from the archive.
+#include "common/listrows.h"
+#include "common/maincontrols.h"
+#include "common/testarchive.h"
+#include "common/testgame.h"
+#include "common/testmap.h"
+#include "maps/texts.h"
+#include "ui/frmKopie.h"
+#include "ui/frmMain.h"
+#include "ui/listboxes.h"
+#include "ui/maptooltip.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHelpEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
+
+#include <memory>
+
+namespace {
+
+QByteArray soundMap()
+{
+    TestMap map;
+    map.addRoom(0, 0, 4096, 8);
+    map.addSprites(2, 1405, 0);
+    return map.bytes();
+}
+
+const QString SewerRow = QStringLiteral("SEWER.MAP  (sewer_v2.zip)");
+
+// A game folder with loose maps and archives of every kind the list reads.
+void fillFolder(const TestGame& game, const QByteArray& sewer)
+{
+    game.write("game/maps/A.MAP", "a");
+    game.write("game/maps/zz.map", "z");
+    TestArchive zip;
+    zip.add("sewer/SEWER.MAP", sewer)
+        .add("sewer/SEWER.TXT", "Title : Die Kanalisation\r\nAuthor : Ratte\r\n")
+        .add("README.TXT", "readme")
+        .add("GAME.CON", "con")
+        .add("../EVIL.MAP", "refused");
+    QVERIFY(zip.write(game.path("game/maps/sewer_v2.zip")));
+    TestArchive sevenZip;
+    sevenZip.format = TestArchive::Format::SevenZip;
+    sevenZip.add("B\xc3\xa4r.MAP", "baer");
+    QVERIFY(sevenZip.write(game.path("game/maps/other.7z")));
+    TestArchive upper;
+    upper.add("b.map", "b");
+    QVERIFY(upper.write(game.path("game/maps/UPPER.ZIP")));
+    TestArchive broken;
+    QByteArray noise;
+    for (int i = 0; i < 6000; ++i)
+        noise.append(char((i * 7919) % 251));
+    broken.add("FIRST.MAP", noise).add("GONE.MAP", noise);
+    const QByteArray whole = broken.bytes();
+    game.write("game/maps/broken.zip", whole.left(whole.size() * 3 / 4));
+    game.write("game/maps/notes.txt", "no map");
+}
+
+std::unique_ptr<frmMain> mainOn(const TestGame& game, const QString& dir)
+{
+    game.setProfileNamingGame();
+    auto main = std::make_unique<frmMain>();
+    const MainControls c(*main);
+    main->Form_Load();
+    main->show();
+    if (!QTest::qWaitForWindowExposed(main.get()) || c.Dir1->setPath(game.path(dir)))
+        return nullptr;
+    return main;
+}
+
+void select(FileListBox* list, const QString& row)
+{
+    const QModelIndex found = itemNamed(list, row);
+    QVERIFY2(found.isValid(), qPrintable(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(found).center());
+}
+
+} // namespace
+
+class TestArchiveMaps : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void listedAmongLooseMaps();
+    void secondVisitReadsNoArchive();
+    void toolTipReadsTheArchive();
+    void handlerCopiesOutAndChangesNoArchive();
+    void noStartFromAnArchiveYet();
+};
+
+void TestArchiveMaps::listedAmongLooseMaps()
+{
+    TestGame game;
+    fillFolder(game, soundMap());
+    auto main = mainOn(game, "game/maps");
+    QVERIFY(main);
+    const MainControls c(*main);
+    // The broken archive lists nothing and leaves the rest standing; the
+    // refused name is no row.
+    QCOMPARE(texts(c.File1),
+             (QStringList{"A.MAP", "b.map  (UPPER.ZIP)", QStringLiteral("B\u00e4r.MAP  (other.7z)"),
+                          SewerRow, "zz.map"}));
+    // Typing selects by the map's own name.
+    c.File1->setFocus();
+    QTest::keyClicks(c.File1, "se");
+    QCOMPARE(c.File1->currentIndex().data().toString(), SewerRow);
+    QCOMPARE(c.File1->fileName(), QString("SEWER.MAP"));
+    const std::optional<maps::ArchiveMap> inArchive = c.File1->archiveMap();
+    QVERIFY(inArchive);
+    QCOMPARE(inArchive->archive, QString("sewer_v2.zip"));
+    QCOMPARE(inArchive->entry, QString("sewer/SEWER.MAP"));
+    select(c.File1, "A.MAP");
+    QVERIFY(!c.File1->archiveMap());
+
+    // Without archives, the folder lists as ever.
+    game.write("game/plain/ONE.MAP", "1");
+    game.write("game/plain/readme.txt", "x");
+    QVERIFY(!c.Dir1->setPath(game.path("game/plain")));
+    QCOMPARE(texts(c.File1), QStringList{"ONE.MAP"});
+}
+
+void TestArchiveMaps::secondVisitReadsNoArchive()
+{
+    TestGame game;
+    fillFolder(game, soundMap());
+    FileListBox list;
+    list.setPath(game.path("game/maps"));
+    const int first = list.archiveCache().reads();
+    QCOMPARE(first, 4);
+    list.refresh();
+    list.setPath(game.path("game"));
+    list.setPath(game.path("game/maps"));
+    QCOMPARE(list.archiveCache().reads(), first);
+    QCOMPARE(list.count(), 5);
+    // An archive changed since is read again, and only that one.
+    TestArchive more;
+    more.add("b.map", "b").add("c.map", "c");
+    QVERIFY(more.write(game.path("game/maps/UPPER.ZIP")));
+    list.refresh();
+    QCOMPARE(list.archiveCache().reads(), first + 1);
+    QVERIFY(listed(&list, "c.map  (UPPER.ZIP)"));
+}
+
+void TestArchiveMaps::toolTipReadsTheArchive()
+{
+    TestGame game;
+    fillFolder(game, soundMap());
+    FileListBox list;
+    list.setPath(game.path("game/maps"));
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QPoint at = list.visualRect(itemNamed(&list, SewerRow)).center();
+    QHelpEvent event(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &event);
+    QVERIFY(QToolTip::isVisible());
+    const QString shown = QTextDocumentFragment::fromHtml(QToolTip::text()).toPlainText();
+    // The map's own text of its base name, not README.TXT; its facts; its picture.
+    QVERIFY2(shown.contains("Die Kanalisation") && shown.contains("von Ratte"), qPrintable(shown));
+    QVERIFY2(shown.contains("Build-Karte v7 · 1 Sektor · 8 Wände"), qPrintable(shown));
+    QVERIFY(QToolTip::text().contains("data:image/png;base64,"));
+    // The 7z's only map has no text of its name, and the archive no other.
+    const MapToolTip* tip = list.findChild<MapToolTip*>();
+    QVERIFY(tip);
+    const int reads = tip->cache().reads();
+    QApplication::sendEvent(list.viewport(), &event);
+    QCOMPARE(tip->cache().reads(), reads); // kept while the archive stays as it is
+}
+
+void TestArchiveMaps::handlerCopiesOutAndChangesNoArchive()
+{
+    TestGame game;
+    const QByteArray sewer = soundMap();
+    fillFolder(game, sewer);
+    game.mkdir("game/target");
+    const QByteArray archiveBefore = game.read("game/maps/sewer_v2.zip");
+    auto main = mainOn(game, "game/maps");
+    QVERIFY(main);
+    const MainControls c(*main);
+    select(c.File1, SewerRow);
+    const QString stays = maps::text::ArchiveStays.arg("SEWER.MAP", "sewer_v2.zip");
+
+    const auto inHandler = [&](const std::function<void(frmKopie*)>& act) {
+        ModalDriver driver;
+        const bool opened = openModal<frmKopie>(c.menFileHandling, driver, [&](frmKopie* dialog) {
+            QVERIFY(!dialog->Dir1->setPath(game.path("game/target")));
+            act(dialog);
+        });
+        return std::pair{opened, driver.messages()};
+    };
+    // Schieben and Löschen leave the archive as it is, and say why.
+    for (const char* button : {"move", "delete"}) {
+        const auto [opened, messages] = inHandler([&](frmKopie* dialog) {
+            (QByteArray(button) == "move" ? dialog->cmdMove : dialog->cmdDelete)->click();
+            QVERIFY(dialog->isVisible());
+        });
+        QVERIFY(opened);
+        QCOMPARE(messages, QStringList{stays});
+    }
+    QCOMPARE(QDir(game.path("game/target")).entryList(QDir::Files), QStringList());
+
+    // Kopieren takes the map and its own text out, as files of their own.
+    auto [opened, messages] = inHandler([](frmKopie* dialog) { dialog->cmdCopy->click(); });
+    QVERIFY(opened);
+    QCOMPARE(messages, QStringList());
+    QCOMPARE(game.read("game/target/SEWER.MAP"), sewer);
+    QCOMPARE(game.read("game/target/SEWER.TXT"),
+             QByteArray("Title : Die Kanalisation\r\nAuthor : Ratte\r\n"));
+    QCOMPARE(QDir(game.path("game/target")).entryList(QDir::Files),
+             (QStringList{"SEWER.MAP", "SEWER.TXT"}));
+    // Once more: the copy's own message, nothing replaced.
+    game.write("game/target/SEWER.MAP", "mine");
+    std::tie(opened, messages) = inHandler([](frmKopie* dialog) { dialog->cmdCopy->click(); });
+    QCOMPARE(messages, QStringList{maps::text::Exists});
+    QCOMPARE(game.read("game/target/SEWER.MAP"), QByteArray("mine"));
+
+    QCOMPARE(game.read("game/maps/sewer_v2.zip"), archiveBefore);
+    QVERIFY(listed(c.File1, SewerRow));
+}
+
+void TestArchiveMaps::noStartFromAnArchiveYet()
+{
+    TestGame game;
+    fillFolder(game, soundMap());
+    auto main = mainOn(game, "game/maps");
+    QVERIFY(main);
+    const MainControls c(*main);
+    select(c.File1, SewerRow);
+    ModalDriver driver;
+    c.cmdSpielStarten->click();
+    QTRY_COMPARE(driver.messages(), QStringList{maps::text::ArchiveNoStartYet.arg("sewer_v2.zip")});
+}
+
+QTEST_MAIN(TestArchiveMaps)
+#include "tst_archivemaps.moc"
