@@ -40,6 +40,14 @@ bool sizeIsKnown(std::int64_t bytes)
     return false;
 }
 
+bool sizeIsShareware(std::int64_t bytes)
+{
+    for (const Edition& e : Editions)
+        if (e.shareware && e.bytes == bytes)
+            return true;
+    return false;
+}
+
 const Edition* editionOf(std::int64_t bytes, std::uint32_t crc)
 {
     for (const Edition& e : Editions)

@@ -24,6 +24,8 @@ int editionRank(const Edition* edition);
 
 // True when some edition has a GRP of `bytes` (only then is a CRC worth its time).
 bool sizeIsKnown(std::int64_t bytes);
+// True when some shareware edition has a GRP of `bytes`.
+bool sizeIsShareware(std::int64_t bytes);
 // The edition of a GRP of that size and CRC; null when none matches.
 const Edition* editionOf(std::int64_t bytes, std::uint32_t crc);
 

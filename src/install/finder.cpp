@@ -67,6 +67,7 @@ QList<Installation> examinePlaces(const QList<Place>& places)
     CrcCache cache(CrcCache::defaultFile());
     QList<Installation> found;
     QSet<QString> seen;
+    launch::StartableCheck startable;
     for (const Place& place : places) {
         const QString folder = platform::cleanDirPath(place.folder);
         if (!platform::isAbsolutePath(folder))
@@ -78,8 +79,7 @@ QList<Installation> examinePlaces(const QList<Place>& places)
         if (!grp)
             continue;
         seen.insert(resolved);
-        found.append({folder, place.store, grp->edition,
-                      !launch::availableEngines(folder, false).isEmpty()});
+        found.append({folder, place.store, grp->edition, startable.canStart(folder)});
     }
     cache.save();
     std::stable_sort(found.begin(), found.end(), [](const Installation& a, const Installation& b) {

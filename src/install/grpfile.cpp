@@ -125,4 +125,15 @@ std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache)
     return facts;
 }
 
+bool holdsShareware(const QString& folder)
+{
+    const QString name = platform::findEntryNoCase(folder, GrpName, platform::EntryKind::File);
+    if (name.isEmpty() || !sizeIsShareware(QFileInfo(platform::joinPath(folder, name)).size()))
+        return false;
+    CrcCache cache(CrcCache::defaultFile());
+    const std::optional<GrpFacts> facts = examineFolder(folder, cache);
+    cache.save();
+    return facts && facts->edition && facts->edition->shareware;
+}
+
 } // namespace install

@@ -48,6 +48,11 @@ struct GrpFacts {
 // The GRP of `folder` and its edition; nothing when the folder holds none.
 std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache);
 
+// True when `folder`'s DUKE3D.GRP is a shareware edition. Only a GRP of a
+// shareware edition's size costs more than a look at the folder: its CRC
+// comes from the cache file beside the profile, or is computed once and kept.
+bool holdsShareware(const QString& folder);
+
 // The CRC-32 of a whole file (zlib's); nothing when it cannot be read whole.
 std::optional<std::uint32_t> fileCrc32(const QString& path, std::int64_t expectedBytes);
 

@@ -232,6 +232,56 @@ QList<Engine> availableEngines(const QString& gameDir, bool network,
     return engines;
 }
 
+bool StartableCheck::startsAnywhere()
+{
+    if (!m_anywhere) {
+        const auto onPath = [](const QString& name) {
+            return !platform::findProgram(name, {}, platform::Search::PathOnly).error;
+        };
+        const QList<PortName> ports = pathPortNames();
+        m_anywhere = onPath(ownProgramName(false)) ||
+                     std::any_of(ports.begin(), ports.end(),
+                                 [&](const PortName& port) {
+                                     return onPath(platform::programFileName(port.name));
+                                 }) ||
+                     (bareProgramNames() && razeFlatpakInstalled() && onPath(FlatpakName));
+    }
+    return *m_anywhere;
+}
+
+bool StartableCheck::dosBoxInstalled()
+{
+    if (!m_dosBox)
+        m_dosBox = !platform::findDosBox().error;
+    return *m_dosBox;
+}
+
+bool StartableCheck::canStart(const QString& gameDir)
+{
+    if (startsAnywhere())
+        return true;
+    if (!platform::isAbsolutePath(gameDir) || !platform::isDirectory(gameDir))
+        return false;
+    const auto inGameDir = [&gameDir](const QString& name) {
+        return !platform::findProgram(name, gameDir, platform::Search::WorkingDirOnly).error;
+    };
+    if (inGameDir(ownProgramName(false)))
+        return true;
+    for (const PortName& port : portNames())
+        if (inGameDir(platform::programFileName(port.name)))
+            return true;
+    if (dosProgramIn(gameDir, false).isEmpty())
+        return false;
+    if (dosBoxInstalled())
+        return true;
+    const QString folder = platform::findEntryNoCase(gameDir, QStringLiteral("DOSBOX"),
+                                                     platform::EntryKind::Directory);
+    return !folder.isEmpty() && !platform::findProgram(platform::programFileName(DosBoxName),
+                                                       platform::joinPath(gameDir, folder),
+                                                       platform::Search::WorkingDirOnly)
+                                     .error;
+}
+
 Engine chosenEngine(const QString& path)
 {
     return {platform::splitPath(path).name, kindOfProgramFile(path), Origin::Chosen, path,

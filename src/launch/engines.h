@@ -87,6 +87,22 @@ bool choiceLosesBlanks(const QString& path);
 QList<Engine> availableEngines(const QString& gameDir, bool network,
                                QList<platform::PassedOver>* passedOver = nullptr);
 
+// Whether some program could start a game in a game folder: the answer of
+// !availableEngines(folder, false).isEmpty(), for many folders at less cost.
+// It stops at the first program found, and what does not depend on the
+// folder (PATH, the Raze Flatpak, an installed DOSBox) is looked up once for
+// all folders asked.
+class StartableCheck {
+public:
+    bool canStart(const QString& gameDir);
+
+private:
+    bool startsAnywhere();
+    bool dosBoxInstalled();
+    std::optional<bool> m_anywhere;
+    std::optional<bool> m_dosBox;
+};
+
 // The entry for a program chosen by its full path, held as
 // platform::holdChosenProgram says (it need not exist: then its error says so).
 Engine chosenEngine(const QString& path);

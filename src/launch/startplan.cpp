@@ -1,5 +1,6 @@
 #include "launch/startplan.h"
 
+#include "install/grpfile.h"
 #include "launch/texts.h"
 #include "platform/paths.h"
 
@@ -14,9 +15,20 @@ bool isPort(const Engine& engine)
     return engine.kind != EngineKind::DosBox && !engine.stored.isEmpty();
 }
 
-} // namespace
+// True when the route runs a program, which then gets the map.
+bool runsSomething(const StartPlan& plan)
+{
+    switch (plan.route) {
+    case Route::Direct:
+    case Route::Port:
+    case Route::DosBox:
+        return plan.engine && !plan.engine->program.error;
+    default:
+        return false;
+    }
+}
 
-StartPlan planStart(const StartRequest& request)
+StartPlan planRoute(const StartRequest& request)
 {
     StartPlan plan;
     plan.network = request.netzwerk != 0;
@@ -113,6 +125,18 @@ StartPlan planStart(const StartRequest& request)
     return plan;
 }
 
+} // namespace
+
+StartPlan planStart(const StartRequest& request)
+{
+    StartPlan plan = planRoute(request);
+    // Only a map start that runs something looks at the GRP; a size that no
+    // shareware has is told by the folder alone.
+    plan.sharewareMap = !plan.mapPath.isEmpty() && !plan.gameDir.isEmpty() && runsSomething(plan) &&
+                        install::holdsShareware(plan.gameDir);
+    return plan;
+}
+
 QString dosProgramRefusal(const StartPlan& plan)
 {
     if (!plan.dosProgramPassedOver)
@@ -157,6 +181,8 @@ QString describeRoute(const StartPlan& plan)
 QString describePlan(const StartPlan& plan)
 {
     QString text = describeRoute(plan);
+    if (plan.sharewareMap)
+        text += QStringLiteral("\n\n") + text::SharewareHinweis;
     for (const platform::PassedOver& passed : plan.passedOver) {
         // The refusal names its file already.
         if (plan.dosProgramPassedOver && passed.path == plan.dosProgramPassedOver->path)

@@ -41,6 +41,11 @@ struct StartPlan {
     QList<platform::PassedOver> passedOver;
     std::optional<platform::PassedOver> dosProgramPassedOver; // DosProgramRefused
 
+    // A map is started with the shareware version's DUKE3D.GRP in the game
+    // directory, which plays no maps of players (the ports refuse -map with
+    // it): the start asks first.
+    bool sharewareMap = false;
+
     bool throughDosBox() const { return route == Route::DosBox; }
 };
 

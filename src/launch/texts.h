@@ -12,6 +12,15 @@ inline const QString LaterEngine =
     QStringLiteral("%1 ist eine Build-Karte v%2; die DOS-Version des Spiels kann "
                    "sie nicht laden.\n\nTrotzdem mit DOSBox starten?");
 
+// Before a start of a map with the shareware version in the game directory,
+// which plays no maps of players: %1 the map's file name.
+inline const QString SharewareKarte =
+    QStringLiteral("Im Spielverzeichnis liegt die Shareware-Version des Spiels; sie spielt "
+                   "keine eigenen Karten wie %1.\n\nTrotzdem starten?");
+// The start button's tool tip, below the program, when it is so.
+inline const QString SharewareHinweis =
+    QStringLiteral("Die Shareware-Version im Spielverzeichnis spielt keine eigenen Karten.");
+
 // The network game's choice, when it cannot be taken.
 inline const QString AdresseFehlt = QStringLiteral("Bitte die Adresse des Servers eingeben.");
 // %1 the longest address allowed.

@@ -247,10 +247,15 @@ void frmMain::Startaktion()
     launch::StartRequest request = startRequest();
     // Worked out once; the questions and the start all go by it.
     const launch::StartPlan plan = launch::planStart(request);
-    if (!askNetzSpiel(request, plan) || !mayStartOnDos(plan))
+    if (!mayStartShareware(plan) || !askNetzSpiel(request, plan) || !mayStartOnDos(plan))
         return;
     if (const std::optional<QString> message = launch::Startaktion(request, plan))
         ui::showMessage(this, *message);
+}
+
+bool frmMain::mayStartShareware(const launch::StartPlan& plan)
+{
+    return !plan.sharewareMap || ui::askYesNo(this, launch::text::SharewareKarte.arg(plan.mapName));
 }
 
 bool frmMain::mayStartOnDos(const launch::StartPlan& plan)

@@ -76,6 +76,8 @@ private:
     void Startaktion();
     // False when the start would give the DOS game a map it cannot load and
     // the user chose not to start.
+    // A map start with the shareware version asks first; false: nothing starts.
+    bool mayStartShareware(const launch::StartPlan& plan);
     bool mayStartOnDos(const launch::StartPlan& plan);
     // A network start through DOSBox asks first how to play: false when the
     // player cancelled; else the choice is stored and goes into `request`.

@@ -4,6 +4,7 @@
 #include "install/grpfile.h"
 #include "install/stores.h"
 #include "install/vdf.h"
+#include "launch/engines.h"
 #include "platform/paths.h"
 
 #include <QDateTime>
@@ -99,6 +100,7 @@ private Q_SLOTS:
     void brokenRecordsFindNothingThere();
     void lutrisLibrary();
     void preferenceOrder();
+    void startableAsTheStartSeesIt();
 };
 
 void tst_Finder::vdf_data()
@@ -430,6 +432,45 @@ void tst_Finder::preferenceOrder()
         order.append(f.folder);
     QCOMPARE(order, (QStringList{"1.3d startable", "atomic", "atomic again", "plutonium", "unknown",
                                  "shareware startable", "shareware 1.3d"}));
+}
+
+// The finder's quick check answers as the start's full list does, folder by
+// folder with one check for all (what it keeps is no folder's own), and for
+// every folder once a port is on PATH.
+void tst_Finder::startableAsTheStartSeesIt()
+{
+    TestGame game;
+    NoPortsOnPath path(game);
+    const auto program = [&game](const QString& file, QFile::Permissions extra = {}) {
+        game.write(file, "#!/bin/sh\n");
+        QVERIFY(QFile::setPermissions(game.path(file), QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ExeOwner | extra));
+    };
+    const QByteArray dos = QByteArray("MZ") + QByteArray(62, '\0');
+    const struct {
+        const char* folder;
+        bool startable;
+    } folders[] = {{"empty", false},        {"own", true},        {"port", true},
+                   {"foreign port", false}, {"dos alone", false}, {"dos with dosbox", true},
+                   {"missing", false}};
+    game.mkdir("empty");
+    program("own/Duke3D.exe");
+    program("port/JFDUKE3D");
+    program("foreign port/eduke32", QFile::WriteOther);
+    game.write("dos alone/DUKE3D.EXE", dos);
+    game.write("dos with dosbox/DUKE3D.EXE", dos);
+    program("dos with dosbox/DOSBox/dosbox");
+
+    launch::StartableCheck check;
+    for (const auto& f : folders) {
+        const QString folder = game.path(f.folder);
+        QCOMPARE(!launch::availableEngines(folder, false).isEmpty(), f.startable);
+        QVERIFY2(check.canStart(folder) == f.startable, f.folder);
+    }
+    program("bin/raze");
+    launch::StartableCheck withPort;
+    for (const auto& f : folders)
+        QVERIFY2(withPort.canStart(game.path(f.folder)), f.folder);
 }
 
 QTEST_GUILESS_MAIN(tst_Finder)

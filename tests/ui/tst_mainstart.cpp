@@ -5,6 +5,7 @@
 #include "common/maincontrols.h"
 #include "common/openmain.h"
 #include "common/testgame.h"
+#include "common/testgrp.h"
 #include "common/testmap.h"
 #include "common/wineskips.h"
 #include "launch/fakeprogram.h"
@@ -16,6 +17,7 @@
 #include "ui/listboxes.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -93,6 +95,8 @@ private Q_SLOTS:
     void laterMapAsksBeforeDosBox_data();
     void laterMapAsksBeforeDosBox();
     void enterOnAMapOutsideStartsAPort();
+    void sharewareAsksBeforeAMap_data();
+    void sharewareAsksBeforeAMap();
 };
 
 void tst_MainStart::enterStarts_data()
@@ -365,6 +369,78 @@ void tst_MainStart::enterOnAMapOutsideStartsAPort()
              QFileInfo(world.game.path(QStringLiteral("game/DUKE3D.GRP"))).canonicalFilePath());
     QCOMPARE(driver.messages(), QStringList());
     QCOMPARE(driver.dialogsSeen(), 0);
+}
+
+void tst_MainStart::sharewareAsksBeforeAMap_data()
+{
+    QTest::addColumn<quint32>("crc");    // of the game directory's shareware-sized DUKE3D.GRP
+    QTest::addColumn<QString>("answer"); // the button pressed, empty when no question comes
+    QTest::addColumn<bool>("started");
+    QTest::newRow("shareware, Nein") << testgrp::Shareware13.crc << "&Nein" << false;
+    QTest::newRow("shareware, Ja") << testgrp::Shareware13.crc << "&Ja" << true;
+    // Its size alone is no shareware.
+    QTest::newRow("shareware's size, other CRC") << quint32(0x12345678) << "" << true;
+}
+
+// The shareware version plays no maps of players: a map start with it asks
+// first, by keys, on the first start (CRC computed) and on the next (from the cache).
+void tst_MainStart::sharewareAsksBeforeAMap()
+{
+    QFETCH(quint32, crc);
+    QFETCH(QString, answer);
+    QFETCH(bool, started);
+
+    StartWorld world(0);
+    const QString grp = world.game.path(QStringLiteral("game/duke3d.grp"));
+    QVERIFY(testgrp::writeGrp(grp, testgrp::Shareware13.bytes, crc));
+    auto main = openMain();
+    clickMap(*main, QStringLiteral("E1L1.MAP"));
+    const MainControls c(*main);
+    const MessageBoxesExpected expected;
+
+    for (int round = 0; round < 2; ++round) {
+        QStringList asked;
+        QTimer answering;
+        connect(&answering, &QTimer::timeout, main.get(), [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !asked.isEmpty())
+                return;
+            asked.append(box->text());
+            if (answer.isEmpty())
+                QTest::keyClick(box, Qt::Key_Escape); // an unexpected box: fail, not hang
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == answer)
+                    QTest::keyClick(button, Qt::Key_Space);
+        });
+        answering.start(20);
+        c.File1->setFocus();
+        QTest::keyClick(c.File1, Qt::Key_Return);
+        answering.stop();
+        if (QApplication::activeModalWidget())
+            QApplication::activeModalWidget()->close(); // a failed check must not hang the test
+
+        if (answer.isEmpty())
+            QCOMPARE(asked, QStringList());
+        else
+            QCOMPARE(asked, QStringList{QStringLiteral(
+                                "Im Spielverzeichnis liegt die Shareware-Version des Spiels; "
+                                "sie spielt keine eigenen Karten wie E1L1.MAP.\n\n"
+                                "Trotzdem starten?")});
+        if (started) {
+            QTRY_COMPARE(fake::starts(world.duke()), round + 1);
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!fake::hasRecord(world.duke()));
+        }
+        // The next start goes by the cache (path, size, time): another GRP
+        // under the same three would be read as the first.
+        QFile file(grp);
+        const QDateTime modified = QFileInfo(grp).lastModified();
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.seek(file.size() - 4) &&
+                file.write("\0\0\0\0", 4) == 4 && file.flush());
+        QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        file.close();
+    }
 }
 
 QTEST_MAIN(tst_MainStart)
