@@ -23,7 +23,16 @@ StartPlan planStart(const StartRequest& request)
     if (platform::isAbsolutePath(request.dukeVerz) && platform::isDirectory(request.dukeVerz))
         plan.gameDir = platform::cleanDirPath(request.dukeVerz);
     plan.mapArgument = platform::joinPath(request.dirPath, request.fileName);
-    if (!request.fileName.isEmpty()) {
+    if (request.archiveMap) {
+        const QString archive = platform::joinPath(request.dirPath, request.archiveMap->archive);
+        plan.archivePath = platform::isAbsolutePath(archive)
+                               ? archive
+                               : platform::joinPath(platform::currentDirectory(), archive);
+        plan.archiveEntry = request.archiveMap->entry;
+        plan.archiveIndex = request.archiveMap->index;
+        plan.mapName = request.archiveMap->entry.section(u'/', -1);
+        plan.mapArgument.clear();
+    } else if (!request.fileName.isEmpty()) {
         plan.mapPath = platform::isAbsolutePath(plan.mapArgument)
                            ? plan.mapArgument
                            : platform::joinPath(platform::currentDirectory(), plan.mapArgument);

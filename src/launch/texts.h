@@ -12,6 +12,15 @@ inline const QString LaterEngine =
     QStringLiteral("%1 ist eine Build-Karte v%2; die DOS-Version des Spiels kann "
                    "sie nicht laden.\n\nTrotzdem mit DOSBox starten?");
 
+// Before a DOSBox start of a map from an archive that brings files of its
+// own: %1 the map's name, %2 the archive's, %3 those files.
+inline const QString ArchivBringtDateien = QStringLiteral(
+    "Das Archiv %2 bringt zur Karte %1 eigene Dateien mit: %3.\n\nDie DOS-Version des "
+    "Spiels liest solche Dateien nur aus dem Spielverzeichnis, und Marvolt legt dort nichts "
+    "ab. Ein Source-Port (etwa EDuke32) lädt sie aus dem Archiv; er lässt sich unter "
+    "\"Datei\" > \"Spielprogramm wählen\" wählen.\n\nTrotzdem nur mit der Karte in DOSBox "
+    "starten?");
+
 // The network game's choice, when it cannot be taken.
 inline const QString AdresseFehlt = QStringLiteral("Bitte die Adresse des Servers eingeben.");
 // %1 the longest address allowed.
