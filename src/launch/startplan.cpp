@@ -166,6 +166,12 @@ QString describeRoute(const StartPlan& plan)
 QString describePlan(const StartPlan& plan)
 {
     QString text = describeRoute(plan);
+    if (plan.fromArchive() && plan.engine &&
+        (plan.route == Route::Direct || plan.route == Route::Port || plan.route == Route::DosBox)) {
+        const QString archive = platform::splitPath(plan.archivePath).name;
+        text += u'\n' + (plan.throughDosBox() ? text::ArchivNurKarte : text::ArchivEntpackt)
+                            .arg(plan.mapName, archive);
+    }
     for (const platform::PassedOver& passed : plan.passedOver) {
         // The refusal names its file already.
         if (plan.dosProgramPassedOver && passed.path == plan.dosProgramPassedOver->path)

@@ -79,6 +79,11 @@ inline const QString AusGewaehltemPfad = QStringLiteral("(gewählt: %1)");
 inline const QString Startet = QStringLiteral("Startet %1 %2");
 // %1 the DOS program, %2 where DOSBox was found.
 inline const QString StartetInDosBox = QStringLiteral("Startet %1 in DOSBox %2");
+// After that, for a map in an archive: %1 the map's name, %2 the archive's.
+inline const QString ArchivEntpackt =
+    QStringLiteral("Karte %1 aus dem Archiv %2, entpackt in einen eigenen Startordner");
+inline const QString ArchivNurKarte =
+    QStringLiteral("Karte %1 aus dem Archiv %2, allein als Laufwerk D:");
 // %1 the program's name: nothing found under it.
 inline const QString NichtGefunden =
     QStringLiteral("Kein Spielprogramm gefunden: %1 liegt weder im Spielverzeichnis noch im "

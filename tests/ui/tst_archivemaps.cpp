@@ -234,6 +234,19 @@ void TestArchiveMaps::handlerCopiesOutAndChangesNoArchive()
 
 namespace {
 
+// The start button's tip as the pointer resting on it brings it up.
+QString startTip(frmMain& main)
+{
+    QToolTip::hideText();
+    (void)QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 2000);
+    QPushButton* button = MainControls(main).cmdSpielStarten;
+    const QPoint at = button->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &help);
+    (void)QTest::qWaitFor([] { return !QToolTip::text().isEmpty(); }, 2000);
+    return QToolTip::text();
+}
+
 // The files below `dir`, by their paths relative to it.
 QStringList filesBelow(const QString& dir)
 {
@@ -264,6 +277,10 @@ void TestArchiveMaps::ownProgramGetsAnUnpackedCopy()
     QVERIFY(main);
     const MainControls c(*main);
     select(c.File1, SewerRow);
+    QVERIFY2(startTip(*main).endsWith(
+                 "\nKarte SEWER.MAP aus dem Archiv sewer_v2.zip, entpackt in einen eigenen "
+                 "Startordner"),
+             qPrintable(startTip(*main)));
     ModalDriver driver;
     c.cmdSpielStarten->click();
     QTRY_VERIFY(fake::hasRecord(record));
@@ -327,6 +344,9 @@ void TestArchiveMaps::dosStartAsksAboutTheArchivesFiles()
     QVERIFY(main);
     const MainControls c(*main);
     select(c.File1, SewerRow);
+    QVERIFY2(startTip(*main).endsWith(
+                 "\nKarte SEWER.MAP aus dem Archiv sewer_v2.zip, allein als Laufwerk D:"),
+             qPrintable(startTip(*main)));
     {
         ModalDriver driver; // answers the question with Nein
         c.cmdSpielStarten->click();
