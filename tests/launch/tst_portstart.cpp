@@ -314,7 +314,7 @@ void TestPortStart::portFindsTheArchivesMap()
     const QString record = recordOf(game, port);
     QTRY_VERIFY(fake::hasRecord(record));
     const fake::PortFindings found = fake::readFindings(record);
-    const QString map = platform::decodeName(found.map);
+    const QString map = QDir::fromNativeSeparators(platform::decodeName(found.map));
     QVERIFY2(map.endsWith(QStringLiteral("/Kanal/SEWER.MAP")), found.map.constData());
     QCOMPARE(fake::readAll(map), QByteArray("the archive's map"));
     QCOMPARE(fake::readAll(QFileInfo(map).dir().filePath(QStringLiteral("USER.CON"))),

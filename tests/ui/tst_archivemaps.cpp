@@ -289,7 +289,7 @@ void TestArchiveMaps::ownProgramGetsAnUnpackedCopy()
     const QByteArrayList args = fake::readRecord(record).args;
     QCOMPARE(args.size(), 2);
     QCOMPARE(args[0], QByteArray("-map"));
-    const QString map = platform::decodeName(args[1]);
+    const QString map = QDir::fromNativeSeparators(platform::decodeName(args[1]));
     QVERIFY2(map.endsWith("/sewer/SEWER.MAP"), qPrintable(map));
     QCOMPARE(fake::readAll(map), sewer);
     const QString folder = QFileInfo(map).dir().absolutePath().chopped(int(qstrlen("/sewer")));
