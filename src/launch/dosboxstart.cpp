@@ -1,5 +1,6 @@
 #include "launch/dosboxstart.h"
 
+#include "launch/archivestart.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/regularfile.h"
@@ -156,7 +157,14 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
     // game says so, as it would of any map it cannot find.
     QFile map;
     qint64 size = 0;
-    if (!call.mapName.isEmpty() && platform::openRegularFile(plan.mapPath, map, size)) {
+    if (plan.fromArchive()) {
+        // The map alone, out of its archive: the DOS game reads nothing else there.
+        ArchiveMapBytes read = archiveMapBytes(plan, MaxMapSize);
+        if (read.error)
+            return read.error;
+        if (auto error = folder.addFile(platform::joinPath(MapFolder, call.mapName), read.bytes))
+            return error;
+    } else if (!call.mapName.isEmpty() && platform::openRegularFile(plan.mapPath, map, size)) {
         const QByteArray bytes = map.read(MaxMapSize + 1);
         if (map.error() != QFileDevice::NoError || bytes.size() > MaxMapSize)
             return platform::makeError(platform::err::PathFileAccess);

@@ -68,7 +68,7 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
     return command;
 }
 
-std::optional<platform::RunTimeError> startPort(const StartPlan& plan)
+std::optional<platform::RunTimeError> startPort(const StartPlan& plan, int inheritFd)
 {
     const Engine& engine = *plan.engine;
     if (plan.route == Route::PortNetworkRefused)
@@ -82,7 +82,7 @@ std::optional<platform::RunTimeError> startPort(const StartPlan& plan)
     const std::optional<PortCommand> command = portCommand(engine, plan, &refusal);
     if (!command)
         return platform::RunTimeError{platform::err::PortMapName, refusal};
-    return platform::startProgramFile(engine.program, command->arguments, plan.gameDir);
+    return platform::startProgramFile(engine.program, command->arguments, plan.gameDir, inheritFd);
 }
 
 } // namespace launch

@@ -44,7 +44,8 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
                                        QString* refusal = nullptr);
 
 // The start step for a plan with a port: the port started in the game
-// directory, or why not.
-[[nodiscard]] std::optional<platform::RunTimeError> startPort(const StartPlan& plan);
+// directory, or why not. `inheritFd` as platform::startProgramFile has it.
+[[nodiscard]] std::optional<platform::RunTimeError> startPort(const StartPlan& plan,
+                                                              int inheritFd = -1);
 
 } // namespace launch

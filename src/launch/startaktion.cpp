@@ -1,5 +1,6 @@
 #include "launch/startaktion.h"
 
+#include "launch/archivestart.h"
 #include "launch/dosboxstart.h"
 #include "launch/portstart.h"
 #include "launch/startplan.h"
@@ -8,6 +9,7 @@
 #include "platform/process.h"
 #include "platform/profiletext.h"
 #include "platform/runtimeerror.h"
+#include "platform/startfolder.h"
 #include "settings/storedkeys.h"
 
 #include <utility>
@@ -71,11 +73,31 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
         }
     }
 
+    // A map in an archive: its files go into a start folder of this start
+    // first, which the program then holds for as long as it runs.
+    StartPlan run = plan;
+    platform::StartFolder folder;
+    const auto unpacked = [&]() -> bool {
+        if (!plan.fromArchive())
+            return true;
+        std::optional<platform::RunTimeError> error = unpackForStart(run, folder);
+        const bool ok = !error;
+        step(std::move(error));
+        return ok;
+    };
+    const auto started = [&](std::optional<platform::RunTimeError> error) {
+        if (!error && plan.fromArchive()) // the program holds the folder now
+            folder.handOver();
+        step(std::move(error));
+    };
+
     switch (plan.route) {
     case Route::Direct:
         if (plan.engine) {
-            step(platform::startProgramFile(plan.engine->program, commandFor(request).arguments,
-                                            platform::currentDirectory()));
+            if (unpacked())
+                started(platform::startProgramFile(
+                    plan.engine->program, {QStringLiteral("-map"), run.mapArgument},
+                    platform::currentDirectory(), plan.fromArchive() ? folder.lockFd() : -1));
         } else {
             // Started by its name, failing as it always did. Outside the game
             // directory only PATH is searched: the directory we are in (the
@@ -88,7 +110,11 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
         break;
     case Route::Port:
     case Route::PortNetworkRefused:
-        step(startPort(plan));
+        if (plan.route == Route::PortNetworkRefused || plan.engine->program.error) {
+            step(startPort(plan));
+        } else if (unpacked()) {
+            started(startPort(run, plan.fromArchive() ? folder.lockFd() : -1));
+        }
         break;
     case Route::ChosenMissing:
         step(platform::RunTimeError{platform::err::ProgramNotFound,

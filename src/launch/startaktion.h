@@ -1,6 +1,7 @@
 #pragma once
 
 #include "launch/netzwerkspiel.h"
+#include "maps/archivemaps.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,9 @@ struct StartRequest {
     QString anzahlText; // text of edAnzahl
     QString dirPath;    // path of the directory list Dir1
     QString fileName;   // the file selected in File1, empty when none
+    // The selected map when it lies in an archive of the listed directory
+    // (fileName is then the row's text, not a file).
+    std::optional<maps::ArchiveMap> archiveMap = std::nullopt;
     // A network start through DOSBox: the game hosted or joined, as chosen.
     std::optional<NetzSpiel> netzSpiel = std::nullopt;
 };

@@ -35,7 +35,16 @@ StartPlan planRoute(const StartRequest& request)
     if (platform::isAbsolutePath(request.dukeVerz) && platform::isDirectory(request.dukeVerz))
         plan.gameDir = platform::cleanDirPath(request.dukeVerz);
     plan.mapArgument = platform::joinPath(request.dirPath, request.fileName);
-    if (!request.fileName.isEmpty()) {
+    if (request.archiveMap) {
+        const QString archive = platform::joinPath(request.dirPath, request.archiveMap->archive);
+        plan.archivePath = platform::isAbsolutePath(archive)
+                               ? archive
+                               : platform::joinPath(platform::currentDirectory(), archive);
+        plan.archiveEntry = request.archiveMap->entry;
+        plan.archiveIndex = request.archiveMap->index;
+        plan.mapName = request.archiveMap->entry.section(u'/', -1);
+        plan.mapArgument.clear();
+    } else if (!request.fileName.isEmpty()) {
         plan.mapPath = platform::isAbsolutePath(plan.mapArgument)
                            ? plan.mapArgument
                            : platform::joinPath(platform::currentDirectory(), plan.mapArgument);
@@ -181,6 +190,12 @@ QString describeRoute(const StartPlan& plan)
 QString describePlan(const StartPlan& plan)
 {
     QString text = describeRoute(plan);
+    if (plan.fromArchive() && plan.engine &&
+        (plan.route == Route::Direct || plan.route == Route::Port || plan.route == Route::DosBox)) {
+        const QString archive = platform::splitPath(plan.archivePath).name;
+        text += u'\n' + (plan.throughDosBox() ? text::ArchivNurKarte : text::ArchivEntpackt)
+                            .arg(plan.mapName, archive);
+    }
     if (plan.sharewareMap)
         text += QStringLiteral("\n\n") + text::SharewareHinweis;
     for (const platform::PassedOver& passed : plan.passedOver) {

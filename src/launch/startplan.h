@@ -26,9 +26,15 @@ struct StartPlan {
     Route route = Route::Direct;
     bool network = false;
     QString gameDir; // the game directory, clean; empty when there is none to go into
-    QString mapPath; // the map, absolute; empty for none
+    QString mapPath; // the map, absolute; empty for none and for one in an archive
     QString mapDir;  // its folder, clean
     QString mapName; // its bare name
+    // A map in an archive: the archive, absolute, and the map's path inside.
+    // Its files are unpacked into a start folder at the start (mapPath,
+    // mapDir and mapArgument then lead there), or, for DOSBox, the map alone.
+    QString archivePath;
+    QString archiveEntry;
+    int archiveIndex = 0;
     // The game's own -map argument: the directory list's path, a separator,
     // the selected name (which may be empty).
     QString mapArgument;
@@ -47,6 +53,7 @@ struct StartPlan {
     bool sharewareMap = false;
 
     bool throughDosBox() const { return route == Route::DosBox; }
+    bool fromArchive() const { return !archivePath.isEmpty(); }
 };
 
 // How the start of `request` will go, decided from the files as they are

@@ -20,6 +20,14 @@ inline const QString SharewareKarte =
 // The start button's tool tip, below the program, when it is so.
 inline const QString SharewareHinweis =
     QStringLiteral("Die Shareware-Version im Spielverzeichnis spielt keine eigenen Karten.");
+// Before a DOSBox start of a map from an archive that brings files of its
+// own: %1 the map's name, %2 the archive's, %3 those files.
+inline const QString ArchivBringtDateien = QStringLiteral(
+    "Das Archiv %2 bringt zur Karte %1 eigene Dateien mit: %3.\n\nDie DOS-Version des "
+    "Spiels liest solche Dateien nur aus dem Spielverzeichnis, und Marvolt legt dort nichts "
+    "ab. Ein Source-Port (etwa EDuke32) lädt sie aus dem Archiv; er lässt sich unter "
+    "\"Datei\" > \"Spielprogramm wählen\" wählen.\n\nTrotzdem nur mit der Karte in DOSBox "
+    "starten?");
 
 // The network game's choice, when it cannot be taken.
 inline const QString AdresseFehlt = QStringLiteral("Bitte die Adresse des Servers eingeben.");
@@ -79,6 +87,11 @@ inline const QString AusGewaehltemPfad = QStringLiteral("(gewählt: %1)");
 inline const QString Startet = QStringLiteral("Startet %1 %2");
 // %1 the DOS program, %2 where DOSBox was found.
 inline const QString StartetInDosBox = QStringLiteral("Startet %1 in DOSBox %2");
+// After that, for a map in an archive: %1 the map's name, %2 the archive's.
+inline const QString ArchivEntpackt =
+    QStringLiteral("Karte %1 aus dem Archiv %2, entpackt in einen eigenen Startordner");
+inline const QString ArchivNurKarte =
+    QStringLiteral("Karte %1 aus dem Archiv %2, allein als Laufwerk D:");
 // %1 the program's name: nothing found under it.
 inline const QString NichtGefunden =
     QStringLiteral("Kein Spielprogramm gefunden: %1 liegt weder im Spielverzeichnis noch im "

@@ -63,12 +63,9 @@ inline const QString ArchiveEncrypted =
 inline const QString ArchiveEntryBroken =
     QStringLiteral("Die Datei %1 im Archiv ist beschädigt und kann nicht gelesen werden.");
 inline const QString ArchiveEntryGone = QStringLiteral("Die Datei %1 ist nicht mehr im Archiv.");
-// The map handler and the start on a map that lies in an archive.
+// The map handler on a map that lies in an archive.
 inline const QString ArchiveStays =
     QStringLiteral("Die Karte %1 liegt im Archiv %2. Das Archiv bleibt, wie es ist; "
                    "mit Kopieren wird die Karte herausgeholt.");
-inline const QString ArchiveNoStartYet =
-    QStringLiteral("Eine Karte aus einem Archiv kann noch nicht gestartet werden. "
-                   "Mit Kopieren im Map-Handler wird die Karte aus dem Archiv %1 herausgeholt.");
 
 } // namespace maps::text

@@ -1,6 +1,7 @@
 #include "ui/frmMain.h"
 
 #include "dirs/verzeichnis.h"
+#include "launch/archivestart.h"
 #include "launch/startaktion.h"
 #include "launch/startplan.h"
 #include "launch/texts.h"
@@ -233,17 +234,12 @@ launch::StartRequest frmMain::startRequest() const
     request.anzahlText = Frame1->edAnzahl->text();
     request.dirPath = Dir1->path();
     request.fileName = File1->fileName();
+    request.archiveMap = File1->archiveMap();
     return request;
 }
 
 void frmMain::Startaktion()
 {
-    // A map in an archive is not started yet: said so, rather than a start
-    // that looks for a loose file of its name.
-    if (const std::optional<maps::ArchiveMap> inArchive = File1->archiveMap()) {
-        ui::showMessage(this, maps::text::ArchiveNoStartYet.arg(inArchive->archive));
-        return;
-    }
     launch::StartRequest request = startRequest();
     // Worked out once; the questions and the start all go by it.
     const launch::StartPlan plan = launch::planStart(request);
@@ -262,7 +258,20 @@ bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
 {
     // Only a map known to be of a later engine is asked about; a source port
     // or the user's own script loads those, so only the DOSBox start asks.
-    if (plan.mapPath.isEmpty() || !plan.throughDosBox())
+    if (!plan.throughDosBox())
+        return true;
+    if (plan.fromArchive()) {
+        // The DOS game reads a CON, art or sounds only from the game
+        // directory, where Marvolt writes nothing: it gets the map alone.
+        const QStringList extras = launch::archiveExtras(plan);
+        if (!extras.isEmpty() &&
+            !ui::askYesNo(this, launch::text::ArchivBringtDateien.arg(
+                                    plan.mapName, platform::splitPath(plan.archivePath).name,
+                                    extras.join(QStringLiteral(", ")))))
+            return false;
+        return true;
+    }
+    if (plan.mapPath.isEmpty())
         return true;
     const auto info = maps::readMapInfo(plan.mapPath);
     if (!info || info->fitsDos)

@@ -1,3 +1,4 @@
+#include "common/testarchive.h"
 #include "common/testgame.h"
 #include "launch/dosboxstart.h"
 #include "launch/fakeprogram.h"
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void runsInDosBox();
     void folderStaysWhileRunning();
     void linkedConfNotRead();
+    void archiveMapOnD();
 
 private:
     QString m_dosbox;
@@ -405,6 +407,41 @@ void TestDosBoxStart::linkedConfNotRead()
                           game.path(QStringLiteral("game/dosbox.conf"))));
     QCOMPARE(launch::trustedLocalConf(game.gameDir()).value_or("(none)"),
              QByteArray("[cpu]\ncycles=3000\n"));
+}
+
+// A map in an archive reaches D: alone, under its 8.3 name, with the
+// archive's bytes; the archive's other files go nowhere.
+void TestDosBoxStart::archiveMapOnD()
+{
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    QVERIFY(QFile::link(m_dosbox, game.path(QStringLiteral("bin/dosbox"))));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    game.write(QStringLiteral("game/DUKE3D.EXE"), probe());
+    game.write(UserConf, playerConf(game, "USER.TXT"));
+    game.mkdir(QStringLiteral("user"));
+    QByteArray mapBytes;
+    for (int i = 0; i < 1500; ++i)
+        mapBytes.append(char(i * 13));
+    TestArchive zip;
+    zip.add("Karten/\xc3\x9c"
+            "ber Gr\xc3\xb6\xc3\x9f"
+            "e.map",
+            mapBytes)
+        .add("GAME.CON", "con");
+    game.mkdir(QStringLiteral("maps"));
+    QVERIFY(zip.write(game.path(QStringLiteral("maps/neu.zip"))));
+
+    StartRequest request{game.path(QStringLiteral("game/")), 0, QStringLiteral("2"),
+                         game.path(QStringLiteral("maps")), QString()};
+    request.archiveMap =
+        maps::ArchiveMap{QStringLiteral("neu.zip"), QStringLiteral("Karten/Über Größe.map"), 0};
+    QVERIFY(launch::planStart(request).throughDosBox());
+    QCOMPARE(runStart(request), NoMessage);
+    QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded(game), DosBoxRun);
+    QCOMPARE(game.read(QStringLiteral("game/TAIL.TXT")), QByteArray(" -map D:\\UBERGROE.MAP"));
+    QCOMPARE(game.read(QStringLiteral("game/GOT.MAP")), mapBytes);
+    QVERIFY(!QFile::exists(game.path(QStringLiteral("game/GAME.CON"))));
 }
 
 QTEST_MAIN(TestDosBoxStart)

@@ -1,12 +1,16 @@
 // Maps inside archives as a user meets them: listed among the loose maps,
-// their facts and text in the tool tip, copied out by the map handler, and
-// neither moved, deleted nor started from the archive.
+// their facts and text in the tool tip, copied out by the map handler,
+// neither moved nor deleted, and started from a start folder of their own.
 #include "common/listrows.h"
 #include "common/maincontrols.h"
 #include "common/testarchive.h"
 #include "common/testgame.h"
 #include "common/testmap.h"
+#include "common/wineskips.h"
+#include "launch/fakeprogram.h"
 #include "maps/texts.h"
+#include "platform/paths.h"
+#include "platform/startfolder.h"
 #include "ui/frmKopie.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
@@ -14,7 +18,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHelpEvent>
 #include <QPushButton>
 #include <QTest>
@@ -92,7 +98,9 @@ private Q_SLOTS:
     void secondVisitReadsNoArchive();
     void toolTipReadsTheArchive();
     void handlerCopiesOutAndChangesNoArchive();
-    void noStartFromAnArchiveYet();
+    void ownProgramGetsAnUnpackedCopy();
+    void brokenArchiveStopsTheStart();
+    void dosStartAsksAboutTheArchivesFiles();
 };
 
 void TestArchiveMaps::listedAmongLooseMaps()
@@ -224,17 +232,142 @@ void TestArchiveMaps::handlerCopiesOutAndChangesNoArchive()
     QVERIFY(listed(c.File1, SewerRow));
 }
 
-void TestArchiveMaps::noStartFromAnArchiveYet()
+namespace {
+
+// The start button's tip as the pointer resting on it brings it up.
+QString startTip(frmMain& main)
+{
+    QToolTip::hideText();
+    (void)QTest::qWaitFor([] { return QToolTip::text().isEmpty(); }, 2000);
+    QPushButton* button = MainControls(main).cmdSpielStarten;
+    const QPoint at = button->rect().center();
+    QHelpEvent help(QEvent::ToolTip, at, button->mapToGlobal(at));
+    QApplication::sendEvent(button, &help);
+    (void)QTest::qWaitFor([] { return !QToolTip::text().isEmpty(); }, 2000);
+    return QToolTip::text();
+}
+
+// The files below `dir`, by their paths relative to it.
+QStringList filesBelow(const QString& dir)
+{
+    QStringList files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(QDir(dir).relativeFilePath(it.next()));
+    files.sort();
+    return files;
+}
+
+} // namespace
+
+// The player's own program gets the map's path in a start folder of this
+// start that holds the archive's usable files, nothing goes into the game
+// directory, and the folder goes once the program has ended.
+void TestArchiveMaps::ownProgramGetsAnUnpackedCopy()
 {
     TestGame game;
-    fillFolder(game, soundMap());
+    const QByteArray sewer = soundMap();
+    fillFolder(game, sewer);
+    game.mkdir("bin");
+    fake::PathGuard path(game.path("bin"));
+    const QString record = game.path("rec");
+    fake::writeProgram(game.path("game/duke3d.exe"), record);
+    const QStringList gameFiles = filesBelow(game.path("game"));
     auto main = mainOn(game, "game/maps");
     QVERIFY(main);
     const MainControls c(*main);
     select(c.File1, SewerRow);
+    QVERIFY2(startTip(*main).endsWith(
+                 "\nKarte SEWER.MAP aus dem Archiv sewer_v2.zip, entpackt in einen eigenen "
+                 "Startordner"),
+             qPrintable(startTip(*main)));
     ModalDriver driver;
     c.cmdSpielStarten->click();
-    QTRY_COMPARE(driver.messages(), QStringList{maps::text::ArchiveNoStartYet.arg("sewer_v2.zip")});
+    QTRY_VERIFY(fake::hasRecord(record));
+    QCOMPARE(driver.messages(), QStringList());
+
+    const QByteArrayList args = fake::readRecord(record).args;
+    QCOMPARE(args.size(), 2);
+    QCOMPARE(args[0], QByteArray("-map"));
+    const QString map = QDir::fromNativeSeparators(platform::decodeName(args[1]));
+    QVERIFY2(map.endsWith("/sewer/SEWER.MAP"), qPrintable(map));
+    QCOMPARE(fake::readAll(map), sewer);
+    const QString folder = QFileInfo(map).dir().absolutePath().chopped(int(qstrlen("/sewer")));
+    QVERIFY(!folder.startsWith(game.gameDir()));
+    QCOMPARE(filesBelow(folder),
+             (QStringList{"GAME.CON", "README.TXT", "sewer/SEWER.MAP", "sewer/SEWER.TXT"}));
+    QCOMPARE(filesBelow(game.path("game")), gameFiles);
+
+    QTRY_VERIFY([&] {
+        platform::removeEndedStartFolders();
+        return !QFileInfo::exists(folder);
+    }());
+}
+
+// An archive broken since it was listed: the start says so, nothing starts.
+void TestArchiveMaps::brokenArchiveStopsTheStart()
+{
+    TestGame game;
+    fillFolder(game, soundMap());
+    game.mkdir("bin");
+    fake::PathGuard path(game.path("bin"));
+    const QString record = game.path("rec");
+    fake::writeProgram(game.path("game/duke3d.exe"), record);
+    auto main = mainOn(game, "game/maps");
+    QVERIFY(main);
+    const MainControls c(*main);
+    select(c.File1, SewerRow);
+    const QByteArray whole = game.read("game/maps/sewer_v2.zip");
+    game.write("game/maps/sewer_v2.zip", whole.left(whole.size() / 2));
+    ModalDriver driver;
+    c.cmdSpielStarten->click();
+    QTRY_COMPARE(driver.messages().size(), 1);
+    QCOMPARE(driver.messages().first(),
+             QDir::toNativeSeparators(QDir(game.path("game")).canonicalPath()) + "->" +
+                 maps::text::ArchiveBroken.arg("sewer_v2.zip"));
+    QCOMPARE(fake::starts(record), 0);
+}
+
+// Through DOSBox the DOS game gets the map alone: an archive that brings
+// files of its own asks first, naming them; "Nein" starts nothing. One
+// with maps and texts only starts without a question.
+void TestArchiveMaps::dosStartAsksAboutTheArchivesFiles()
+{
+    TestGame game;
+    fillFolder(game, soundMap());
+    game.mkdir("bin");
+    fake::PathGuard path(game.path("bin"));
+    const QString record = game.path("rec");
+    game.write("game/DUKE3D.EXE", QByteArray("MZ") + QByteArray(62, '\0'));
+    fake::writeProgram(game.path("bin/dosbox"), record);
+    auto main = mainOn(game, "game/maps");
+    QVERIFY(main);
+    const MainControls c(*main);
+    select(c.File1, SewerRow);
+    QVERIFY2(startTip(*main).endsWith(
+                 "\nKarte SEWER.MAP aus dem Archiv sewer_v2.zip, allein als Laufwerk D:"),
+             qPrintable(startTip(*main)));
+    {
+        ModalDriver driver; // answers the question with Nein
+        c.cmdSpielStarten->click();
+        QTRY_COMPARE(driver.messages().size(), 1);
+        QCOMPARE(driver.messages().first(),
+                 QStringLiteral("Das Archiv sewer_v2.zip bringt zur Karte SEWER.MAP eigene "
+                                "Dateien mit: GAME.CON.\n\nDie DOS-Version des Spiels liest "
+                                "solche Dateien nur aus dem Spielverzeichnis, und Marvolt legt "
+                                "dort nichts ab. Ein Source-Port (etwa EDuke32) lädt sie aus dem "
+                                "Archiv; er lässt sich unter \"Datei\" > \"Spielprogramm "
+                                "wählen\" wählen.\n\nTrotzdem nur mit der Karte in DOSBox "
+                                "starten?"));
+        QTest::qWait(300);
+        QCOMPARE(fake::starts(record), 0);
+    }
+    SKIP_DOSBOX_START_UNDER_WINE();
+    select(c.File1, QStringLiteral("b.map  (UPPER.ZIP)"));
+    ModalDriver driver;
+    c.cmdSpielStarten->click();
+    QTRY_VERIFY(fake::hasRecord(record));
+    QCOMPARE(driver.messages(), QStringList());
 }
 
 QTEST_MAIN(TestArchiveMaps)

@@ -1,0 +1,75 @@
+#include "launch/archivestart.h"
+
+#include "maps/archive.h"
+#include "maps/texts.h"
+#include "platform/paths.h"
+
+namespace launch {
+
+namespace {
+
+// A port takes any path for its map folder: the start folder may lie where it can.
+bool anyPath(const QString&)
+{
+    return true;
+}
+
+platform::RunTimeError archiveError(const QString& message)
+{
+    return platform::RunTimeError{platform::err::PathFileAccess, message};
+}
+
+} // namespace
+
+std::optional<platform::RunTimeError> unpackForStart(StartPlan& plan, platform::StartFolder& folder)
+{
+    platform::removeEndedStartFolders();
+    if (auto error = folder.create(&anyPath))
+        return error;
+    const std::optional<QStringList> parts = maps::plainEntryPath(plan.archiveEntry);
+    if (!parts)
+        return archiveError(maps::text::ArchiveEntryGone.arg(plan.archiveEntry));
+    maps::StartFolderTarget target(folder);
+    const maps::UnpackResult unpacked = maps::unpackArchive(plan.archivePath, target);
+    if (unpacked.error)
+        return archiveError(*unpacked.error);
+    // Its folders keep the spelling they were first written with.
+    const QString wanted = parts->join(u'/').toCaseFolded();
+    QString written;
+    for (const QString& file : unpacked.written) {
+        if (file.toCaseFolded() == wanted) {
+            written = file;
+            break;
+        }
+    }
+    if (written.isEmpty())
+        return archiveError(maps::text::ArchiveEntryGone.arg(plan.archiveEntry));
+    QString path = folder.path();
+    for (const QString& part : written.split(u'/'))
+        path = platform::joinPath(path, part);
+    plan.mapPath = path;
+    plan.mapDir = platform::splitPath(path).dir;
+    plan.mapName = platform::splitPath(path).name;
+    plan.mapArgument = path;
+    return std::nullopt;
+}
+
+ArchiveMapBytes archiveMapBytes(const StartPlan& plan, qint64 cap)
+{
+    maps::EntryBytes read =
+        maps::readArchiveEntry(plan.archivePath, plan.archiveIndex, plan.archiveEntry, cap);
+    if (read.error)
+        return {{}, archiveError(*read.error)};
+    return {std::move(read.bytes), std::nullopt};
+}
+
+QStringList archiveExtras(const StartPlan& plan)
+{
+    QStringList extras;
+    for (const maps::ArchiveEntry& entry : maps::listArchive(plan.archivePath).entries)
+        if (entry.usable && entry.kind == maps::EntryKind::Other)
+            extras.append(entry.name);
+    return extras;
+}
+
+} // namespace launch
