@@ -1,6 +1,7 @@
 #include "launch/startplan.h"
 
 #include "install/grpfile.h"
+#include "launch/archivestart.h"
 #include "launch/texts.h"
 #include "platform/paths.h"
 
@@ -134,15 +135,64 @@ StartPlan planRoute(const StartRequest& request)
     return plan;
 }
 
+// The largest map of any version is below 2 MB; what lies beyond is no map's.
+constexpr qint64 MaxMapInfoBytes = 4 * 1024 * 1024;
+
+bool hasMap(const StartPlan& plan)
+{
+    return plan.fromArchive() || !plan.mapPath.isEmpty();
+}
+
+// What only a port loads among the archive's own files: its CONs, art and DEFs.
+QStringList portOnlyFiles(const StartPlan& plan)
+{
+    QStringList files;
+    for (const QString& name : archiveExtras(plan)) {
+        const QString suffix = name.section(u'.', -1).toLower();
+        if (name.contains(u'.') && (suffix == u"con" || suffix == u"art" || suffix == u"def"))
+            files.append(name);
+    }
+    return files;
+}
+
+QString whyAPort(const StartPlan& plan)
+{
+    if (plan.fromArchive()) {
+        const QStringList files = portOnlyFiles(plan);
+        if (!files.isEmpty())
+            return text::PortVorDosBoxDateien.arg(platform::splitPath(plan.archivePath).name,
+                                                  files.join(QStringLiteral(", ")));
+    }
+    const std::optional<maps::MapInfo> info = plannedMapInfo(plan);
+    if (info && !info->fitsDos)
+        return text::PortVorDosBoxVersion.arg(plan.mapName, QString::number(info->version));
+    return {};
+}
+
 } // namespace
+
+std::optional<maps::MapInfo> plannedMapInfo(const StartPlan& plan)
+{
+    if (!plan.fromArchive())
+        return plan.mapPath.isEmpty() ? std::nullopt : maps::readMapInfo(plan.mapPath);
+    const ArchiveMapBytes read = archiveMapBytes(plan, MaxMapInfoBytes);
+    if (read.error)
+        return std::nullopt;
+    return maps::readMapInfo(QByteArrayView(read.bytes));
+}
 
 StartPlan planStart(const StartRequest& request)
 {
     StartPlan plan = planRoute(request);
     // Only a map start that runs something looks at the GRP; a size that no
     // shareware has is told by the folder alone.
-    plan.sharewareMap = !plan.mapPath.isEmpty() && !plan.gameDir.isEmpty() && runsSomething(plan) &&
+    plan.sharewareMap = hasMap(plan) && !plan.gameDir.isEmpty() && runsSomething(plan) &&
                         install::holdsShareware(plan.gameDir);
+    // A port comes before DOSBox in the automatic order anyway; the tip says
+    // when the map needs one.
+    if (plan.route == Route::Port && runsSomething(plan) && plan.engine->origin != Origin::Chosen &&
+        storedChoice().isEmpty() && hasMap(plan))
+        plan.portFirstReason = whyAPort(plan);
     return plan;
 }
 
@@ -196,6 +246,8 @@ QString describePlan(const StartPlan& plan)
         text += u'\n' + (plan.throughDosBox() ? text::ArchivNurKarte : text::ArchivEntpackt)
                             .arg(plan.mapName, archive);
     }
+    if (!plan.portFirstReason.isEmpty())
+        text += QStringLiteral("\n") + plan.portFirstReason;
     if (plan.sharewareMap)
         text += QStringLiteral("\n\n") + text::SharewareHinweis;
     for (const platform::PassedOver& passed : plan.passedOver) {

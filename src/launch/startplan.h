@@ -2,6 +2,7 @@
 
 #include "launch/engines.h"
 #include "launch/startaktion.h"
+#include "maps/mapinfo.h"
 
 #include <QString>
 
@@ -52,9 +53,19 @@ struct StartPlan {
     // it): the start asks first.
     bool sharewareMap = false;
 
+    // Why the automatic choice runs a port here rather than the DOS game:
+    // the archive brings a CON, art or a DEF, or the map is of a later
+    // engine. Empty when nothing speaks against the DOS game, or when the
+    // player chose the program.
+    QString portFirstReason;
+
     bool throughDosBox() const { return route == Route::DosBox; }
     bool fromArchive() const { return !archivePath.isEmpty(); }
 };
+
+// The map of `plan` as read now, from its file or its archive; nothing when
+// there is none or it is no sound map.
+std::optional<maps::MapInfo> plannedMapInfo(const StartPlan& plan);
 
 // How the start of `request` will go, decided from the files as they are
 // now, without starting or writing anything.

@@ -92,6 +92,16 @@ inline const QString ArchivEntpackt =
     QStringLiteral("Karte %1 aus dem Archiv %2, entpackt in einen eigenen Startordner");
 inline const QString ArchivNurKarte =
     QStringLiteral("Karte %1 aus dem Archiv %2, allein als Laufwerk D:");
+// After that, when the automatic choice runs a port for a map the DOS game
+// would not play as it is meant: %1 the archive's name, %2 its CONs, art
+// and DEFs.
+inline const QString PortVorDosBoxDateien =
+    QStringLiteral("Automatisch ein Source-Port statt DOSBox: das Archiv %1 bringt %2 mit, "
+                   "was die DOS-Version des Spiels nicht lädt.");
+// %1 the map's name, %2 its format version.
+inline const QString PortVorDosBoxVersion =
+    QStringLiteral("Automatisch ein Source-Port statt DOSBox: %1 ist eine Build-Karte v%2, "
+                   "die die DOS-Version des Spiels nicht laden kann.");
 // %1 the program's name: nothing found under it.
 inline const QString NichtGefunden =
     QStringLiteral("Kein Spielprogramm gefunden: %1 liegt weder im Spielverzeichnis noch im "

@@ -269,11 +269,8 @@ bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
                                     plan.mapName, platform::splitPath(plan.archivePath).name,
                                     extras.join(QStringLiteral(", ")))))
             return false;
-        return true;
     }
-    if (plan.mapPath.isEmpty())
-        return true;
-    const auto info = maps::readMapInfo(plan.mapPath);
+    const auto info = launch::plannedMapInfo(plan);
     if (!info || info->fitsDos)
         return true;
     return ui::askYesNo(

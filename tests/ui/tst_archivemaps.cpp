@@ -5,6 +5,7 @@
 #include "common/maincontrols.h"
 #include "common/testarchive.h"
 #include "common/testgame.h"
+#include "common/testgrp.h"
 #include "common/testmap.h"
 #include "common/wineskips.h"
 #include "launch/fakeprogram.h"
@@ -70,9 +71,10 @@ void fillFolder(const TestGame& game, const QByteArray& sewer)
     game.write("game/maps/notes.txt", "no map");
 }
 
-std::unique_ptr<frmMain> mainOn(const TestGame& game, const QString& dir)
+std::unique_ptr<frmMain> mainOn(const TestGame& game, const QString& dir,
+                                const QByteArray& profile = {})
 {
-    game.setProfileNamingGame();
+    game.setProfileNamingGame(profile);
     auto main = std::make_unique<frmMain>();
     const MainControls c(*main);
     main->Form_Load();
@@ -101,6 +103,10 @@ private Q_SLOTS:
     void ownProgramGetsAnUnpackedCopy();
     void brokenArchiveStopsTheStart();
     void dosStartAsksAboutTheArchivesFiles();
+    void portFirstSaysWhy_data();
+    void portFirstSaysWhy();
+    void mapAsksBeforeItStarts_data();
+    void mapAsksBeforeItStarts();
 };
 
 void TestArchiveMaps::listedAmongLooseMaps()
@@ -368,6 +374,128 @@ void TestArchiveMaps::dosStartAsksAboutTheArchivesFiles()
     c.cmdSpielStarten->click();
     QTRY_VERIFY(fake::hasRecord(record));
     QCOMPARE(driver.messages(), QStringList());
+}
+
+namespace {
+
+QByteArray mapOfVersion(qint32 version)
+{
+    TestMap map;
+    map.version = version;
+    map.addRoom(0, 0, 4096, 8);
+    map.addSprites(1, 1405, 0);
+    return map.bytes();
+}
+
+} // namespace
+
+void TestArchiveMaps::portFirstSaysWhy_data()
+{
+    QTest::addColumn<qint32>("version");
+    QTest::addColumn<QByteArrayList>("files"); // beside MAP.MAP in pack.zip
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<QString>("reason"); // the tip's last line; empty for none
+
+    const QString noDos = QStringLiteral("Automatisch ein Source-Port statt DOSBox: ");
+    QTest::newRow("CON and art") << 7 << QByteArrayList{"GAME.CON", "art/TILES020.ART", "X.VOC"}
+                                 << QByteArray()
+                                 << noDos + "das Archiv pack.zip bringt GAME.CON, "
+                                            "art/TILES020.ART mit, was die DOS-Version des "
+                                            "Spiels nicht lädt.";
+    QTest::newRow("a DEF") << 7 << QByteArrayList{"maps.def"} << QByteArray()
+                           << noDos + "das Archiv pack.zip bringt maps.def mit, was die "
+                                      "DOS-Version des Spiels nicht lädt.";
+    QTest::newRow("map v9") << 9 << QByteArrayList{"MAP.TXT"} << QByteArray()
+                            << noDos + "MAP.MAP ist eine Build-Karte v9, die die DOS-Version "
+                                       "des Spiels nicht laden kann.";
+    // Sounds and music the DOS game would miss too, but they do not stop it.
+    QTest::newRow("v7, sounds only")
+        << 7 << QByteArrayList{"SONG.MID", "X.VOC"} << QByteArray() << QString();
+    // The player's own choice needs no reason.
+    QTest::newRow("eduke32 chosen")
+        << 9 << QByteArrayList{"GAME.CON"} << QByteArray("Spielprogramm=eduke32\r\n") << QString();
+}
+
+// The automatic choice runs a port where DOSBox could start too; when the
+// map needs one, the start button's tip says why.
+void TestArchiveMaps::portFirstSaysWhy()
+{
+    QFETCH(qint32, version);
+    QFETCH(QByteArrayList, files);
+    QFETCH(QByteArray, profile);
+    QFETCH(QString, reason);
+
+    TestGame game;
+    TestArchive zip;
+    zip.add("MAP.MAP", mapOfVersion(version));
+    game.mkdir("game/maps");
+    for (const QByteArray& file : std::as_const(files))
+        zip.add(file);
+    QVERIFY(zip.write(game.path("game/maps/pack.zip")));
+    game.write("game/DUKE3D.EXE", QByteArray("MZ") + QByteArray(62, '\0'));
+    game.mkdir("bin");
+    fake::PathGuard path(game.path("bin"));
+    fake::writeProgram(game.path("bin/dosbox"), game.path("dosbox.rec"));
+    fake::writeProgram(game.path("bin/eduke32"), game.path("eduke32.rec"));
+    auto main = mainOn(game, "game/maps", profile);
+    QVERIFY(main);
+    select(MainControls(*main).File1, QStringLiteral("MAP.MAP  (pack.zip)"));
+    const QString tip = startTip(*main);
+    QVERIFY2(tip.startsWith(QStringLiteral("Startet eduke32 ")), qPrintable(tip));
+    if (reason.isEmpty())
+        QVERIFY2(!tip.contains(QStringLiteral("statt DOSBox")), qPrintable(tip));
+    else
+        QVERIFY2(tip.endsWith(u'\n' + reason), qPrintable(tip));
+}
+
+void TestArchiveMaps::mapAsksBeforeItStarts_data()
+{
+    QTest::addColumn<bool>("shareware"); // the game directory's GRP; else DOSBox runs
+    QTest::addColumn<QString>("question");
+    QTest::newRow("v8 map through DOSBox")
+        << false
+        << QStringLiteral("MAP.MAP ist eine Build-Karte v8; die DOS-Version des Spiels kann sie "
+                          "nicht laden.\n\nTrotzdem mit DOSBox starten?");
+    QTest::newRow("shareware, the own program")
+        << true
+        << QStringLiteral("Im Spielverzeichnis liegt die Shareware-Version des Spiels; sie "
+                          "spielt keine eigenen Karten wie MAP.MAP.\n\nTrotzdem starten?");
+}
+
+// A map from an archive is asked about as a loose one: of a later engine
+// before DOSBox, and with the shareware version before any start. "Nein"
+// starts nothing.
+void TestArchiveMaps::mapAsksBeforeItStarts()
+{
+    QFETCH(bool, shareware);
+    QFETCH(QString, question);
+
+    TestGame game;
+    TestArchive zip;
+    zip.add("MAP.MAP", mapOfVersion(shareware ? 7 : 8));
+    game.mkdir("game/maps");
+    QVERIFY(zip.write(game.path("game/maps/pack.zip")));
+    game.mkdir("bin");
+    fake::PathGuard path(game.path("bin"));
+    const QString record = game.path("rec");
+    if (shareware) {
+        QVERIFY(testgrp::writeGrp(game.path("game/DUKE3D.GRP"), testgrp::Shareware13.bytes,
+                                  testgrp::Shareware13.crc));
+        fake::writeProgram(game.path("game/duke3d.exe"), record);
+    } else {
+        game.write("game/DUKE3D.EXE", QByteArray("MZ") + QByteArray(62, '\0'));
+        fake::writeProgram(game.path("bin/dosbox"), record);
+    }
+    auto main = mainOn(game, "game/maps");
+    QVERIFY(main);
+    const MainControls c(*main);
+    select(c.File1, QStringLiteral("MAP.MAP  (pack.zip)"));
+    ModalDriver driver; // answers with Nein
+    c.cmdSpielStarten->click();
+    QTRY_COMPARE(driver.messages().size(), 1);
+    QCOMPARE(driver.messages().first(), question);
+    QTest::qWait(300);
+    QCOMPARE(fake::starts(record), 0);
 }
 
 QTEST_MAIN(TestArchiveMaps)
