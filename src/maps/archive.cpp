@@ -178,7 +178,8 @@ EntryKind kindOf(const QString& name)
     return EntryKind::Other;
 }
 
-ArchiveEntry describe(archive_entry* entry, int index)
+// `folded`, when given, gets a usable entry's plain path folded to one letter case.
+ArchiveEntry describe(archive_entry* entry, int index, QString* folded = nullptr)
 {
     ArchiveEntry out;
     out.index = index;
@@ -195,7 +196,12 @@ ArchiveEntry describe(archive_entry* entry, int index)
                          archive_entry_hardlink(entry) == nullptr &&
                          archive_entry_symlink(entry) == nullptr;
     out.kind = kindOf(out.name);
-    out.usable = regular && plainEntryPath(out.name).has_value();
+    if (!regular)
+        return out;
+    const std::optional<QStringList> parts = plainEntryPath(out.name);
+    out.usable = parts.has_value();
+    if (parts && folded)
+        *folded = parts->join(u'/').toCaseFolded();
     return out;
 }
 
@@ -289,6 +295,7 @@ ArchiveContents listArchive(const QString& path, int maxEntries)
         return contents;
     }
     archive_entry* entry = nullptr;
+    QSet<QString> taken; // the usable files' paths, folded
     for (int index = 0;; ++index) {
         const int r = archive_read_next_header(reader.get(), &entry);
         if (r == ARCHIVE_EOF)
@@ -301,7 +308,17 @@ ArchiveContents listArchive(const QString& path, int maxEntries)
                     : text::ArchiveTooManyEntries.arg(reader.shownName()).arg(maxEntries);
             return contents;
         }
-        contents.entries.push_back(describe(entry, index));
+        QString folded;
+        ArchiveEntry described = describe(entry, index, &folded);
+        // A second spelling of a path in another letter case is one entry
+        // with the first where names ignore case, and unpacking keeps the
+        // first: so is the listing.
+        if (described.usable) {
+            const qsizetype before = taken.size();
+            taken.insert(std::move(folded));
+            described.usable = taken.size() > before;
+        }
+        contents.entries.push_back(std::move(described));
     }
 }
 

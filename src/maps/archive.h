@@ -37,12 +37,14 @@ struct ArchiveCaps {
 enum class EntryKind { Map, Text, Other };
 
 struct ArchiveEntry {
-    QString name;    // the path inside, '/' between folders, as shown
-    int index = 0;   // its place among the archive's headers
-    qint64 size = 0; // as the archive declares it
+    QString name;       // the path inside, '/' between folders, as shown
+    int index = 0;      // its place among the archive's headers
+    qint64 size = 0;    // as the archive declares it
     qint64 mtimeNs = 0; // its modification time, since the epoch
     EntryKind kind = EntryKind::Other;
-    bool usable = false; // a regular file with a plain name (plainEntryPath)
+    // A regular file with a plain name (plainEntryPath), and not a later
+    // spelling, in other letter case, of an earlier one's path.
+    bool usable = false;
     bool encrypted = false;
 };
 

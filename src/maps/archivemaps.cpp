@@ -2,26 +2,12 @@
 
 #include "maps/archive.h"
 #include "platform/paths.h"
-#include "platform/regularfile.h"
 
 namespace maps {
 
 namespace {
 
-std::shared_ptr<const ArchiveMapNames> readMapNames(const QString& path)
-{
-    auto names = std::make_shared<ArchiveMapNames>();
-    const ArchiveContents contents = listArchive(path);
-    for (const ArchiveEntry& entry : contents.entries) {
-        if (entry.kind != EntryKind::Map || !entry.usable)
-            continue;
-        names->entries.append(platform::encodeName(entry.name));
-        names->indices.push_back(quint32(entry.index));
-    }
-    names->entries.squeeze();
-    names->indices.shrink_to_fit();
-    return names;
-}
+constexpr quint32 NoSlot = 0xFFFFFFFFu;
 
 // The part of an entry's path after its last folder.
 QByteArrayView ownName(QByteArrayView entry)
@@ -30,28 +16,110 @@ QByteArrayView ownName(QByteArrayView entry)
     return slash < 0 ? entry : entry.sliced(slash + 1);
 }
 
+std::size_t slotOf(QByteArrayView name, std::size_t slots)
+{
+    return std::size_t(qHash(name)) & (slots - 1);
+}
+
 } // namespace
 
-std::shared_ptr<const ArchiveMapNames> ArchiveMapsCache::mapsOf(const QString& path)
+qsizetype FolderArchives::find(QByteArrayView name) const
 {
-    const std::optional<platform::FileStamp> stamp = platform::regularFileStamp(path);
-    if (!stamp || stamp->size == 0) { // an empty file is no archive: not even opened
-        m_kept.remove(path);
-        return nullptr;
+    if (m_slots.empty())
+        return -1;
+    for (std::size_t at = slotOf(name, m_slots.size());; at = (at + 1) & (m_slots.size() - 1)) {
+        const quint32 archive = m_slots[at];
+        if (archive == NoSlot)
+            return -1;
+        if (m_names.bytesAt(archive) == name)
+            return archive;
     }
-    const auto kept = m_kept.constFind(path);
-    if (kept != m_kept.cend() && kept->size == stamp->size && kept->mtimeNs == stamp->modifiedNs)
-        return kept->maps;
+}
+
+void FolderArchives::rehash(std::size_t slots)
+{
+    m_slots.assign(slots, NoSlot);
+    for (quint32 archive = 0; archive < quint32(m_kept.size()); ++archive) {
+        std::size_t at = slotOf(m_names.bytesAt(archive), slots);
+        while (m_slots[at] != NoSlot)
+            at = (at + 1) & (slots - 1);
+        m_slots[at] = archive;
+    }
+}
+
+quint32 FolderArchives::add(QByteArrayView name, Kept kept)
+{
+    const auto archive = quint32(m_kept.size());
+    m_names.append(name);
+    m_kept.push_back(kept);
+    // At most half full, so that a probe ends soon.
+    if (m_kept.size() * 2 > m_slots.size()) {
+        rehash(std::max<std::size_t>(64, m_slots.size() * 2));
+    } else {
+        std::size_t at = slotOf(name, m_slots.size());
+        while (m_slots[at] != NoSlot)
+            at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = archive;
+    }
+    return archive;
+}
+
+void FolderArchives::addMap(quint32 archive, QByteArrayView entry, quint32 index)
+{
+    m_entries.append(entry);
+    m_indices.push_back(index);
+    m_archiveOf.push_back(archive);
+}
+
+void FolderArchives::squeeze()
+{
+    m_names.squeeze();
+    m_entries.squeeze();
+    m_kept.shrink_to_fit();
+    m_indices.shrink_to_fit();
+    m_archiveOf.shrink_to_fit();
+}
+
+std::shared_ptr<FolderArchives> ArchiveMapsCache::folder(const QString& dir)
+{
+    std::shared_ptr<FolderArchives>& kept = m_folders[dir];
+    if (!kept)
+        kept = std::make_shared<FolderArchives>();
+    return kept;
+}
+
+qsizetype ArchiveMapsCache::archive(FolderArchives& folder, const QString& dir, QByteArrayView name,
+                                    platform::FolderStamps& stamps)
+{
+    const std::optional<platform::FileStamp> stamp = stamps.of(name);
+    // An empty file is no archive: not even opened.
+    if (!stamp || stamp->size == 0)
+        return -1;
+    qsizetype archive = folder.find(name);
+    if (archive >= 0) {
+        const FolderArchives::Kept& kept = folder.kept(archive);
+        if (kept.size == stamp->size && kept.mtimeNs == stamp->modifiedNs)
+            return archive;
+    } else {
+        archive = folder.add(name, {});
+    }
     ++m_reads;
-    Kept fresh{stamp->size, stamp->modifiedNs, readMapNames(path)};
-    m_kept.insert(path, fresh);
-    return fresh.maps;
+    FolderArchives::Kept fresh{stamp->size, stamp->modifiedNs, folder.mapCount(), 0};
+    const ArchiveContents contents =
+        listArchive(platform::joinPath(dir, platform::decodeName(name.toByteArray())));
+    for (const ArchiveEntry& entry : contents.entries) {
+        if (entry.kind != EntryKind::Map || !entry.usable)
+            continue;
+        folder.addMap(quint32(archive), platform::encodeName(entry.name), quint32(entry.index));
+        ++fresh.count;
+    }
+    folder.kept(archive) = fresh;
+    return archive;
 }
 
 void MapRows::fill(const QString& dir, platform::NameList files, ArchiveMapsCache& cache)
 {
-    m_places.clear();
-    m_archives.clear();
+    m_folder.reset();
     // Most directories hold no archive: their list stays the one read.
     qsizetype archives = 0;
     for (qsizetype i = 0; i < files.size(); ++i)
@@ -61,6 +129,8 @@ void MapRows::fill(const QString& dir, platform::NameList files, ArchiveMapsCach
         m_names.sort();
         return;
     }
+    const std::shared_ptr<FolderArchives> folder = cache.folder(dir);
+    platform::FolderStamps stamps(dir);
     m_names.clear();
     for (qsizetype i = 0; i < files.size(); ++i) {
         const QByteArrayView name = files.bytesAt(i);
@@ -68,18 +138,15 @@ void MapRows::fill(const QString& dir, platform::NameList files, ArchiveMapsCach
             m_names.append(name);
             continue;
         }
-        const QString fileName = files.at(i);
-        std::shared_ptr<const ArchiveMapNames> maps =
-            cache.mapsOf(platform::joinPath(dir, fileName));
-        if (!maps || maps->entries.isEmpty())
+        const qsizetype archive = cache.archive(*folder, dir, name, stamps);
+        if (archive < 0)
             continue;
-        const auto archive = quint32(m_archives.size());
-        for (qsizetype m = 0; m < maps->entries.size(); ++m) {
-            m_names.appendTagged(ownName(maps->entries.bytesAt(m)), quint32(m_places.size()));
-            m_places.push_back({archive, quint32(m)});
-        }
-        m_archives.push_back({fileName, std::move(maps)});
+        const FolderArchives::Kept& kept = folder->kept(archive);
+        for (quint32 map = kept.first; map < kept.first + kept.count; ++map)
+            m_names.appendTagged(ownName(folder->entryBytes(map)), map);
     }
+    folder->squeeze();
+    m_folder = folder;
     m_names.sort();
     m_names.squeeze();
 }
@@ -91,19 +158,18 @@ bool MapRows::inArchive(qsizetype row) const
 
 QString MapRows::shownAt(qsizetype row) const
 {
-    const quint32 tag = m_names.tagAt(row);
-    if (tag == platform::NameList::NoTag)
+    const quint32 map = m_names.tagAt(row);
+    if (map == platform::NameList::NoTag)
         return m_names.at(row);
-    return m_names.at(row) + QStringLiteral("  (") + m_archives[m_places[tag].archive].fileName +
-           u')';
+    return m_names.at(row) + QStringLiteral("  (") +
+           m_folder->archiveName(m_folder->archiveOf(map)) + u')';
 }
 
 ArchiveMap MapRows::archiveMapAt(qsizetype row) const
 {
-    const Place place = m_places[m_names.tagAt(row)];
-    const Archive& archive = m_archives[place.archive];
-    return {archive.fileName, archive.maps->entries.at(place.map),
-            int(archive.maps->indices[place.map])};
+    const quint32 map = m_names.tagAt(row);
+    return {m_folder->archiveName(m_folder->archiveOf(map)), m_folder->entry(map),
+            int(m_folder->headerIndex(map))};
 }
 
 } // namespace maps

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/namelist.h"
+#include "platform/regularfile.h"
 
 #include <QHash>
 #include <QString>
@@ -20,28 +21,62 @@ struct ArchiveMap {
     int index = 0;   // its place among the archive's headers
 };
 
-// The usable maps of one archive, as read at one size and time.
-struct ArchiveMapNames {
-    platform::NameList entries;   // each map's path inside the archive
-    std::vector<quint32> indices; // each map's place among the headers
+// What was read of the archives of one folder, in a few shared arrays rather
+// than in objects of their own: a folder of downloads may hold tens of
+// thousands of them. Only ever added to, so that a row refers to what it was
+// filled from while the archive is read again (a changed archive's old maps
+// stay behind; they are few, and go with the list).
+class FolderArchives {
+public:
+    struct Kept {
+        qint64 size = 0, mtimeNs = 0;
+        quint32 first = 0, count = 0; // its maps among the map entries
+    };
+    // The kept archive of that bare name, or -1.
+    qsizetype find(QByteArrayView name) const;
+    // Keeps an archive not kept yet; its number.
+    quint32 add(QByteArrayView name, Kept kept);
+    // Appends a map of the archive `archive`: its path inside, its place among the headers.
+    void addMap(quint32 archive, QByteArrayView entry, quint32 index);
+    // Gives back what growing the arrays left unused.
+    void squeeze();
+
+    Kept& kept(qsizetype archive) { return m_kept[std::size_t(archive)]; }
+    const Kept& kept(qsizetype archive) const { return m_kept[std::size_t(archive)]; }
+    quint32 mapCount() const { return quint32(m_archiveOf.size()); }
+    QString archiveName(qsizetype archive) const { return m_names.at(archive); }
+    QByteArrayView entryBytes(quint32 map) const { return m_entries.bytesAt(map); }
+    QString entry(quint32 map) const { return m_entries.at(map); }
+    quint32 headerIndex(quint32 map) const { return m_indices[map]; }
+    quint32 archiveOf(quint32 map) const { return m_archiveOf[map]; }
+
+private:
+    void rehash(std::size_t slots);
+
+    platform::NameList m_names; // the archives' bare names
+    std::vector<Kept> m_kept;
+    // One small open-addressing index over m_names: a hash table keyed by a
+    // name of its own would cost an allocation per archive.
+    std::vector<quint32> m_slots;
+    platform::NameList m_entries; // each map's path inside its archive
+    std::vector<quint32> m_indices, m_archiveOf;
 };
 
-// What was read per archive, by its path; an archive is read again only when
-// its size or modification time changed. A broken archive keeps no maps
-// (and is not read again until it changes).
+// What was read per archive, by folder and name; an archive is read again
+// only when its size or modification time changed. A broken archive keeps no
+// maps (and is not read again until it changes).
 class ArchiveMapsCache {
 public:
-    // The maps of the archive at `path`; none when it is no archive or broken.
-    std::shared_ptr<const ArchiveMapNames> mapsOf(const QString& path);
+    std::shared_ptr<FolderArchives> folder(const QString& dir);
+    // The kept archive `name` (bare) of the folder `dir`, read when it is
+    // new or changed; -1 when it is no archive (not a regular file, empty).
+    qsizetype archive(FolderArchives& folder, const QString& dir, QByteArrayView name,
+                      platform::FolderStamps& stamps);
     // How many archives have been read, for the tests.
     int reads() const { return m_reads; }
 
 private:
-    struct Kept {
-        qint64 size = 0, mtimeNs = 0;
-        std::shared_ptr<const ArchiveMapNames> maps;
-    };
-    QHash<QString, Kept> m_kept;
+    QHash<QString, std::shared_ptr<FolderArchives>> m_folders;
     int m_reads = 0;
 };
 
@@ -63,20 +98,12 @@ public:
     bool inArchive(qsizetype row) const;
     // The map's place in its archive (an archive row only).
     ArchiveMap archiveMapAt(qsizetype row) const;
-    // Every row's own name, an archive row's tag its place (archiveMapAt).
+    // Every row's own name, an archive row's tag its map in the folder's archives.
     const platform::NameList& names() const { return m_names; }
 
 private:
-    struct Archive {
-        QString fileName;
-        std::shared_ptr<const ArchiveMapNames> maps;
-    };
-    struct Place {
-        quint32 archive, map;
-    };
-    platform::NameList m_names; // an archive row's tag is its place in m_places
-    std::vector<Place> m_places;
-    std::vector<Archive> m_archives;
+    platform::NameList m_names;
+    std::shared_ptr<const FolderArchives> m_folder;
 };
 
 } // namespace maps

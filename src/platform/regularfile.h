@@ -17,6 +17,19 @@ struct FileStamp {
 // None for a missing path or one that is not a regular file.
 std::optional<FileStamp> regularFileStamp(const QString& path);
 
+// The same for many bare names in one folder, each given by its bytes as the
+// folder's listing gave them: the folder's path is made once, not per name.
+class FolderStamps {
+public:
+    explicit FolderStamps(const QString& dir);
+    std::optional<FileStamp> of(QByteArrayView name);
+
+private:
+    QString m_dir;
+    QByteArray m_path; // the folder's path and a separator, then the name asked last
+    qsizetype m_prefix = 0;
+};
+
 // Opens the regular file at `path` for reading into `file`, which then owns
 // the handle; `size` is its size at the open. A pipe under the name does not
 // block the open. A link is followed only while it stays in the file's own

@@ -307,6 +307,15 @@ void TestArchiveReader::caseOnlyDuplicatesAreOne()
     TestArchive archive;
     archive.add("Maps/A.MAP", "first").add("MAPS/b.map", "b").add("maps/a.map", "second");
     QVERIFY(archive.write(game.path("case.zip")));
+    // Listed as it is unpacked: the second spelling is no map of its own,
+    // so no row could start the first one's bytes under its name.
+    const ArchiveContents contents = maps::listArchive(game.path("case.zip"));
+    QVERIFY(!contents.error);
+    QStringList usable;
+    for (const maps::ArchiveEntry& entry : contents.entries)
+        if (entry.usable)
+            usable.append(entry.name);
+    QCOMPARE(usable, (QStringList{"Maps/A.MAP", "MAPS/b.map"}));
     platform::StartFolder folder;
     QVERIFY(!folder.create(anyStartFolderBase));
     maps::StartFolderTarget target(folder);

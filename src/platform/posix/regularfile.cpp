@@ -17,13 +17,32 @@ std::optional<FileStamp> regularFileStamp(const QString& path)
     return FileStamp{st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
+FolderStamps::FolderStamps(const QString& dir) : m_dir(dir), m_path(encodeName(dir))
+{
+    if (!m_path.endsWith('/'))
+        m_path.append('/');
+    m_prefix = m_path.size();
+}
+
+std::optional<FileStamp> FolderStamps::of(QByteArrayView name)
+{
+    m_path.truncate(m_prefix);
+    m_path.append(name);
+    struct stat st {};
+    if (::stat(m_path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return FileStamp{st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 bool openRegularFile(const QString& path, QFile& file, qint64& size)
 {
     // Below the file's own folder: a link planted there that leads out of it
     // opens nothing.
     const QByteArray bytes = encodeName(path);
     const qsizetype slash = bytes.lastIndexOf('/');
-    const UnixFd dir = openDirectory(slash < 0 ? "." : slash == 0 ? "/" : bytes.left(slash).constData());
+    const UnixFd dir = openDirectory(slash < 0    ? "."
+                                     : slash == 0 ? "/"
+                                                  : bytes.left(slash).constData());
     EntryBelow entry;
     if (!dir.valid() ||
         findEntryBelow(dir.get(), bytes.mid(slash + 1).toStdString(), entry) != Reach::Found ||

@@ -1,5 +1,6 @@
 #include "platform/regularfile.h"
 
+#include "platform/paths.h"
 #include "platform/win32/winio.h"
 
 #include <fcntl.h>
@@ -24,6 +25,13 @@ std::optional<FileStamp> regularFileStamp(const QString& path)
                                 data.ftLastWriteTime.dwLowDateTime);
     return FileStamp{qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
                      (ticks - EpochOffsetTicks) * 100};
+}
+
+FolderStamps::FolderStamps(const QString& dir) : m_dir(dir) {}
+
+std::optional<FileStamp> FolderStamps::of(QByteArrayView name)
+{
+    return regularFileStamp(joinPath(m_dir, decodeName(name.toByteArray())));
 }
 
 bool openRegularFile(const QString& path, QFile& file, qint64& size)
