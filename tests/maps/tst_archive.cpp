@@ -244,20 +244,24 @@ void TestArchiveReader::capsCountRealBytes()
 {
     TestGame game;
     const QByteArray fourMiB(4 * 1024 * 1024, '\0'); // compresses to a few kB
+    // A zip whose every entry claims 16 bytes, in both of its headers.
+    const auto lying = [](const TestArchive& archive) {
+        QByteArray bytes = archive.bytes();
+        for (const auto& [signature, field] : {std::pair{"PK\x03\x04", 22}, {"PK\x01\x02", 24}}) {
+            for (qsizetype at = bytes.indexOf(signature); at >= 0;
+                 at = bytes.indexOf(signature, at + 4))
+                bytes.replace(at + field, 4, QByteArray("\x10\0\0\0", 4));
+        }
+        return bytes;
+    };
     TestArchive bomb;
     bomb.add("BOMB.MAP", fourMiB);
-    // The archive claims 16 bytes for it, in both of its headers.
-    QByteArray bytes = bomb.bytes();
+    const QByteArray bytes = lying(bomb);
     QVERIFY(bytes.size() < 64 * 1024);
-    for (const auto& [signature, field] : {std::pair{"PK\x03\x04", 22}, {"PK\x01\x02", 24}}) {
-        const qsizetype at = bytes.indexOf(signature);
-        QVERIFY(at >= 0);
-        bytes.replace(at + field, 4, QByteArray("\x10\0\0\0", 4));
-    }
     game.write("bomb.zip", bytes);
     const qint64 cap = 1024 * 1024;
     const maps::EntryBytes read = maps::readArchiveEntry(game.path("bomb.zip"), 0, "BOMB.MAP", cap);
-    QVERIFY(read.error);
+    QCOMPARE(read.error, maps::text::ArchiveEntryTooLarge.arg("BOMB.MAP", "1"));
     QVERIFY(read.bytes.isEmpty());
 
     // Within the cap for each entry, but not for all of them together.
@@ -273,6 +277,14 @@ void TestArchiveReader::capsCountRealBytes()
     QVERIFY(result.error);
     QCOMPARE(result.written, (QStringList{"A.MAP", "B.MAP"}));
     QCOMPARE(filesBelow(folder.path()), (QStringList{"A.MAP", "B.MAP"}));
+    // The same where each claims 16 bytes: the bytes that come out count.
+    game.write("threelying.zip", lying(three));
+    platform::StartFolder lied;
+    QVERIFY(!lied.create(anyStartFolderBase));
+    maps::StartFolderTarget liedTarget(lied);
+    result = maps::unpackArchive(game.path("threelying.zip"), liedTarget, {}, caps);
+    QCOMPARE(result.error, maps::text::ArchiveTotalTooLarge.arg("10"));
+    QCOMPARE(result.written, (QStringList{"A.MAP", "B.MAP"}));
 
     // Too many entries: the archive is not read.
     caps = {};
