@@ -1,3 +1,4 @@
+#include "common/testarchive.h"
 #include "common/testgame.h"
 #include "common/udpport.h"
 #include "environment.h"
@@ -39,7 +40,8 @@ QByteArray file(const char* path)
 
 QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                               QDir::System);
 }
 
 // Removes ended starts' folders, as a later start does; true when no DOSBox
@@ -83,16 +85,24 @@ void TestWinRealDosBox::aloneOnTheMap_data()
     QTest::addColumn<QString>("map");
     QTest::addColumn<QByteArray>("conf"); // the game directory's dosbox.conf, none if empty
     QTest::addColumn<QByteArray>("tail");
+    QTest::addColumn<QString>("archive"); // the map lies in this zip of the maps folder
     QTest::newRow("a long game folder with blanks, C: by its short path")
-        << "Duke Nukem 3D" << "big arena.map" << QByteArray() << QByteArray(" -map D:\\BIGARENA.MAP");
+        << "Duke Nukem 3D"
+        << "big arena.map" << QByteArray() << QByteArray(" -map D:\\BIGARENA.MAP") << QString();
     QTest::newRow("umlauts in the game folder and the map")
         << QString::fromUtf8("Spiele/Größe Duke") << QString::fromUtf8("Straße.map") << QByteArray()
-        << QByteArray(" -map D:\\STRASSE.MAP");
+        << QByteArray(" -map D:\\STRASSE.MAP") << QString();
+    // Out of the archive, the map alone goes to D: under its 8.3 name.
+    QTest::newRow("a map in a folder of a zip")
+        << "DUKE3D"
+        << "sewer/Kanal Netz.map" << QByteArray() << QByteArray(" -map D:\\KANALNET.MAP")
+        << "sewer pack.zip";
     // DOSBox reads a trusted dosbox.conf of the game directory; its own
     // [autoexec] mounts C: elsewhere, which the start undoes.
     QTest::newRow("no map, the game directory's dosbox.conf")
-        << "DUKE3D" << "" << QByteArray("[cpu]\r\ncycles=fixed 3000\r\n[autoexec]\r\nmount c C:\\windows\r\n")
-        << QByteArray(" -map D:\\");
+        << "DUKE3D"
+        << "" << QByteArray("[cpu]\r\ncycles=fixed 3000\r\n[autoexec]\r\nmount c C:\\windows\r\n")
+        << QByteArray(" -map D:\\") << QString();
 }
 
 // What a player sees: the game ran on the map's own bytes, the start folder
@@ -104,6 +114,7 @@ void TestWinRealDosBox::aloneOnTheMap()
     QFETCH(QString, map);
     QFETCH(QByteArray, conf);
     QFETCH(QByteArray, tail);
+    QFETCH(QString, archive);
     TestGame game;
     Environment env;
     dosboxOnPath(env, game);
@@ -116,15 +127,23 @@ void TestWinRealDosBox::aloneOnTheMap()
     for (int i = 0; i < 1500; ++i)
         bytes.append(char(i * 7));
     game.mkdir(gameFolder + "/maps");
-    if (!map.isEmpty())
+    if (!archive.isEmpty()) {
+        TestArchive zip;
+        zip.add(map.toUtf8(), bytes).add("sewer/README.TXT", "readme");
+        QVERIFY(zip.write(game.path(gameFolder + "/maps/" + archive)));
+    } else if (!map.isEmpty()) {
         game.write(gameFolder + "/maps/" + map, bytes);
+    }
     const QString gameDir = QDir::toNativeSeparators(game.path(gameFolder));
     const QStringList before = entries(gameDir);
 
     launch::StartRequest request;
     request.dukeVerz = gameDir + "\\";
     request.dirPath = gameDir + "\\maps";
-    request.fileName = map;
+    if (archive.isEmpty())
+        request.fileName = map;
+    else
+        request.archiveMap = maps::ArchiveMap{archive, map, 0};
     QCOMPARE(launch::Startaktion(request), std::nullopt);
     QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded({game.path("local")}), 60000);
 
