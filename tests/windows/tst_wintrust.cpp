@@ -221,6 +221,8 @@ private Q_SLOTS:
     void dosBoxSettings_data();
     void dosBoxSettings();
     void dosProgramPassedOver();
+    void chosenIsChecked_data();
+    void chosenIsChecked();
 };
 
 void TestWinTrust::decision_data()
@@ -452,6 +454,61 @@ void TestWinTrust::dosProgramPassedOver()
                  message.contains(QStringLiteral("andere Benutzer dürfen in ihrem Ordner")),
              qPrintable(message));
     QCOMPARE(fake::starts(recordOf(game, QStringLiteral("dosbox"))), 0);
+}
+
+// A program chosen by its path stays the player's choice, but it must belong
+// to the player or the administrator, else the start is refused; where
+// others may change it or its folder, the choice is marked so (the window
+// warns), and what starts is the file that was checked.
+void TestWinTrust::chosenIsChecked_data()
+{
+    QTest::addColumn<int>("how"); // -1: the player's own, in a folder of theirs
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<bool>("exposed");
+    QTest::newRow("the player's own") << -1 << false << false;
+    QTest::newRow("anyone may write it") << int(EveryoneWrites) << false << true;
+    QTest::newRow("anyone may write its folder") << int(FolderEveryoneWrites) << false << true;
+    QTest::newRow("another user's") << int(OtherOwner) << true << false;
+}
+
+void TestWinTrust::chosenIsChecked()
+{
+    QFETCH(int, how);
+    QFETCH(bool, refused);
+    QFETCH(bool, exposed);
+
+    TestGame game;
+    game.mkdir(QStringLiteral("chosen"));
+    const QString program = game.path(QStringLiteral("chosen/eduke32.exe"));
+    const OwnerBack back(how == OtherOwner && underWine() ? program : QString());
+    fake::writeProgram(program, recordOf(game, QStringLiteral("chosen")));
+    if (how >= 0) {
+        const QString reason = plant(program, How(how), {});
+        if (!reason.isEmpty())
+            QSKIP(qPrintable(reason));
+    }
+    const platform::ProgramLookup held = platform::holdChosenProgram(program);
+    QCOMPARE(held.error.has_value(), refused);
+    if (refused) {
+        QCOMPARE(held.error->code, platform::err::ForeignProgram);
+    } else {
+        QCOMPARE(held.exposed.has_value(), exposed);
+    }
+
+    game.setProfile("[Marvolt]\r\nSpielprogramm=" + program.toUtf8() + "\r\n");
+    game.write(QStringLiteral("game/ARENA.MAP"), "map");
+    const launch::StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.gameDir(),
+                                       QStringLiteral("ARENA.MAP")};
+    const QString message = launch::Startaktion(request).value_or(NoMessage);
+    if (refused) {
+        QVERIFY2(message.contains(QStringLiteral("Das Programm gehört einem anderen Benutzer")),
+                 qPrintable(message));
+        QTest::qWait(300);
+        QCOMPARE(fake::starts(recordOf(game, QStringLiteral("chosen"))), 0);
+    } else {
+        QCOMPARE(message, NoMessage);
+        QTRY_VERIFY(fake::hasRecord(recordOf(game, QStringLiteral("chosen"))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWinTrust)
