@@ -1,13 +1,11 @@
 // Where the programs that run the game are found, which one a start runs, the
 // start button's text for it, and what a shared game directory may not slip
 // in: a program or a DOSBox setting of someone else's.
-#include "common/testarchive.h"
 #include "common/testgame.h"
 #include "common/wineskips.h"
 #include "launch/portstandin.h"
 #include "launch/startaktion.h"
 #include "launch/startplan.h"
-#include "maps/archive.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -70,8 +68,6 @@ private Q_SLOTS:
     void dosProgramNotTrusted();
     void runsTheFileThatWasChecked();
     void razeAsFlatpak();
-    void razeAsFlatpakGetsTheArchive_data();
-    void razeAsFlatpakGetsTheArchive();
     void chosenByPath_data();
     void chosenByPath();
     void chosenPathMissing();
@@ -343,63 +339,6 @@ void TestEngines::razeAsFlatpak()
                              mapDir + "/ARENA.MAP", "-map", "ARENA.MAP"}));
     QCOMPARE(fake::readRecord(recordOf(game, "flatpak")).cwd,
              platform::encodeName(shownGameDir(game)));
-    qunsetenv("XDG_DATA_HOME");
-#endif
-}
-
-// A map from an archive: the Flatpak's sandbox is granted the zip's folder,
-// read-only, or the start folder a 7z was unpacked into, and raze gets the
-// same as its file.
-void TestEngines::razeAsFlatpakGetsTheArchive_data()
-{
-    QTest::addColumn<bool>("sevenZip");
-    QTest::newRow("zip") << false;
-    QTest::newRow("7z") << true;
-}
-
-void TestEngines::razeAsFlatpakGetsTheArchive()
-{
-#ifdef _WIN32
-    QSKIP("Flatpak is Linux's");
-#else
-    QFETCH(bool, sevenZip);
-    TestGame game;
-    game.mkdir(QStringLiteral("bin"));
-    game.mkdir(QStringLiteral("data/flatpak/app/org.zdoom.Raze"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(game.path(QStringLiteral("data"))));
-    fake::writeProgram(game.path(QStringLiteral("bin/flatpak")), recordOf(game, "flatpak"));
-    fake::PathGuard path(game.path(QStringLiteral("bin")));
-    game.write(QStringLiteral("game/duke3d.grp"), "KenSilverman");
-    TestArchive archive;
-    archive.format = sevenZip ? TestArchive::Format::SevenZip : TestArchive::Format::Zip;
-    archive.add("GAME.CON", "con").add("Kanal/SEWER.MAP", "map");
-    const QString name = sevenZip ? QStringLiteral("sewer.7z") : QStringLiteral("sewer.zip");
-    game.write(QStringLiteral("Karten: neu/") + name, archive.bytes());
-
-    StartRequest request = requestFor(game, game.path("Karten: neu"), "SEWER.MAP");
-    int index = -1;
-    for (const maps::ArchiveEntry& entry :
-         maps::listArchive(game.path("Karten: neu/" + name)).entries)
-        if (entry.name == u"Kanal/SEWER.MAP")
-            index = entry.index;
-    request.archiveMap = maps::ArchiveMap{name, QStringLiteral("Kanal/SEWER.MAP"), index};
-    QCOMPARE(launch::Startaktion(request).value_or(NoMessage), NoMessage);
-    QTRY_VERIFY(fake::hasRecord(recordOf(game, "flatpak")));
-    const QByteArrayList args = argsOf(game, "flatpak");
-    QCOMPARE(args.size(), 10);
-    const QByteArray file = args[7];
-    // What raze reads is below what its sandbox may read.
-    const QByteArray granted = sevenZip ? file : platform::encodeName(game.path("Karten: neu"));
-    QCOMPARE(args, (QByteArrayList{
-                       "run", "--filesystem=" + platform::encodeName(game.gameDir()) + ":ro",
-                       "--filesystem=" + QByteArray(granted).replace(":", "\\:") + ":ro",
-                       "org.zdoom.Raze", "-gamegrp", "duke3d.grp", "-file",
-                       sevenZip ? file : platform::encodeName(game.path("Karten: neu/" + name)),
-                       "-map", "Kanal/SEWER.MAP"}));
-    if (sevenZip) {
-        QVERIFY(!file.startsWith(platform::encodeName(game.gameDir())));
-        QCOMPARE(fake::readAll(platform::decodeName(file) + "/GAME.CON"), QByteArray("con"));
-    }
     qunsetenv("XDG_DATA_HOME");
 #endif
 }

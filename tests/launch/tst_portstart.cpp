@@ -1,18 +1,13 @@
 // Source ports on PATH: which program a start runs, and that each port,
 // started as Marvolt starts it, finds the game data and the chosen map the
-// way the real port looks for them.
-#include "common/testarchive.h"
+// way the real port looks for them (a map from an archive: tst_portarchive).
 #include "common/testgame.h"
 #include "common/wineskips.h"
 #include "launch/dosboxstart.h"
 #include "launch/portstandin.h"
 #include "launch/startaktion.h"
-#include "launch/startplan.h"
-#include "maps/archive.h"
-#include "maps/texts.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
-#include "platform/startfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,10 +76,6 @@ private Q_SLOTS:
     void whichProgramStarts();
     void portFindsDataAndMap_data();
     void portFindsDataAndMap();
-    void portFindsTheArchivesMap_data();
-    void portFindsTheArchivesMap();
-    void archiveStopsThePort_data();
-    void archiveStopsThePort();
 };
 
 void TestPortStart::whichProgramStarts_data()
@@ -284,229 +275,7 @@ void TestPortStart::portFindsDataAndMap()
     const fake::PortFindings found = fake::readFindings(record);
     QCOMPARE(canonicalFile(found.grp), QFileInfo(game.path("game/duke3d.grp")).canonicalFilePath());
     QCOMPARE(canonicalFile(found.map), QFileInfo(map).canonicalFilePath());
-}
-
-// A map in an archive, with a CON at the archive's root and the map in a
-// folder: a port that reads zips gets the zip as it is and finds the map in
-// it; any other archive, and a port that reads none, gets a start folder of
-// the archive's files, the folder's root as its map folder, so that the CON
-// is in its search path too, and -map naming the map below it. The port
-// reads the archive's map, and the game directory gets nothing.
-void TestPortStart::portFindsTheArchivesMap_data()
-{
-    QTest::addColumn<QString>("port");
-    QTest::addColumn<QString>("archive");   // its file name in the listed folder
-    QTest::addColumn<bool>("sevenZip");     // written as a 7z, whatever its name
-    QTest::addColumn<QByteArray>("entry");  // the map's name as the archive stores it
-    QTest::addColumn<QByteArray>("lookup"); // what -map names, UTF-8
-    // <archive> is the archive's path, <folder> the start folder's root.
-    QTest::addColumn<QByteArrayList>("args");
-    QTest::addColumn<QString>("tip"); // the start button's line for the archive
-
-    const QByteArray map = "Kanal/SEWER.MAP";
-    const auto direct = [](const QString& port, const QString& archive) {
-        return port + QStringLiteral(" lädt die Karte SEWER.MAP direkt aus dem Archiv ") + archive +
-               QStringLiteral(", ohne es zu entpacken");
-    };
-    const auto unpacked = [](const QString& archive) {
-        return QStringLiteral("Karte SEWER.MAP aus dem Archiv ") + archive +
-               QStringLiteral(", entpackt in einen eigenen Startordner");
-    };
-    QTest::newRow("eduke32, zip") << "eduke32"
-                                  << "sewer v2.zip" << false << map << map
-                                  << QByteArrayList{"-g", "<archive>", "-map", map}
-                                  << direct("eduke32", "sewer v2.zip");
-    QTest::newRow("netduke32, zip")
-        << "netduke32"
-        << "sewer v2.zip" << false << map << map << QByteArrayList{"-g", "<archive>", "-map", map}
-        << direct("netduke32", "sewer v2.zip");
-    QTest::newRow("raze, zip") << "raze"
-                               << "sewer v2.zip" << false << map << map
-                               << QByteArrayList{"-gamegrp",  "duke3d.grp", "-file",
-                                                 "<archive>", "-map",       map}
-                               << direct("raze", "sewer v2.zip");
-    QTest::newRow("jfduke3d, zip: unpacked")
-        << "jfduke3d"
-        << "sewer v2.zip" << false << map << map << QByteArrayList{"-j<folder>", "-map", map}
-        << unpacked("sewer v2.zip");
-    QTest::newRow("eduke32, 7z: unpacked")
-        << "eduke32"
-        << "sewer v2.7z" << true << map << map << QByteArrayList{"-j<folder>", "-map", map}
-        << unpacked("sewer v2.7z");
-    QTest::newRow("raze, 7z: unpacked, the folder as its file")
-        << "raze"
-        << "sewer v2.7z" << true << map << map
-        << QByteArrayList{"-gamegrp", "duke3d.grp", "-file", "<folder>", "-map", map}
-        << unpacked("sewer v2.7z");
-    QTest::newRow("eduke32, a 7z named .zip: unpacked")
-        << "eduke32"
-        << "sewer.zip" << true << map << map << QByteArrayList{"-j<folder>", "-map", map}
-        << unpacked("sewer.zip");
-    // "Kanäle" in CP437, as DOS tools stored it: no command line spells it
-    // with the zip's bytes.
-    const QByteArray umlaut = QStringLiteral("Kanäle/SEWER.MAP").toUtf8();
-    QTest::newRow("eduke32, zip, a CP437 folder: unpacked")
-        << "eduke32"
-        << "sewer.zip" << false << QByteArray("Kan\x84le/SEWER.MAP") << umlaut
-        << QByteArrayList{"-j<folder>", "-map", umlaut} << unpacked("sewer.zip");
-    QTest::newRow("raze, zip, a CP437 folder: unpacked")
-        << "raze"
-        << "sewer.zip" << false << QByteArray("Kan\x84le/SEWER.MAP") << umlaut
-        << QByteArrayList{"-gamegrp", "duke3d.grp", "-file", "<folder>", "-map", umlaut}
-        << unpacked("sewer.zip");
-    // Archives named as an option or a command go on by their absolute path.
-    QTest::newRow("eduke32, zip named as an option")
-        << "eduke32"
-        << "-g evil.zip" << false << map << map << QByteArrayList{"-g", "<archive>", "-map", map}
-        << direct("eduke32", "-g evil.zip");
-    QTest::newRow("raze, zip named as a command")
-        << "raze"
-        << "+quit.zip" << false << map << map
-        << QByteArrayList{"-gamegrp", "duke3d.grp", "-file", "<archive>", "-map", map}
-        << direct("raze", "+quit.zip");
-}
-
-void TestPortStart::portFindsTheArchivesMap()
-{
-    QFETCH(QString, port);
-    QFETCH(QString, archive);
-    QFETCH(bool, sevenZip);
-    QFETCH(QByteArray, entry);
-    QFETCH(QByteArray, lookup);
-    QFETCH(QByteArrayList, args);
-    QFETCH(QString, tip);
-
-    TestGame game;
-    installPorts(game, {port});
-    fake::PathGuard path(game.path(QStringLiteral("bin")));
-    game.write(QStringLiteral("game/duke3d.grp"), "KenSilverman");
-    TestArchive written;
-    written.format = sevenZip ? TestArchive::Format::SevenZip : TestArchive::Format::Zip;
-    // A name no writer stores as it is goes in patched (zips only).
-    QByteArray plain = entry;
-    for (char& c : plain)
-        if (uchar(c) >= 0x80)
-            c = 'X';
-    written.add("USER.CON", "con").add(plain, "the archive's map");
-    const QString archiveFile = QStringLiteral("maps/") + archive;
-    game.write(archiveFile, TestArchive::patchName(written.bytes(), plain, entry));
-    const QString archivePath = game.path(archiveFile);
-    const QStringList gameFiles =
-        QDir(game.gameDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-
-    // The map as the list found it.
-    const QString shownEntry = QString::fromUtf8(lookup);
-    int index = -1;
-    for (const maps::ArchiveEntry& listed : maps::listArchive(archivePath).entries)
-        if (listed.name == shownEntry)
-            index = listed.index;
-    QVERIFY(index >= 0);
-    StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.path(QStringLiteral("maps")),
-                         QStringLiteral("SEWER.MAP  (%1)").arg(archive)};
-    request.archiveMap = maps::ArchiveMap{archive, shownEntry, index};
-    const QString shownTip = launch::describePlan(launch::planStart(request));
-    QVERIFY2(shownTip.endsWith(u'\n' + tip), qPrintable(shownTip));
-
-    QCOMPARE(runStart(request), NoMessage);
-    const QString record = recordOf(game, port);
-    QTRY_VERIFY(fake::hasRecord(record));
-    const fake::PortFindings found = fake::readFindings(record);
-    QCOMPARE(found.mapBytes, QByteArray("the archive's map"));
-    const bool direct = args.contains("<archive>");
-    QString folder;
-    if (direct) {
-        QCOMPARE(platform::decodeName(found.map), archivePath);
-        QCOMPARE(found.mapEntry, entry);
-    } else {
-        // The map below the start folder's root, and the CON at that root.
-        const QString map = QDir::fromNativeSeparators(platform::decodeName(found.map));
-        QVERIFY2(found.mapEntry.isEmpty(), found.mapEntry.constData());
-        QVERIFY2(map.endsWith(u'/' + shownEntry), qPrintable(map));
-        folder = QDir::toNativeSeparators(map.chopped(shownEntry.size() + 1));
-        QCOMPARE(fake::readAll(QDir(folder).filePath(QStringLiteral("USER.CON"))),
-                 QByteArray("con"));
-        QVERIFY(!QDir::fromNativeSeparators(folder).startsWith(
-            QDir::fromNativeSeparators(game.gameDir())));
-    }
-    for (QByteArray& arg : args) {
-        arg.replace("<archive>", platform::encodeName(archivePath));
-        arg.replace("<folder>", platform::encodeName(folder));
-    }
-    QCOMPARE(fake::readRecord(record).args, args);
-    QCOMPARE(QDir(game.gameDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), gameFiles);
-    if (!direct) {
-        QTRY_VERIFY([&] {
-            platform::removeEndedStartFolders();
-            return !QFileInfo::exists(folder);
-        }());
-    }
-}
-
-// A zip the port would get as it is, that cannot give the map now, or a map
-// whose path inside the port would read as an option: the start says why,
-// and no port starts.
-void TestPortStart::archiveStopsThePort_data()
-{
-    QTest::addColumn<QString>("port");
-    QTest::addColumn<QByteArray>("entry"); // the map's path inside, as listed
-    QTest::addColumn<QString>("change");   // what happens to the zip after the listing
-    QTest::addColumn<QString>("message");  // after "<game>->"
-
-    const QByteArray map = "Kanal/SEWER.MAP";
-    QTest::newRow("eduke32, truncated")
-        << "eduke32" << map << "truncate" << maps::text::ArchiveEntryBroken.arg("Kanal/SEWER.MAP");
-    QTest::newRow("raze, the map gone")
-        << "raze" << map << "replace" << maps::text::ArchiveEntryGone.arg("Kanal/SEWER.MAP");
-    QTest::newRow("eduke32, the map encrypted")
-        << "eduke32" << map << "encrypt" << maps::text::ArchiveEncrypted.arg("Kanal/SEWER.MAP");
-    QTest::newRow("raze, a folder named as a command")
-        << "raze" << QByteArray("+quit/SEWER.MAP") << QString()
-        << QStringLiteral("raze würde den Namen der Karte \"+quit/SEWER.MAP\" im Archiv sewer.zip "
-                          "als Option oder Befehl lesen, weil er mit \"+\" oder \"-\" beginnt. "
-                          "Bitte die Karte mit \"Kopieren\" aus dem Archiv holen und umbenennen.");
-    QTest::newRow("eduke32, a folder named as an option")
-        << "eduke32" << QByteArray("-game_dir x/SEWER.MAP") << QString()
-        << QStringLiteral("eduke32 würde den Namen der Karte \"-game_dir x/SEWER.MAP\" im "
-                          "Archiv sewer.zip als Option oder Befehl lesen, weil er mit \"+\" "
-                          "oder \"-\" beginnt. Bitte die Karte mit \"Kopieren\" aus dem Archiv "
-                          "holen und umbenennen.");
-}
-
-void TestPortStart::archiveStopsThePort()
-{
-    QFETCH(QString, port);
-    QFETCH(QByteArray, entry);
-    QFETCH(QString, change);
-    QFETCH(QString, message);
-
-    TestGame game;
-    installPorts(game, {port});
-    fake::PathGuard path(game.path(QStringLiteral("bin")));
-    game.write(QStringLiteral("game/duke3d.grp"), "KenSilverman");
-    TestArchive zip;
-    zip.add("USER.CON", "con").add(entry, "the archive's map");
-    game.write(QStringLiteral("maps/sewer.zip"), zip.bytes());
-    StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.path(QStringLiteral("maps")),
-                         QStringLiteral("SEWER.MAP  (sewer.zip)")};
-    request.archiveMap = maps::ArchiveMap{QStringLiteral("sewer.zip"), QString::fromUtf8(entry), 1};
-    const launch::StartPlan plan = launch::planStart(request);
-    QVERIFY(plan.portReadsArchive);
-
-    if (change == u"truncate") {
-        const QByteArray whole = zip.bytes();
-        game.write(QStringLiteral("maps/sewer.zip"), whole.left(whole.size() / 2));
-    } else if (change == u"replace") {
-        TestArchive other;
-        other.add("USER.CON", "con").add("Kanal/OTHER.MAP", "another map");
-        game.write(QStringLiteral("maps/sewer.zip"), other.bytes());
-    } else if (change == u"encrypt") {
-        TestArchive locked = zip;
-        locked.passphrase = "geheim";
-        game.write(QStringLiteral("maps/sewer.zip"), locked.bytes());
-    }
-    QCOMPARE(launch::Startaktion(request, plan).value_or(NoMessage),
-             shownGameDir(game) + QStringLiteral("->") + message);
-    QCOMPARE(fake::starts(recordOf(game, port)), 0);
+    QCOMPARE(found.mapBytes, QByteArray("map"));
 }
 
 QTEST_GUILESS_MAIN(TestPortStart)
