@@ -34,8 +34,9 @@ struct StartPlan {
     // the zip the port reads itself or below the start folder (then mapDir).
     QString mapLookup;
     // A map in an archive: the archive, absolute, and the map's path inside.
-    // Its files are unpacked into a start folder at the start (mapPath,
-    // mapDir and mapArgument then lead there), or, for DOSBox, the map alone.
+    // Its files are unpacked into a start folder at the start (mapPath and
+    // mapArgument then lead to the map there, mapDir to the folder's root),
+    // unless the port reads the zip itself; for DOSBox, the map alone.
     QString archivePath;
     QString archiveEntry;
     int archiveIndex = 0;
