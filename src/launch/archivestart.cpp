@@ -4,6 +4,8 @@
 #include "maps/texts.h"
 #include "platform/paths.h"
 
+#include <algorithm>
+
 namespace launch {
 
 namespace {
@@ -19,7 +21,30 @@ platform::RunTimeError archiveError(const QString& message)
     return platform::RunTimeError{platform::err::PathFileAccess, message};
 }
 
+bool plainAscii(const QString& name)
+{
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
 } // namespace
+
+bool portReadsArchive(const StartPlan& plan)
+{
+    if (!plan.fromArchive() || plan.route != Route::Port || !plan.engine ||
+        plan.engine->program.error)
+        return false;
+    if (plan.engine->kind != EngineKind::EDuke32 && plan.engine->kind != EngineKind::Raze)
+        return false;
+    return maps::plainEntryPath(plan.archiveEntry) && plainAscii(plan.mapLookup) &&
+           maps::isZipArchive(plan.archivePath);
+}
+
+std::optional<platform::RunTimeError> checkArchiveForPort(const StartPlan& plan)
+{
+    const ArchiveMapBytes read = archiveMapBytes(plan, maps::MaxArchiveEntryBytes);
+    return read.error;
+}
 
 std::optional<platform::RunTimeError> unpackForStart(StartPlan& plan, platform::StartFolder& folder)
 {
@@ -48,8 +73,9 @@ std::optional<platform::RunTimeError> unpackForStart(StartPlan& plan, platform::
     for (const QString& part : written.split(u'/'))
         path = platform::joinPath(path, part);
     plan.mapPath = path;
-    plan.mapDir = platform::splitPath(path).dir;
+    plan.mapDir = folder.path();
     plan.mapName = platform::splitPath(path).name;
+    plan.mapLookup = written;
     plan.mapArgument = path;
     return std::nullopt;
 }

@@ -10,16 +10,37 @@
 
 #include <optional>
 
-// A start on a map that lies in an archive. The archive is never unpacked
-// beside itself nor into the game directory: its files go into a private
-// start folder of this start (platform::StartFolder), through the folder's
-// handle, under the reader's caps and name rules (maps/archive.h), and the
-// program then gets that folder as it gets a loose map's. The folder goes
-// away once the program has ended, as DOSBox's do.
+// A start on a map that lies in an archive.
+//
+// EDuke32, NetDuke32 and Raze open a zip themselves (eduke32's -g adds it to
+// the groups it searches, raze's -file to its files) and look -map NAME up
+// in it by the map's path inside: such a zip is handed to them as it is,
+// so every file it brings (a CON, ART, DEF) takes effect.
+//
+// Anything else is never unpacked beside itself nor into the game
+// directory: its files go into a private start folder of this start
+// (platform::StartFolder), through the folder's handle, under the reader's
+// caps and name rules (maps/archive.h), and the program then gets that
+// folder's root as its map folder, -map naming the map's path below it, so
+// a CON at the archive's root is found beside a map in a subfolder. The
+// folder goes away once the program has ended, as DOSBox's do.
 namespace launch {
 
+// Whether the plan's program opens the plan's archive itself: a port that
+// reads zips, an archive that is a zip by its contents, and a map whose
+// path inside is plain ASCII. A port compares the bytes of the names in the
+// zip with the bytes of its argument, and only ASCII is spelt the same in
+// both for every zip (CP437, UTF-8 with or without the zip's mark) and
+// every command line (UTF-8, or Windows' ANSI code page).
+[[nodiscard]] bool portReadsArchive(const StartPlan& plan);
+
+// Before a port that reads the archive itself: whether the archive still
+// holds the map, readable (not broken, not encrypted); the error says why not.
+[[nodiscard]] std::optional<platform::RunTimeError> checkArchiveForPort(const StartPlan& plan);
+
 // Unpacks the plan's archive into `folder` (made here) and points the plan's
-// map (mapPath, mapDir, mapArgument) at the map's copy there. A broken
+// map at the map's copy there: mapPath and mapArgument at the file, mapDir
+// at the folder's root, mapLookup at the map's path below it. A broken
 // archive, or one that no longer holds the map, is an error that says so.
 [[nodiscard]] std::optional<platform::RunTimeError> unpackForStart(StartPlan& plan,
                                                                    platform::StartFolder& folder);

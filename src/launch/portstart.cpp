@@ -39,16 +39,28 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
         args << QStringLiteral("-map") << plan.mapArgument;
         return command;
     }
-    if (!plan.mapName.isEmpty() && readAsOption(plan.mapName)) {
+    // The archive goes on by its absolute path, which begins with neither;
+    // a path that did would be read as an option, never as the archive.
+    const bool withMap = !plan.mapLookup.isEmpty();
+    if (withMap && (readAsOption(plan.mapLookup) ||
+                    (plan.portReadsArchive && readAsOption(plan.archivePath)))) {
         if (refusal)
-            *refusal = text::KarteWieBefehl.arg(engine.name, plan.mapName);
+            *refusal =
+                plan.fromArchive()
+                    ? text::KarteImArchivWieBefehl.arg(engine.name, plan.mapLookup,
+                                                       platform::splitPath(plan.archivePath).name)
+                    : text::KarteWieBefehl.arg(engine.name, plan.mapName);
         return std::nullopt;
     }
+    // What the port reads the map from: the archive, the map's folder or
+    // the start folder the archive was unpacked into.
+    const QString mapFolder =
+        plan.portReadsArchive ? platform::splitPath(plan.archivePath).dir : plan.mapDir;
     if (engine.origin == Origin::Flatpak) {
         args << QStringLiteral("run")
              << QStringLiteral("--filesystem=") + flatpakPath(plan.gameDir) + QStringLiteral(":ro");
-        if (!plan.mapDir.isEmpty())
-            args << QStringLiteral("--filesystem=") + flatpakPath(plan.mapDir) +
+        if (!mapFolder.isEmpty())
+            args << QStringLiteral("--filesystem=") + flatpakPath(mapFolder) +
                         QStringLiteral(":ro");
         args << RazeFlatpakId;
     }
@@ -59,12 +71,19 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
         if (!grp.isEmpty())
             args << QStringLiteral("-gamegrp") << grp;
     }
-    if (plan.mapName.isEmpty())
+    if (!withMap)
         return command;
-    if (engine.kind == EngineKind::Raze)
-        args << QStringLiteral("-file") << plan.mapPath << QStringLiteral("-map") << plan.mapName;
-    else // the attached form: every one of them takes it, older forks no other
-        args << QStringLiteral("-j") + plan.mapDir << QStringLiteral("-map") << plan.mapName;
+    if (plan.portReadsArchive) {
+        args << (engine.kind == EngineKind::Raze ? QStringLiteral("-file") : QStringLiteral("-g"))
+             << plan.archivePath;
+    } else if (engine.kind == EngineKind::Raze) {
+        // A loose map as the file it is; an unpacked archive as its folder,
+        // whose files all join raze's own.
+        args << QStringLiteral("-file") << (plan.fromArchive() ? plan.mapDir : plan.mapPath);
+    } else { // the attached form: every one of them takes it, older forks no other
+        args << QStringLiteral("-j") + plan.mapDir;
+    }
+    args << QStringLiteral("-map") << plan.mapLookup;
     return command;
 }
 

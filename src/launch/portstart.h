@@ -26,9 +26,18 @@
 //   chosen by its path,  -map PATH, as the game's own program
 //   of no known kind
 //
+// A map from an archive (archivestart.h) is looked up by its path inside:
+//   a zip, eduke32 and   -g ZIP (eduke32 searches it as one of its groups),
+//   netduke32            -map PATH-INSIDE
+//   a zip, raze          -file ZIP (its files join raze's), -map PATH-INSIDE;
+//                        as a Flatpak the zip's folder is granted
+//   unpacked             the start folder's root as the map's folder (-j, or
+//                        raze's -file, which adds a folder's files), -map
+//                        the map's path below it
+//
 // Raze runs every argument that begins with "+" as a console command, and
 // takes one that begins with "-" or "+" for no value at all: a map named so
-// never reaches a port.
+// never reaches a port, and an archive goes on by its absolute path.
 //
 // A network game is started by each port through its own options, which
 // differ from the DOS launcher's; Marvolt does not guess them.

@@ -74,19 +74,22 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
     }
 
     // A map in an archive: its files go into a start folder of this start
-    // first, which the program then holds for as long as it runs.
+    // first, which the program then holds for as long as it runs; a port
+    // that reads the archive itself gets it as it is, once it still holds the map.
     StartPlan run = plan;
     platform::StartFolder folder;
+    const bool unpacks = plan.fromArchive() && !plan.portReadsArchive;
     const auto unpacked = [&]() -> bool {
         if (!plan.fromArchive())
             return true;
-        std::optional<platform::RunTimeError> error = unpackForStart(run, folder);
+        std::optional<platform::RunTimeError> error =
+            unpacks ? unpackForStart(run, folder) : checkArchiveForPort(plan);
         const bool ok = !error;
         step(std::move(error));
         return ok;
     };
     const auto started = [&](std::optional<platform::RunTimeError> error) {
-        if (!error && plan.fromArchive()) // the program holds the folder now
+        if (!error && unpacks) // the program holds the folder now
             folder.handOver();
         step(std::move(error));
     };
@@ -97,7 +100,7 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
             if (unpacked())
                 started(platform::startProgramFile(
                     plan.engine->program, {QStringLiteral("-map"), run.mapArgument},
-                    platform::currentDirectory(), plan.fromArchive() ? folder.lockFd() : -1));
+                    platform::currentDirectory(), unpacks ? folder.lockFd() : -1));
         } else {
             // Started by its name, failing as it always did. Outside the game
             // directory only PATH is searched: the directory we are in (the
@@ -113,7 +116,7 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
         if (plan.route == Route::PortNetworkRefused || plan.engine->program.error) {
             step(startPort(plan));
         } else if (unpacked()) {
-            started(startPort(run, plan.fromArchive() ? folder.lockFd() : -1));
+            started(startPort(run, unpacks ? folder.lockFd() : -1));
         }
         break;
     case Route::ChosenMissing:

@@ -3,6 +3,7 @@
 #include "install/grpfile.h"
 #include "launch/archivestart.h"
 #include "launch/texts.h"
+#include "maps/archive.h"
 #include "platform/paths.h"
 
 namespace launch {
@@ -44,6 +45,9 @@ StartPlan planRoute(const StartRequest& request)
         plan.archiveEntry = request.archiveMap->entry;
         plan.archiveIndex = request.archiveMap->index;
         plan.mapName = request.archiveMap->entry.section(u'/', -1);
+        plan.mapLookup = maps::plainEntryPath(plan.archiveEntry)
+                             .value_or(QStringList{plan.archiveEntry})
+                             .join(u'/');
         plan.mapArgument.clear();
     } else if (!request.fileName.isEmpty()) {
         plan.mapPath = platform::isAbsolutePath(plan.mapArgument)
@@ -52,6 +56,7 @@ StartPlan planRoute(const StartRequest& request)
         const platform::PathParts parts = platform::splitPath(plan.mapPath);
         plan.mapDir = parts.dir;
         plan.mapName = parts.name;
+        plan.mapLookup = parts.name;
     }
 
     const QList<Engine> engines = availableEngines(plan.gameDir, plan.network, &plan.passedOver);
@@ -188,6 +193,7 @@ StartPlan planStart(const StartRequest& request)
     // shareware has is told by the folder alone.
     plan.sharewareMap = hasMap(plan) && !plan.gameDir.isEmpty() && runsSomething(plan) &&
                         install::holdsShareware(plan.gameDir);
+    plan.portReadsArchive = portReadsArchive(plan);
     // A port comes before DOSBox in the automatic order anyway; the tip says
     // when the map needs one.
     if (plan.route == Route::Port && runsSomething(plan) && plan.engine->origin != Origin::Chosen &&
@@ -243,8 +249,11 @@ QString describePlan(const StartPlan& plan)
     if (plan.fromArchive() && plan.engine &&
         (plan.route == Route::Direct || plan.route == Route::Port || plan.route == Route::DosBox)) {
         const QString archive = platform::splitPath(plan.archivePath).name;
-        text += u'\n' + (plan.throughDosBox() ? text::ArchivNurKarte : text::ArchivEntpackt)
-                            .arg(plan.mapName, archive);
+        if (plan.portReadsArchive)
+            text += u'\n' + text::ArchivDirekt.arg(plan.engine->name, plan.mapName, archive);
+        else
+            text += u'\n' + (plan.throughDosBox() ? text::ArchivNurKarte : text::ArchivEntpackt)
+                                .arg(plan.mapName, archive);
     }
     if (!plan.portFirstReason.isEmpty())
         text += QStringLiteral("\n") + plan.portFirstReason;

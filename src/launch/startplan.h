@@ -30,12 +30,20 @@ struct StartPlan {
     QString mapPath; // the map, absolute; empty for none and for one in an archive
     QString mapDir;  // its folder, clean
     QString mapName; // its bare name
+    // What a port's -map names: the bare name of a loose map, or the path
+    // of a map from an archive inside it ('/' between folders), as found in
+    // the zip the port reads itself or below the start folder (then mapDir).
+    QString mapLookup;
     // A map in an archive: the archive, absolute, and the map's path inside.
-    // Its files are unpacked into a start folder at the start (mapPath,
-    // mapDir and mapArgument then lead there), or, for DOSBox, the map alone.
+    // Its files are unpacked into a start folder at the start (mapPath and
+    // mapArgument then lead to the map there, mapDir to the folder's root),
+    // unless the port reads the zip itself; for DOSBox, the map alone.
     QString archivePath;
     QString archiveEntry;
     int archiveIndex = 0;
+    // A zip whose port opens it itself (EDuke32, NetDuke32, Raze): it goes
+    // to the port as it is, and nothing is unpacked (archivestart.h).
+    bool portReadsArchive = false;
     // The game's own -map argument: the directory list's path, a separator,
     // the selected name (which may be empty).
     QString mapArgument;

@@ -61,6 +61,12 @@ inline const QString PortNetwork =
 inline const QString KarteWieBefehl =
     QStringLiteral("%1 würde den Namen der Karte \"%2\" als Option oder Befehl lesen, weil er "
                    "mit \"+\" oder \"-\" beginnt. Bitte die Karte umbenennen.");
+// The same for a map in an archive: %1 the port's name, %2 the map's path
+// inside the archive, %3 the archive's name.
+inline const QString KarteImArchivWieBefehl = QStringLiteral(
+    "%1 würde den Namen der Karte \"%2\" im Archiv %3 als Option oder Befehl lesen, weil er "
+    "mit \"+\" oder \"-\" beginnt. Bitte die Karte mit \"Kopieren\" aus dem Archiv holen "
+    "und umbenennen.");
 // A program chosen by its path that is not there: %1 the path.
 inline const QString ProgrammFehlt =
     QStringLiteral("Das gewählte Spielprogramm \"%1\" gibt es nicht (mehr). Bitte unter "
@@ -90,6 +96,10 @@ inline const QString StartetInDosBox = QStringLiteral("Startet %1 in DOSBox %2")
 // After that, for a map in an archive: %1 the map's name, %2 the archive's.
 inline const QString ArchivEntpackt =
     QStringLiteral("Karte %1 aus dem Archiv %2, entpackt in einen eigenen Startordner");
+// For a port that reads the archive itself: %1 the port's name, %2 the
+// map's, %3 the archive's.
+inline const QString ArchivDirekt =
+    QStringLiteral("%1 lädt die Karte %2 direkt aus dem Archiv %3, ohne es zu entpacken");
 inline const QString ArchivNurKarte =
     QStringLiteral("Karte %1 aus dem Archiv %2, allein als Laufwerk D:");
 // After that, when the automatic choice runs a port for a map the DOS game

@@ -322,6 +322,18 @@ ArchiveContents listArchive(const QString& path, int maxEntries)
     }
 }
 
+bool isZipArchive(const QString& path)
+{
+    const platform::Utf8CharsetScope charset;
+    Reader reader(path);
+    if (reader.open())
+        return false;
+    archive_entry* entry = nullptr;
+    // The format is known once the first header is read.
+    return archive_read_next_header(reader.get(), &entry) >= ARCHIVE_WARN &&
+           (archive_format(reader.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
+}
+
 const ArchiveEntry* textEntryFor(const ArchiveContents& contents, const ArchiveEntry& map)
 {
     const QString base = map.name.section(u'/', -1).section(QLatin1Char('.'), 0, -2);

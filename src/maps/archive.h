@@ -58,6 +58,10 @@ struct ArchiveContents {
 // Every entry of the archive at `path`, read from its headers only.
 [[nodiscard]] ArchiveContents listArchive(const QString& path, int maxEntries = MaxArchiveEntries);
 
+// Whether the file at `path` is a zip archive, by its contents (whatever its
+// name says): the one kind of archive the source ports open themselves.
+[[nodiscard]] bool isZipArchive(const QString& path);
+
 // The components of an entry's path when it may be written beneath a folder
 // of ours: none for an empty or absolute path, a drive letter, a backslash,
 // "..", a DOS device name (CON, NUL, AUX, COM1…), or a character Windows

@@ -10,21 +10,28 @@
 // same): shell scripts that record what they got
 // (as fake::writeProgram does) and then look for the game data and the map
 // the way the real port does, recording what they found:
-//   <record>/grp  the game data file found, empty when none
-//   <record>/map  the map file found, empty when none
+//   <record>/grp       the game data file found, empty when none
+//   <record>/map       the map file found (a loose map, or the zip that held
+//                      it), empty when none
+//   <record>/mapentry  the map's name inside that zip as stored, else empty
+//   <record>/mapbytes  the map's bytes as the port read them
+// A zip is read as the ports read one (portzip.h, here through the portzip
+// program, on Windows within the stand-in).
 namespace fake {
 
 enum class PortFlavour {
-    // -jDIR or -j DIR adds a search directory; -map NAME is looked up as
-    // ./NAME, then in each search directory (a leading '/' is dropped first);
-    // the game data DUKE3D.GRP (any case) in the working directory.
+    // -jDIR or -j DIR adds a search directory, -g ZIP a zip to the groups;
+    // -map NAME is looked up as ./NAME, then in each search directory, then
+    // in each zip (a leading '/' is dropped first); the game data
+    // DUKE3D.GRP (any case) in the working directory.
     EDuke32,
     // -gamegrp NAME picks the game data by name among what lies in the
-    // working directory; -file PATH loads a file as it is; -map NAME must be
-    // the name of a loaded file.
+    // working directory; -file PATH loads a zip's files, a folder's files
+    // (by their paths below it) or a file as it is; -map NAME must be the
+    // name of a loaded file (the last one loaded wins).
     Raze,
     // As EDuke32, but only the attached -jDIR adds a search directory (a
-    // bare -j does nothing).
+    // bare -j does nothing), and it reads no zip.
     JFDuke3D,
 };
 
@@ -38,20 +45,22 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
 #else
     const QByteArray r = shellQuoted(platform::encodeName(record));
     QByteArray script = "#!/bin/sh\nPATH=/usr/bin:/bin\nr=" + r +
+                        "\nz=" + shellQuoted(QByteArray(MARVOLT_PORTZIP)) +
                         "\n"
                         "echo $$ >> \"$r.starts\"\n"
                         "mkdir -p \"$r.tmp\"\n"
                         "printf '%s\\0' \"$@\" > \"$r.tmp/args\"\n"
                         "pwd -P > \"$r.tmp/cwd\"\n"
                         "nl='\n'\n"
-                        "map=; dirs=; files=; grpname=\n"
+                        "map=; dirs=; files=; groups=; grpname=\n"
                         "while [ $# -gt 0 ]; do\n"
                         "  case \"$1\" in\n"
                         "    -map) map=$2; shift 2 ;;\n"
                         "    -file) files=\"$files$2$nl\"; shift 2 ;;\n"
                         "    -gamegrp) grpname=$2; shift 2 ;;\n";
     if (flavour == PortFlavour::EDuke32)
-        script += "    -j) dirs=\"$dirs$2$nl\"; shift 2 ;;\n";
+        script += "    -j) dirs=\"$dirs$2$nl\"; shift 2 ;;\n"
+                  "    -g) groups=\"$groups$2$nl\"; shift 2 ;;\n";
     if (flavour != PortFlavour::Raze)
         script += "    -j?*) dirs=\"$dirs${1#-j}$nl\"; shift ;;\n";
     script += "    *) shift ;;\n"
@@ -64,27 +73,40 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
               "  want=$(printf '%s' \"${grpname:-duke3d.grp}\" | tr 'A-Z' 'a-z')\n"
               "  [ -f \"$f\" ] && [ \"$lower\" = \"$want\" ] && grp=\"$PWD/$f\"\n"
               "done\n"
-              "found=\n";
+              ": > \"$r.tmp/map\"; : > \"$r.tmp/mapentry\"; : > \"$r.tmp/mapbytes\"\n"
+              "found() { printf '%s' \"$1\" > \"$r.tmp/map\"; "
+              "printf '%s' \"$2\" > \"$r.tmp/mapentry\"; }\n"
+              "loose() { found \"$1\" ''; cat \"$1\" > \"$r.tmp/mapbytes\"; }\n"
+              "inzip() { e=$(\"$z\" \"$1\" \"$2\" \"$r.tmp/mapbytes\"); s=$?; "
+              "[ $s -eq 0 ] && found \"$1\" \"$e\"; return $s; }\n"
+              "set -f; IFS=$nl\n";
     if (flavour == PortFlavour::Raze) {
-        script += "printf '%s' \"$files\" | while IFS= read -r f; do\n"
-                  "  base=${f##*/}\n"
-                  "  lb=$(printf '%s' \"$base\" | tr 'A-Z' 'a-z')\n"
-                  "  lm=$(printf '%s' \"$map\" | tr 'A-Z' 'a-z')\n"
-                  "  [ -f \"$f\" ] && [ -n \"$map\" ] && [ \"$lb\" = \"$lm\" ] && "
-                  "printf '%s' \"$f\" > \"$r.tmp/map\"\n"
+        script += "lm=$(printf '%s' \"$map\" | tr 'A-Z' 'a-z')\n"
+                  "for f in $files; do\n"
+                  "  [ -n \"$map\" ] || break\n"
+                  "  if [ -d \"$f\" ]; then\n"
+                  "    [ -f \"$f/$map\" ] && loose \"$f/$map\"\n"
+                  "  else\n"
+                  "    inzip \"$f\" \"$map\"\n"
+                  "    if [ $? -eq 2 ] && [ -f \"$f\" ]; then\n"
+                  "      lb=$(printf '%s' \"${f##*/}\" | tr 'A-Z' 'a-z')\n"
+                  "      [ \"$lb\" = \"$lm\" ] && loose \"$f\"\n"
+                  "    fi\n"
+                  "  fi\n"
                   "done\n";
     } else {
         script += "m=$(printf '%s' \"$map\" | sed 's#^/*##')\n"
-                  "if [ -n \"$m\" ] && [ -f \"./$m\" ]; then found=\"$PWD/$m\"; fi\n";
-        script += "if [ -z \"$found\" ] && [ -n \"$m\" ]; then\n"
-                      "  found=$(printf '%s' \"$dirs\" | while IFS= read -r d; do\n"
-                      "    [ -f \"$d/$m\" ] && { printf '%s' \"$d/$m\"; break; }\n"
-                      "  done)\n"
-                      "fi\n";
-        script += "printf '%s' \"$found\" > \"$r.tmp/map\"\n";
+                  "hit=\n"
+                  "if [ -n \"$m\" ] && [ -f \"./$m\" ]; then loose \"$PWD/$m\"; hit=1; fi\n"
+                  "for d in $dirs; do\n"
+                  "  [ -z \"$hit\" ] && [ -n \"$m\" ] && [ -f \"$d/$m\" ] && "
+                  "{ loose \"$d/$m\"; hit=1; }\n"
+                  "done\n"
+                  "for g in $groups; do\n"
+                  "  [ -z \"$hit\" ] && [ -n \"$m\" ] && inzip \"$g\" \"$m\" && hit=1\n"
+                  "done\n";
     }
-    script += "[ -f \"$r.tmp/map\" ] || : > \"$r.tmp/map\"\n"
-              "printf '%s' \"$grp\" > \"$r.tmp/grp\"\n"
+    script += "printf '%s' \"$grp\" > \"$r.tmp/grp\"\n"
               "mv \"$r.tmp\" \"$r\"\n";
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -97,12 +119,14 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
 
 // What a port stand-in found.
 struct PortFindings {
-    QByteArray grp, map;
+    QByteArray grp, map, mapEntry, mapBytes;
 };
 
 inline PortFindings readFindings(const QString& record)
 {
-    return {readAll(record + QStringLiteral("/grp")), readAll(record + QStringLiteral("/map"))};
+    return {readAll(record + QStringLiteral("/grp")), readAll(record + QStringLiteral("/map")),
+            readAll(record + QStringLiteral("/mapentry")),
+            readAll(record + QStringLiteral("/mapbytes"))};
 }
 
 } // namespace fake

@@ -1,7 +1,6 @@
 // Source ports on PATH: which program a start runs, and that each port,
 // started as Marvolt starts it, finds the game data and the chosen map the
-// way the real port looks for them.
-#include "common/testarchive.h"
+// way the real port looks for them (a map from an archive: tst_portarchive).
 #include "common/testgame.h"
 #include "common/wineskips.h"
 #include "launch/dosboxstart.h"
@@ -9,7 +8,6 @@
 #include "launch/startaktion.h"
 #include "platform/paths.h"
 #include "platform/runtimeerror.h"
-#include "platform/startfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,8 +76,6 @@ private Q_SLOTS:
     void whichProgramStarts();
     void portFindsDataAndMap_data();
     void portFindsDataAndMap();
-    void portFindsTheArchivesMap_data();
-    void portFindsTheArchivesMap();
 };
 
 void TestPortStart::whichProgramStarts_data()
@@ -279,53 +275,7 @@ void TestPortStart::portFindsDataAndMap()
     const fake::PortFindings found = fake::readFindings(record);
     QCOMPARE(canonicalFile(found.grp), QFileInfo(game.path("game/duke3d.grp")).canonicalFilePath());
     QCOMPARE(canonicalFile(found.map), QFileInfo(map).canonicalFilePath());
-}
-
-// A map in an archive: each port finds -map NAME in the folder it was
-// given, a start folder that holds the archive's files, and the game
-// directory gets none of them.
-void TestPortStart::portFindsTheArchivesMap_data()
-{
-    QTest::addColumn<QString>("port");
-    QTest::newRow("eduke32") << "eduke32";
-    QTest::newRow("raze") << "raze";
-    QTest::newRow("jfduke3d") << "jfduke3d";
-}
-
-void TestPortStart::portFindsTheArchivesMap()
-{
-    QFETCH(QString, port);
-    TestGame game;
-    installPorts(game, {port});
-    fake::PathGuard path(game.path(QStringLiteral("bin")));
-    game.write(QStringLiteral("game/duke3d.grp"), "KenSilverman");
-    TestArchive zip;
-    zip.add("Kanal/SEWER.MAP", "the archive's map").add("Kanal/USER.CON", "con");
-    game.mkdir(QStringLiteral("maps"));
-    QVERIFY(zip.write(game.path(QStringLiteral("maps/sewer v2.zip"))));
-    const QStringList gameFiles =
-        QDir(game.gameDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-
-    StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.path(QStringLiteral("maps")),
-                         QStringLiteral("SEWER.MAP  (sewer v2.zip)")};
-    request.archiveMap =
-        maps::ArchiveMap{QStringLiteral("sewer v2.zip"), QStringLiteral("Kanal/SEWER.MAP"), 0};
-    QCOMPARE(runStart(request), NoMessage);
-    const QString record = recordOf(game, port);
-    QTRY_VERIFY(fake::hasRecord(record));
-    const fake::PortFindings found = fake::readFindings(record);
-    const QString map = QDir::fromNativeSeparators(platform::decodeName(found.map));
-    QVERIFY2(map.endsWith(QStringLiteral("/Kanal/SEWER.MAP")), found.map.constData());
-    QCOMPARE(fake::readAll(map), QByteArray("the archive's map"));
-    QCOMPARE(fake::readAll(QFileInfo(map).dir().filePath(QStringLiteral("USER.CON"))),
-             QByteArray("con"));
-    QVERIFY(!map.startsWith(game.gameDir()));
-    QCOMPARE(QDir(game.gameDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), gameFiles);
-    const QString folder = QFileInfo(map).dir().absolutePath();
-    QTRY_VERIFY([&] {
-        platform::removeEndedStartFolders();
-        return !QFileInfo::exists(folder);
-    }());
+    QCOMPARE(found.mapBytes, QByteArray("map"));
 }
 
 QTEST_GUILESS_MAIN(TestPortStart)

@@ -10,9 +10,15 @@
 //   cwd   the working directory
 //   pid   its process id
 // With a port (eduke32, raze or jfduke3d) it then looks for the game data and
-// the map as that source port does (tests/launch/portstandin.h) and records
-//   grp   the game data file found, empty when none
-//   map   the map file found, empty when none
+// the map as that source port does (tests/launch/portstandin.h; a zip as
+// tests/launch/portzip.h reads it) and records
+//   grp       the game data file found, empty when none
+//   map       the map file found (a loose map, or the zip that held it),
+//             empty when none
+//   mapentry  the map's name inside that zip as stored, else empty
+//   mapbytes  the map's bytes as the port read them
+#include "launch/portzip.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -86,6 +92,64 @@ bool isFile(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool isDirectory(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool readFile(const std::wstring& path, std::string& bytes)
+{
+    FILE* in = _wfopen(path.c_str(), L"rb");
+    if (!in)
+        return false;
+    bytes.clear();
+    char block[64 * 1024];
+    std::size_t n = 0;
+    while ((n = std::fread(block, 1, sizeof block, in)) > 0)
+        bytes.append(block, n);
+    std::fclose(in);
+    return true;
+}
+
+// A wide argument in the code page `codePage`: eduke32 is an ANSI program,
+// which gets its arguments in the ANSI code page; raze takes them as UTF-8.
+std::string inCodePage(const std::wstring& text, UINT codePage)
+{
+    const int n = ::WideCharToMultiByte(codePage, 0, text.c_str(), int(text.size()), nullptr, 0,
+                                        nullptr, nullptr);
+    std::string out(n > 0 ? n : 0, '\0');
+    ::WideCharToMultiByte(codePage, 0, text.c_str(), int(text.size()), out.data(), n, nullptr,
+                          nullptr);
+    return out;
+}
+
+// What the port finds: where, the entry inside a zip, the bytes.
+struct MapFound {
+    std::wstring file;
+    std::string entry, bytes;
+};
+
+bool takeLoose(const std::wstring& file, MapFound& map)
+{
+    if (!isFile(file) || !readFile(file, map.bytes))
+        return false;
+    map.file = file;
+    map.entry.clear();
+    return true;
+}
+
+portzip::Found takeFromZip(const std::wstring& zip, const std::string& name, MapFound& map)
+{
+    archive* a = portzip::zipReader();
+    const bool opened = archive_read_open_filename_w(a, zip.c_str(), 64 * 1024) == ARCHIVE_OK;
+    std::string entry, bytes;
+    const portzip::Found found = portzip::find(a, opened, name, entry, bytes);
+    if (found == portzip::Found::Entry)
+        map = {zip, entry, bytes};
+    return found;
+}
+
 std::wstring lower(std::wstring text)
 {
     for (wchar_t& c : text)
@@ -96,10 +160,10 @@ std::wstring lower(std::wstring text)
 
 // What the source port `port` finds, started with these arguments in `cwd`.
 void findAsPort(const std::string& port, int argc, wchar_t** argv, const std::wstring& cwd,
-                std::wstring& grp, std::wstring& map)
+                std::wstring& grp, MapFound& map)
 {
     std::wstring mapName, grpName = L"duke3d.grp";
-    std::vector<std::wstring> dirs, files;
+    std::vector<std::wstring> dirs, files, groups;
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
         const bool hasNext = i + 1 < argc;
@@ -111,6 +175,8 @@ void findAsPort(const std::string& port, int argc, wchar_t** argv, const std::ws
             grpName = argv[++i];
         else if (port == "eduke32" && arg == L"-j" && hasNext)
             dirs.push_back(argv[++i]);
+        else if (port == "eduke32" && arg == L"-g" && hasNext)
+            groups.push_back(argv[++i]);
         else if (port != "raze" && arg.rfind(L"-j", 0) == 0 && arg.size() > 2)
             dirs.push_back(arg.substr(2));
     }
@@ -125,29 +191,34 @@ void findAsPort(const std::string& port, int argc, wchar_t** argv, const std::ws
         } while (::FindNextFileW(search, &found));
         ::FindClose(search);
     }
+    if (mapName.empty())
+        return;
     if (port == "raze") {
+        // The last file loaded that holds the map wins.
         for (const std::wstring& file : files) {
+            if (isDirectory(file)) {
+                takeLoose(file + L"\\" + mapName, map);
+                continue;
+            }
+            if (takeFromZip(file, inCodePage(mapName, CP_UTF8), map) != portzip::Found::NoZip)
+                continue;
             const std::size_t cut = file.find_last_of(L"/\\");
             const std::wstring base = cut == std::wstring::npos ? file : file.substr(cut + 1);
-            if (isFile(file) && !mapName.empty() && lower(base) == lower(mapName))
-                map = file;
+            if (lower(base) == lower(mapName))
+                takeLoose(file, map);
         }
         return;
     }
     const std::size_t start = mapName.find_first_not_of(L"/\\");
     const std::wstring m = start == std::wstring::npos ? std::wstring() : mapName.substr(start);
-    if (m.empty())
+    if (m.empty() || takeLoose(cwd + L"\\" + m, map))
         return;
-    if (isFile(cwd + L"\\" + m)) {
-        map = cwd + L"\\" + m;
-        return;
-    }
-    for (const std::wstring& dir : dirs) {
-        if (isFile(dir + L"\\" + m)) {
-            map = dir + L"\\" + m;
+    for (const std::wstring& dir : dirs)
+        if (takeLoose(dir + L"\\" + m, map))
             return;
-        }
-    }
+    for (const std::wstring& zip : groups)
+        if (takeFromZip(zip, inCodePage(m, CP_ACP), map) == portzip::Found::Entry)
+            return;
 }
 
 } // namespace
@@ -178,9 +249,12 @@ int wmain(int argc, wchar_t** argv)
         !writeFile(tmp + L"\\pid", pid))
         return 1;
     if (!port.empty()) {
-        std::wstring grp, map;
+        std::wstring grp;
+        MapFound map;
         findAsPort(port, argc, argv, std::wstring(cwd, cwdSize), grp, map);
-        if (!writeFile(tmp + L"\\grp", utf8(grp)) || !writeFile(tmp + L"\\map", utf8(map)))
+        if (!writeFile(tmp + L"\\grp", utf8(grp)) || !writeFile(tmp + L"\\map", utf8(map.file)) ||
+            !writeFile(tmp + L"\\mapentry", map.entry) ||
+            !writeFile(tmp + L"\\mapbytes", map.bytes))
             return 1;
     }
     return ::MoveFileExW(tmp.c_str(), record.c_str(), 0) ? 0 : 1;
