@@ -6,6 +6,8 @@
 #include "maps/archive.h"
 #include "platform/paths.h"
 
+#include <algorithm>
+
 namespace launch {
 
 namespace {
@@ -60,6 +62,9 @@ StartPlan planRoute(const StartRequest& request)
     }
 
     const QList<Engine> engines = availableEngines(plan.gameDir, plan.network, &plan.passedOver);
+    plan.dosBoxCould = std::any_of(engines.begin(), engines.end(), [](const Engine& engine) {
+        return engine.kind == EngineKind::DosBox;
+    });
     // The player's own program wins, whatever was chosen.
     if (!engines.isEmpty() && engines.first().stored.isEmpty()) {
         plan.engine = engines.first();
@@ -196,8 +201,8 @@ StartPlan planStart(const StartRequest& request)
     plan.portReadsArchive = portReadsArchive(plan);
     // A port comes before DOSBox in the automatic order anyway; the tip says
     // when the map needs one.
-    if (plan.route == Route::Port && runsSomething(plan) && plan.engine->origin != Origin::Chosen &&
-        storedChoice().isEmpty() && hasMap(plan))
+    if (plan.route == Route::Port && plan.dosBoxCould && runsSomething(plan) &&
+        plan.engine->origin != Origin::Chosen && storedChoice().isEmpty() && hasMap(plan))
         plan.portFirstReason = whyAPort(plan);
     return plan;
 }

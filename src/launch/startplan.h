@@ -66,6 +66,8 @@ struct StartPlan {
     // engine. Empty when nothing speaks against the DOS game, or when the
     // player chose the program.
     QString portFirstReason;
+    // DOSBox and the DOS program are there: the DOS game could start instead.
+    bool dosBoxCould = false;
 
     bool throughDosBox() const { return route == Route::DosBox; }
     bool fromArchive() const { return !archivePath.isEmpty(); }
