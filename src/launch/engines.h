@@ -89,9 +89,10 @@ QList<Engine> availableEngines(const QString& gameDir, bool network,
 
 // Whether some program could start a game in a game folder: the answer of
 // !availableEngines(folder, false).isEmpty(), for many folders at less cost.
-// It stops at the first program found, and what does not depend on the
-// folder (PATH, the Raze Flatpak, an installed DOSBox) is looked up once for
-// all folders asked.
+// Each folder is listed once for all the names asked (any letter case), and
+// a program found there is checked by the same trust rule; it stops at the
+// first program found, and what does not depend on the folder (PATH, the
+// Raze Flatpak, an installed DOSBox) is looked up once for all folders asked.
 class StartableCheck {
 public:
     bool canStart(const QString& gameDir);
