@@ -23,7 +23,9 @@ bool openRegularFile(const QString& path, QFile& file, qint64& size)
     // opens nothing.
     const QByteArray bytes = encodeName(path);
     const qsizetype slash = bytes.lastIndexOf('/');
-    const UnixFd dir = openDirectory(slash < 0 ? "." : slash == 0 ? "/" : bytes.left(slash).constData());
+    const UnixFd dir = openDirectory(slash < 0    ? "."
+                                     : slash == 0 ? "/"
+                                                  : bytes.left(slash).constData());
     EntryBelow entry;
     if (!dir.valid() ||
         findEntryBelow(dir.get(), bytes.mid(slash + 1).toStdString(), entry) != Reach::Found ||
@@ -34,6 +36,20 @@ bool openRegularFile(const QString& path, QFile& file, qint64& size)
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
         !sameFile(st, entry.st))
+        return false;
+    if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle))
+        return false;
+    (void)fd.release(); // the QFile closes it now
+    size = st.st_size;
+    return true;
+}
+
+bool openRecordFile(const QString& path, QFile& file, qint64& size)
+{
+    struct stat st {};
+    UnixFd fd = openForReading(encodeName(path).constData(), st);
+    if (!fd.valid() || !S_ISREG(st.st_mode))
         return false;
     if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
                    QFileDevice::AutoCloseHandle))
