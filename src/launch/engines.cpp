@@ -121,11 +121,14 @@ bool isKnownPortName(const QString& name)
 
 QString storedChoice()
 {
-    return platform::readProfile(QLatin1String(settings::Spielprogramm.section),
-                                 QLatin1String(settings::Spielprogramm.key),
-                                 QLatin1String(settings::Spielprogramm.defaultText),
-                                 settings::Spielprogramm.bufferSize)
-        .text.trimmed();
+    // Read as the line holds it: the profile's reader drops the blanks at a
+    // value's end, and a path without them leads to another file.
+    const QString written =
+        platform::readProfileAsWritten(QLatin1String(settings::Spielprogramm.section),
+                                       QLatin1String(settings::Spielprogramm.key))
+            .value_or(QLatin1String(settings::Spielprogramm.defaultText));
+    const QString trimmed = written.trimmed();
+    return platform::isAbsolutePath(trimmed) ? written : trimmed;
 }
 
 bool choiceLosesBlanks(const QString& path)
