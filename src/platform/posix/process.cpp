@@ -281,9 +281,6 @@ struct ExecPlan {
     ::_exit(0);
 }
 
-} // namespace
-
-namespace {
 // The first of `spellings` in `folder` that is a program by the trust rule
 // (inspectAt); what it passed over is noted in `passed`.
 std::optional<ProgramLookup> programAmong(const Folder& folder, const QStringList& spellings,
@@ -304,6 +301,7 @@ std::optional<ProgramLookup> programAmong(const Folder& folder, const QStringLis
     }
     return std::nullopt;
 }
+
 } // namespace
 
 ProgramLookup findProgram(const QString& name, const QString& workingDir, Search search)
