@@ -2,11 +2,10 @@
 
 #include "platform/paths.h"
 #include "platform/profile.h"
+#include "platform/regularfile.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 
 #include <zlib.h>
@@ -109,11 +108,13 @@ std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache)
     if (name.isEmpty())
         return std::nullopt;
     const QString grp = platform::joinPath(folder, name);
-    const QFileInfo info(grp);
-    GrpFacts facts{grp, info.size(), nullptr};
+    const std::optional<platform::FileStamp> stamp = platform::regularFileStamp(grp);
+    if (!stamp)
+        return std::nullopt; // gone since the look
+    GrpFacts facts{grp, stamp->size, nullptr};
     if (!sizeIsKnown(facts.bytes))
         return facts;
-    const std::int64_t mtime = info.lastModified().toMSecsSinceEpoch();
+    const std::int64_t mtime = stamp->modifiedNs / 1'000'000;
     std::optional<std::uint32_t> crc = cache.find(grp, facts.bytes, mtime);
     if (!crc) {
         crc = fileCrc32(grp, facts.bytes);
@@ -128,7 +129,10 @@ std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache)
 bool holdsShareware(const QString& folder)
 {
     const QString name = platform::findEntryNoCase(folder, GrpName, platform::EntryKind::File);
-    if (name.isEmpty() || !sizeIsShareware(QFileInfo(platform::joinPath(folder, name)).size()))
+    if (name.isEmpty())
+        return false;
+    const auto stamp = platform::regularFileStamp(platform::joinPath(folder, name));
+    if (!stamp || !sizeIsShareware(stamp->size))
         return false;
     CrcCache cache(CrcCache::defaultFile());
     const std::optional<GrpFacts> facts = examineFolder(folder, cache);

@@ -2,6 +2,7 @@
 
 #include "install/vdf.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,11 +30,14 @@ QString steamapps(const QString& library)
 
 QByteArray readSmallFile(const QString& path, qint64 limit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    qint64 size = 0;
+    if (!platform::openRecordFile(path, file, size) || size > limit)
         return {};
-    const QByteArray bytes = file.read(limit + 1);
-    return bytes.size() > limit ? QByteArray() : bytes;
+    // One byte beyond the size it had, to see it grow past the limit since;
+    // a buffer of the limit's size would cost more than the read.
+    const QByteArray bytes = file.read(size + 1);
+    return bytes.size() > limit || file.error() != QFileDevice::NoError ? QByteArray() : bytes;
 }
 
 QStringList steamLibraries(const QString& steamRoot)

@@ -38,8 +38,9 @@ QString heroicInstallPath(const QByteArray& json);
 // it has none.
 QString desktopEntryPath(const QByteArray& entry);
 
-// A file of outside input, read whole when it is no bigger than `limit`;
-// empty otherwise.
+// A file of outside input, read whole when it is a regular file no bigger
+// than `limit` (links followed); empty otherwise. A pipe or device under the
+// name opens nothing and does not block.
 QByteArray readSmallFile(const QString& path, qint64 limit = 1 << 20);
 
 } // namespace install

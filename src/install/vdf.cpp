@@ -1,5 +1,7 @@
 #include "install/vdf.h"
 
+#include "platform/regularfile.h"
+
 #include <QFile>
 
 namespace install {
@@ -149,10 +151,14 @@ std::optional<VdfNode> parseVdf(const QByteArray& text)
 
 std::optional<VdfNode> readVdfFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > MaxFile)
+    QFile file;
+    qint64 size = 0;
+    if (!platform::openRecordFile(path, file, size) || size > MaxFile)
         return std::nullopt;
-    return parseVdf(file.read(MaxFile));
+    const QByteArray bytes = file.read(size + 1); // a byte more shows it grew since
+    if (file.error() != QFileDevice::NoError || bytes.size() > MaxFile)
+        return std::nullopt;
+    return parseVdf(bytes);
 }
 
 } // namespace install

@@ -30,8 +30,9 @@ struct VdfNode {
 // value, or nesting deeper than Steam's files go.
 std::optional<VdfNode> parseVdf(const QByteArray& text);
 
-// The file read whole and parsed; nothing when it is missing, bigger than
-// any file of Steam's, or malformed.
+// The file read whole and parsed; nothing when it is missing, no regular
+// file (a pipe under the name does not block), bigger than any file of
+// Steam's, or malformed.
 std::optional<VdfNode> readVdfFile(const QString& path);
 
 } // namespace install

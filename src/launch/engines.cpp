@@ -1,6 +1,7 @@
 #include "launch/engines.h"
 
 #include "launch/texts.h"
+#include "platform/namelist.h"
 #include "platform/paths.h"
 #include "platform/profiletext.h"
 #include "settings/storedkeys.h"
@@ -120,11 +121,14 @@ bool isKnownPortName(const QString& name)
 
 QString storedChoice()
 {
-    return platform::readProfile(QLatin1String(settings::Spielprogramm.section),
-                                 QLatin1String(settings::Spielprogramm.key),
-                                 QLatin1String(settings::Spielprogramm.defaultText),
-                                 settings::Spielprogramm.bufferSize)
-        .text.trimmed();
+    // Read as the line holds it: the profile's reader drops the blanks at a
+    // value's end, and a path without them leads to another file.
+    const QString written =
+        platform::readProfileAsWritten(QLatin1String(settings::Spielprogramm.section),
+                                       QLatin1String(settings::Spielprogramm.key))
+            .value_or(QLatin1String(settings::Spielprogramm.defaultText));
+    const QString trimmed = written.trimmed();
+    return platform::isAbsolutePath(trimmed) ? written : trimmed;
 }
 
 bool choiceLosesBlanks(const QString& path)
@@ -256,30 +260,93 @@ bool StartableCheck::dosBoxInstalled()
     return *m_dosBox;
 }
 
+namespace {
+
+// The program names a game folder is asked for, in their order: the
+// player's own program (also the DOS program's name), then the ports.
+const QStringList& folderProgramNames()
+{
+    static const QStringList names = [] {
+        QStringList list{ownProgramName(false)};
+        for (const PortName& port : portNames())
+            list.append(platform::programFileName(port.name));
+        return list;
+    }();
+    return names;
+}
+
+const QString& withGameDosBoxFolder()
+{
+    static const QString name = QStringLiteral("DOSBOX");
+    return name;
+}
+
+bool sameNoCase(QByteArrayView entry, const QString& name)
+{
+    return platform::decodeName(entry.toByteArray()).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool isFolderProgramName(QByteArrayView entry)
+{
+    const QStringList& names = folderProgramNames();
+    return std::any_of(names.begin(), names.end(),
+                       [entry](const QString& name) { return sameNoCase(entry, name); });
+}
+
+bool isDosBoxFolderName(QByteArrayView entry)
+{
+    return sameNoCase(entry, withGameDosBoxFolder());
+}
+
+// The entries of `listing` that spell `name` in some letter case, in
+// entriesNoCase()'s order: the exact spelling first, then the others sorted.
+QStringList spellingsOf(const platform::NameList& listing, const QString& name)
+{
+    QStringList others;
+    bool exact = false;
+    for (qsizetype i = 0; i < listing.size(); ++i) {
+        const QString entry = listing.at(i);
+        if (entry == name)
+            exact = true;
+        else if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            others.append(entry);
+    }
+    std::sort(others.begin(), others.end());
+    if (exact)
+        others.prepend(name);
+    return others;
+}
+
+} // namespace
+
 bool StartableCheck::canStart(const QString& gameDir)
 {
     if (startsAnywhere())
         return true;
-    if (!platform::isAbsolutePath(gameDir) || !platform::isDirectory(gameDir))
+    if (!platform::isAbsolutePath(gameDir))
         return false;
-    const auto inGameDir = [&gameDir](const QString& name) {
-        return !platform::findProgram(name, gameDir, platform::Search::WorkingDirOnly).error;
-    };
-    if (inGameDir(ownProgramName(false)))
-        return true;
-    for (const PortName& port : portNames())
-        if (inGameDir(platform::programFileName(port.name)))
+    // One pass over the folder for every name asked; each program found in
+    // it is then checked by the trust rule as availableEngines checks it.
+    platform::NameList folders, files;
+    if (platform::readDirectory(gameDir, {isDosBoxFolderName, isFolderProgramName}, &folders,
+                                &files))
+        return false;
+    for (const QString& name : folderProgramNames()) {
+        const QStringList spellings = spellingsOf(files, name);
+        if (!spellings.isEmpty() && !platform::findProgramAmong(gameDir, spellings).error)
             return true;
-    if (dosProgramIn(gameDir, false).isEmpty())
+    }
+    const QStringList dosProgram = spellingsOf(files, ownProgramName(false));
+    if (dosProgram.isEmpty() || platform::findDosProgramAmong(gameDir, dosProgram).error)
         return false;
     if (dosBoxInstalled())
         return true;
-    const QString folder = platform::findEntryNoCase(gameDir, QStringLiteral("DOSBOX"),
-                                                     platform::EntryKind::Directory);
-    return !folder.isEmpty() && !platform::findProgram(platform::programFileName(DosBoxName),
-                                                       platform::joinPath(gameDir, folder),
-                                                       platform::Search::WorkingDirOnly)
-                                     .error;
+    const QStringList withGame = spellingsOf(folders, withGameDosBoxFolder());
+    return !withGame.isEmpty() &&
+           !platform::findProgram(platform::programFileName(DosBoxName),
+                                  platform::joinPath(gameDir, withGame.front()),
+                                  platform::Search::WorkingDirOnly)
+                .error;
 }
 
 Engine chosenEngine(const QString& path)

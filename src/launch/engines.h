@@ -70,7 +70,10 @@ EngineKind kindOfProgramFile(const QString& path);
 // True for a port's name as Spielprogramm may hold it (any letter case).
 bool isKnownPortName(const QString& name);
 
-// The stored choice, trimmed; empty for "Automatisch".
+// The stored choice; empty for "Automatisch". A program's name comes
+// trimmed, a path exactly as the profile's line holds it, blanks at its end
+// included (hand-edited, or stored by an older build), so that such a path
+// is refused (choiceLosesBlanks) rather than taken for another file.
 QString storedChoice();
 // True for a path that cannot be stored as it is: the profile trims a
 // value's blanks, so one that ends (or begins) in a blank would lead to
@@ -89,9 +92,10 @@ QList<Engine> availableEngines(const QString& gameDir, bool network,
 
 // Whether some program could start a game in a game folder: the answer of
 // !availableEngines(folder, false).isEmpty(), for many folders at less cost.
-// It stops at the first program found, and what does not depend on the
-// folder (PATH, the Raze Flatpak, an installed DOSBox) is looked up once for
-// all folders asked.
+// Each folder is listed once for all the names asked (any letter case), and
+// a program found there is checked by the same trust rule; it stops at the
+// first program found, and what does not depend on the folder (PATH, the
+// Raze Flatpak, an installed DOSBox) is looked up once for all folders asked.
 class StartableCheck {
 public:
     bool canStart(const QString& gameDir);

@@ -123,6 +123,10 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
         step(platform::RunTimeError{platform::err::ProgramNotFound,
                                     text::ProgrammFehlt.arg(plan.chosen)});
         break;
+    case Route::ChosenWithBlanks:
+        step(platform::RunTimeError{platform::err::ProgramNotFound,
+                                    text::ProgrammMitLeerzeichen.arg(plan.chosen)});
+        break;
     case Route::DosProgramRefused:
         step(platform::RunTimeError{platform::err::NotExecutable, dosProgramRefusal(plan)});
         break;

@@ -75,6 +75,11 @@ StartPlan planRoute(const StartRequest& request)
         return plan;
 
     const QString choice = storedChoice();
+    if (choiceLosesBlanks(choice)) {
+        plan.route = Route::ChosenWithBlanks;
+        plan.chosen = choice;
+        return plan;
+    }
     std::optional<Engine> port, dosbox;
     bool portChosen = false;
     if (platform::isAbsolutePath(choice)) {
@@ -240,6 +245,8 @@ QString describeRoute(const StartPlan& plan)
         return text::BrauchtDosBox.arg(plan.dosProgram, platform::dosBoxSource());
     case Route::ChosenMissing:
         return text::ProgrammFehlt.arg(plan.chosen);
+    case Route::ChosenWithBlanks:
+        return text::ProgrammMitLeerzeichen.arg(plan.chosen);
     case Route::DosProgramRefused:
         return dosProgramRefusal(plan);
     }

@@ -20,6 +20,7 @@ enum class Route {
     Port,     // a source port, alone
     PortNetworkRefused, // a network start that only a port could make: refused
     ChosenMissing,      // the program chosen by its path is not there: nothing starts
+    ChosenWithBlanks,   // the chosen path begins or ends in a blank: nothing starts
     DosProgramRefused,  // the DOS program fails the trust rule: nothing starts
 };
 
@@ -50,7 +51,7 @@ struct StartPlan {
     // What runs: the own program when found (Direct), the port, or DOSBox.
     std::optional<Engine> engine;
     QString dosProgram; // DosBox, NoDosBox: the DOS program's name in the game directory
-    QString chosen;     // ChosenMissing: the path chosen
+    QString chosen;     // ChosenMissing, ChosenWithBlanks: the path chosen
     // What the trust rule passed over in the game directory (the DOS program
     // refused among them).
     QList<platform::PassedOver> passedOver;

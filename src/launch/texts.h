@@ -71,6 +71,12 @@ inline const QString KarteImArchivWieBefehl = QStringLiteral(
 inline const QString ProgrammFehlt =
     QStringLiteral("Das gewählte Spielprogramm \"%1\" gibt es nicht (mehr). Bitte unter "
                    "\"Datei\" > \"Spielprogramm wählen\" ein anderes wählen.");
+inline const QString ProgrammMitLeerzeichen = QStringLiteral(
+    "Der gespeicherte Pfad des Spielprogramms \"%1\" beginnt oder endet mit einem "
+    "Leerzeichen. So lässt er sich nicht sicher lesen und könnte zu einer anderen Datei "
+    "führen, deshalb startet nichts. Bitte unter \"Datei\" > \"Spielprogramm wählen\" das "
+    "Programm neu wählen (eine Datei, deren Name mit einem Leerzeichen endet, vorher "
+    "umbenennen).");
 
 // The game directory's DOS program fails the trust rule: %1 its name, %2
 // what was passed over, why, and the remedy (platform::passedOverText).

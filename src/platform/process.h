@@ -67,6 +67,12 @@ enum class Search { WorkingDirThenPath, PathOnly, WorkingDirOnly };
 [[nodiscard]] ProgramLookup findProgram(const QString& name, const QString& workingDir,
                                         Search search = Search::WorkingDirThenPath);
 
+// findProgram(name, dir, Search::WorkingDirOnly) for a caller that lists `dir`
+// once to look for several names: `spellings` are the entries of `dir` that
+// spell the name in some letter case, in entriesNoCase()'s order. The rule and
+// the outcome are findProgram's.
+[[nodiscard]] ProgramLookup findProgramAmong(const QString& dir, const QStringList& spellings);
+
 // The program file at `path`, chosen by the player: opened once, checked
 // from that handle and held for the start. Errors: ProgramNotFound (no
 // regular file there), ForeignProgram (it belongs to neither the player nor
@@ -82,6 +88,9 @@ QString exposedProgramText(const ProgramLookup& program);
 // made on the held file. Errors: ProgramNotFound (none, or one passed over:
 // see `passedOver`), NotAProgram (the file is no DOS program).
 [[nodiscard]] ProgramLookup findDosProgram(const QString& name, const QString& dir);
+// The same among `spellings` of the name that a listing of `dir` found (as
+// for findProgramAmong).
+[[nodiscard]] ProgramLookup findDosProgramAmong(const QString& dir, const QStringList& spellings);
 
 // DOSBox, as installed: on PATH, and on Windows also in the folder its
 // installer makes under the program files.

@@ -26,12 +26,12 @@ using detail::Layout;
 using detail::listNames;
 using detail::planWrite;
 using detail::readWholeFile;
-using detail::writeProfileFile;
 using detail::scan;
 using detail::trimBlanks;
 using detail::trimTrailingBlanks;
 using detail::unquote;
 using detail::userProfileFile;
+using detail::writeProfileFile;
 using std::string_view;
 constexpr std::size_t npos = string_view::npos;
 
@@ -79,9 +79,9 @@ std::uint32_t readString(const char* section, const char* key, const char* defau
     if (!buffer || size == 0)
         return 0;
     FileBytes bytes;
-    const bool loaded = file && *file &&
-                        (owner == Owner::Game ? detail::readGameFile(file, bytes)
-                                              : readWholeFile(file, bytes));
+    const bool loaded =
+        file && *file &&
+        (owner == Owner::Game ? detail::readGameFile(file, bytes) : readWholeFile(file, bytes));
     const string_view text = bytes.view();
     if (!section)
         return copyList(loaded ? listNames(text, std::nullopt) : std::vector<string_view>{}, buffer,
@@ -185,6 +185,22 @@ std::uint32_t GetProfileStringA(const char* section, const char* key, const char
 {
     const std::string file = userProfileFile();
     return readString(section, key, defaultText, buffer, size, file.c_str(), Owner::User);
+}
+
+std::optional<std::string> profileValueAsWritten(const char* section, const char* key)
+{
+    if (!section || !key)
+        return std::nullopt;
+    FileBytes bytes;
+    const std::string file = userProfileFile();
+    if (file.empty() || !readWholeFile(file.c_str(), bytes))
+        return std::nullopt;
+    const string_view text = bytes.view();
+    const Layout l = scan(text, trimBlanks(section), trimBlanks(key));
+    if (!l.keyFound)
+        return std::nullopt;
+    const string_view line = text.substr(l.key.valueStart, l.keyLine.end - l.key.valueStart);
+    return std::string(unquote(line));
 }
 
 bool WriteProfileStringA(const char* section, const char* key, const char* value)

@@ -3,6 +3,8 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 // The four profile-file operations of the Windows kernel, on 8-bit strings,
 // with the same names, argument order and results, so that code written
@@ -67,6 +69,14 @@ QString userProfilePath();
 std::uint32_t GetProfileStringA(const char* section, const char* key, const char* defaultText,
                                 char* buffer, std::uint32_t size);
 [[nodiscard]] bool WriteProfileStringA(const char* section, const char* key, const char* value);
+
+// The value of `key` in `section` of the user's profile as its line holds it:
+// what GetProfileStringA gives, but with the blanks at its end kept (it drops
+// them). A value in one pair of quotes loses the quotes as there, unless
+// blanks follow the closing one. Nothing when the file, section or key is
+// missing.
+[[nodiscard]] std::optional<std::string> profileValueAsWritten(const char* section,
+                                                               const char* key);
 
 // `file` is the path as the system's bytes.
 std::uint32_t GetPrivateProfileStringA(const char* section, const char* key,

@@ -139,6 +139,19 @@ bool writeProfilePath(const QString& section, const QString& key, const QString&
                                encodeName(path).constData());
 }
 
+std::optional<QString> readProfileAsWritten(const QString& section, const QString& key)
+{
+    const std::optional<std::string> value =
+        profileValueAsWritten(toWindows1252(section).constData(), toWindows1252(key).constData());
+    if (!value)
+        return std::nullopt;
+    QByteArray bytes = QByteArray::fromStdString(*value);
+    const qsizetype nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul); // as the other reads cut it
+    return fromWindows1252(bytes);
+}
+
 bool writeProfile(const QString& section, const QString& key, const QString& value)
 {
     return WriteProfileStringA(toWindows1252(section).constData(), toWindows1252(key).constData(),

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The program's way into the profile files: QStrings in, QStrings out. The
 // files hold 8-bit text in Windows-1252 (the code page of the German Windows
@@ -21,6 +22,9 @@ struct ProfileText {
 ProfileText readProfile(const QString& section, const QString& key, const QString& defaultText,
                         std::uint32_t bufferSize);
 [[nodiscard]] bool writeProfile(const QString& section, const QString& key, const QString& value);
+// The value as its line holds it, blanks at its end kept
+// (profileValueAsWritten); nothing when the key is missing.
+std::optional<QString> readProfileAsWritten(const QString& section, const QString& key);
 
 // A path in the user's profile, kept as the file system's own bytes rather than
 // as Windows-1252 text: on Linux a directory's name may hold any character (or

@@ -5,8 +5,9 @@
 
 #include <optional>
 
-// Reading one regular file by its path, whatever the system: the map reader
-// and its cache look at nothing else (no directory, device or pipe).
+// Reading one regular file by its path, whatever the system: the map reader,
+// its cache and the readers of the stores' records look at nothing else (no
+// directory, device or pipe).
 namespace platform {
 
 // A regular file's size and modification time (links followed).
@@ -35,5 +36,11 @@ private:
 // block the open. A link is followed only while it stays in the file's own
 // folder (on POSIX). False, with `file` closed, for anything else.
 [[nodiscard]] bool openRegularFile(const QString& path, QFile& file, qint64& size);
+
+// The same for a record in the player's own home (a store's list of games, a
+// desktop entry): links are followed wherever they lead, as the store itself
+// follows them. A pipe or device under the name still opens nothing and does
+// not block.
+[[nodiscard]] bool openRecordFile(const QString& path, QFile& file, qint64& size);
 
 } // namespace platform

@@ -14,6 +14,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using install::Store;
 
 namespace {
@@ -82,7 +84,12 @@ private:
     QByteArray m_old;
 };
 
+// Plants a record in a test's world.
+using BrokenRecord = void (*)(const TestGame&);
+
 } // namespace
+
+Q_DECLARE_METATYPE(BrokenRecord)
 
 class tst_Finder : public QObject {
     Q_OBJECT
@@ -97,6 +104,7 @@ private Q_SLOTS:
     void editionByCrc();
     void crcIsKeptPerPathSizeAndTime();
     void storesAreFoundAndEachFolderOnce();
+    void brokenRecordsFindNothingThere_data();
     void brokenRecordsFindNothingThere();
     void lutrisLibrary();
     void preferenceOrder();
@@ -339,30 +347,92 @@ void tst_Finder::storesAreFoundAndEachFolderOnce()
              }));
 }
 
+void tst_Finder::brokenRecordsFindNothingThere_data()
+{
+    // Each row plants one broken record, with a DUKE3D.GRP where a reader
+    // that took the record leniently would look; `found` is what must still
+    // be found beside it.
+    QTest::addColumn<BrokenRecord>("plant");
+    QTest::addColumn<QStringList>("found");
+    const QString megaton = "data/Steam/steamapps/common/Duke Nukem 3D/gameroot";
+
+    QTest::newRow("libraryfolders.vdf malformed: its own library still counts")
+        << BrokenRecord([](const TestGame& game) {
+               game.write("data/Steam/steamapps/libraryfolders.vdf",
+                          "\"libraryfolders\" { \"1\" { \"path\" \"" + game.path("lib").toUtf8() +
+                              "\"");
+               writeManifest(game, "lib", "434050", "World Tour");
+               writeGrp(game, "lib/steamapps/common/World Tour", testgrp::WorldTour);
+               writeManifest(game, "data/Steam", "225140", "Duke Nukem 3D");
+               writeGrp(game, "data/Steam/steamapps/common/Duke Nukem 3D/gameroot",
+                        testgrp::Atomic);
+           })
+        << QStringList{megaton};
+    QTest::newRow("appmanifest malformed") << BrokenRecord([](const TestGame& game) {
+        game.write("data/Steam/steamapps/appmanifest_225140.acf",
+                   "\"AppState\" { \"installdir\" \"Duke Nukem 3D\"");
+        writeGrp(game, "data/Steam/steamapps/common/Duke Nukem 3D/gameroot", testgrp::Atomic);
+    }) << QStringList();
+    QTest::newRow("installdir ..") << BrokenRecord([](const TestGame& game) {
+        writeManifest(game, "data/Steam", "434050", "..");
+        writeGrp(game, "data/Steam/steamapps", testgrp::WorldTour);
+    }) << QStringList();
+    QTest::newRow("installdir ../../x") << BrokenRecord([](const TestGame& game) {
+        writeManifest(game, "data/Steam", "359850", "../../x");
+        writeGrp(game, "data/Steam/x/Duke Nukem 3D", testgrp::Plutonium);
+    }) << QStringList();
+    QTest::newRow("installed.json malformed") << BrokenRecord([](const TestGame& game) {
+        game.write("config/heroic/gog_store/installed.json",
+                   R"({"installed":[{"appName":"1207658730","install_path":")" +
+                       game.path("heroic").toUtf8() + R"("})");
+        writeGrp(game, "heroic", testgrp::Atomic);
+    }) << QStringList();
+    QTest::newRow("desktop entry a folder") << BrokenRecord([](const TestGame& game) {
+        writeGrp(game, "data/applications/gog_com-Duke_Nukem_3D_Atomic_Edition_1.desktop",
+                 testgrp::Atomic);
+    }) << QStringList();
+    QTest::newRow("libraryfolders.vdf a link to nowhere") << BrokenRecord([](const TestGame& game) {
+        const QString flatpak =
+            "home/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps";
+        game.mkdir(flatpak);
+        QVERIFY(QFile::link(game.path("nowhere"), game.path(flatpak + "/libraryfolders.vdf")));
+    }) << QStringList();
+    // A pipe under a record's name would block an open for reading until
+    // someone writes to it: the dialog would never appear.
+    QTest::newRow("libraryfolders.vdf a pipe: its own library still counts")
+        << BrokenRecord([](const TestGame& game) {
+               game.mkdir("data/Steam/steamapps");
+               QCOMPARE(
+                   ::mkfifo(QFile::encodeName(game.path("data/Steam/steamapps/libraryfolders.vdf")),
+                            0600),
+                   0);
+               writeManifest(game, "data/Steam", "225140", "Duke Nukem 3D");
+               writeGrp(game, "data/Steam/steamapps/common/Duke Nukem 3D/gameroot",
+                        testgrp::Atomic);
+           })
+        << QStringList{megaton};
+    QTest::newRow("desktop entry a pipe") << BrokenRecord([](const TestGame& game) {
+        game.mkdir("home/Desktop");
+        QCOMPARE(::mkfifo(QFile::encodeName(game.path(
+                              "home/Desktop/gog_com-Duke_Nukem_3D_Atomic_Edition_1.desktop")),
+                          0600),
+                 0);
+    }) << QStringList();
+}
+
 void tst_Finder::brokenRecordsFindNothingThere()
 {
+    QFETCH(BrokenRecord, plant);
+    QFETCH(QStringList, found);
     TestGame game;
     NoPortsOnPath path(game);
-    // A malformed libraryfolders.vdf: the Steam folder's own library still counts.
-    const QString steam = "data/Steam";
-    game.write(steam + "/steamapps/libraryfolders.vdf",
-               "\"libraryfolders\" { \"1\" { \"path\" \"" + game.path("lib").toUtf8() + "\"");
-    writeManifest(game, "lib", "225140", "Duke Nukem 3D");
-    writeGrp(game, "lib/steamapps/common/Duke Nukem 3D/gameroot", testgrp::Atomic);
-    // Manifests that are malformed or lead out of steamapps/common.
-    game.write(steam + "/steamapps/appmanifest_225140.acf", "\"AppState\" { \"installdir\" ");
-    writeManifest(game, steam, "434050", "..");
-    writeGrp(game, steam + "/steamapps", testgrp::WorldTour);
-    writeManifest(game, steam, "359850", "../../x");
-    // Malformed JSON; a desktop entry that is a folder; Flatpak Steam's
-    // libraryfolders.vdf a link to nowhere.
-    game.write("config/heroic/gog_store/installed.json", "{\"installed\": [");
-    game.mkdir("data/applications/gog_com-Duke_Nukem_3D_Atomic_Edition_1.desktop");
-    const QString flatpak = "home/.var/app/com.valvesoftware.Steam/.local/share/Steam/steamapps";
-    game.mkdir(flatpak);
-    QVERIFY(QFile::link(game.path("nowhere"), game.path(flatpak + "/libraryfolders.vdf")));
-
-    QVERIFY(foundBelow(game, install::findInstallations()).isEmpty());
+    plant(game);
+    if (QTest::currentTestFailed())
+        return;
+    QStringList folders;
+    for (const Found& f : foundBelow(game, install::findInstallations()))
+        folders.append(f.folder);
+    QCOMPARE(folders, found);
 }
 
 void tst_Finder::lutrisLibrary()
@@ -450,13 +520,22 @@ void tst_Finder::startableAsTheStartSeesIt()
     const struct {
         const char* folder;
         bool startable;
-    } folders[] = {{"empty", false},        {"own", true},        {"port", true},
-                   {"foreign port", false}, {"dos alone", false}, {"dos with dosbox", true},
+    } folders[] = {{"empty", false},
+                   {"own", true},
+                   {"port", true},
+                   {"foreign port", false},
+                   {"shared folder", false},
+                   {"dos alone", false},
+                   {"dos with dosbox", true},
                    {"missing", false}};
     game.mkdir("empty");
     program("own/Duke3D.exe");
     program("port/JFDUKE3D");
     program("foreign port/eduke32", QFile::WriteOther);
+    program("shared folder/eduke32");
+    QVERIFY(QFile::setPermissions(game.path("shared folder"),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
     game.write("dos alone/DUKE3D.EXE", dos);
     game.write("dos with dosbox/DUKE3D.EXE", dos);
     program("dos with dosbox/DOSBox/dosbox");

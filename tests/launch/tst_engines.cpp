@@ -70,7 +70,8 @@ private Q_SLOTS:
     void razeAsFlatpak();
     void chosenByPath_data();
     void chosenByPath();
-    void chosenPathMissing();
+    void chosenPathRefused_data();
+    void chosenPathRefused();
     void chosenIsChecked();
     void flatpakOnlyWhenInstalled();
     void toolTip_data();
@@ -396,20 +397,48 @@ void TestEngines::chosenByPath()
     QCOMPARE(argsOf(game, "chosen"), args);
 }
 
-void TestEngines::chosenPathMissing()
+// A chosen program that is gone, or a stored path that begins or ends in a
+// blank (hand-edited, or stored by an older build): read without its blanks
+// it would run the program beside it. Nothing starts; the start says why.
+void TestEngines::chosenPathRefused_data()
 {
+    QTest::addColumn<QString>("stored"); // below the test's folder, as in the profile's line
+    QTest::addColumn<QString>("chosen"); // the path the message names, below the test's folder
+    QTest::addColumn<QString>("message");
+    const QString missing =
+        QStringLiteral("Das gewählte Spielprogramm \"%1\" gibt es nicht (mehr). Bitte unter "
+                       "\"Datei\" > \"Spielprogramm wählen\" ein anderes wählen.");
+    const QString blank = QStringLiteral(
+        "Der gespeicherte Pfad des Spielprogramms \"%1\" beginnt oder endet mit einem "
+        "Leerzeichen. So lässt er sich nicht sicher lesen und könnte zu einer anderen Datei "
+        "führen, deshalb startet nichts. Bitte unter \"Datei\" > \"Spielprogramm wählen\" das "
+        "Programm neu wählen (eine Datei, deren Name mit einem Leerzeichen endet, vorher "
+        "umbenennen).");
+    QTest::newRow("gone") << "weg/eduke32"
+                          << "weg/eduke32" << missing;
+    QTest::newRow("a blank at its end") << "bin/eduke32 "
+                                        << "bin/eduke32 " << blank;
+    QTest::newRow("a blank at its end, in quotes") << "\"bin/eduke32 \""
+                                                   << "bin/eduke32 " << blank;
+}
+
+void TestEngines::chosenPathRefused()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, chosen);
+    QFETCH(QString, message);
     TestGame game;
     game.mkdir(QStringLiteral("bin"));
     fake::writeProgram(game.path(QStringLiteral("bin/eduke32")), recordOf(game, "eduke32"));
     fake::PathGuard path(game.path(QStringLiteral("bin")));
-    const QString gone = QDir::toNativeSeparators(game.path(QStringLiteral("weg/eduke32")));
-    game.setProfile("[Marvolt]\nSpielprogramm=" + gone.toUtf8() + "\n");
+    const QString root = QDir::toNativeSeparators(game.root() + '/');
+    const bool quoted = stored.startsWith(u'"');
+    const QString line = quoted ? '"' + root + QDir::toNativeSeparators(stored.mid(1))
+                                : root + QDir::toNativeSeparators(stored);
+    game.setProfile("[Marvolt]\nSpielprogramm=" + line.toUtf8() + "\n");
     game.write(QStringLiteral("game/ARENA.MAP"), "map");
 
-    const QString expected =
-        QStringLiteral("Das gewählte Spielprogramm \"%1\" gibt es nicht (mehr). Bitte unter "
-                       "\"Datei\" > \"Spielprogramm wählen\" ein anderes wählen.")
-            .arg(gone);
+    const QString expected = message.arg(root + QDir::toNativeSeparators(chosen));
     const StartRequest request = requestFor(game, game.gameDir(), "ARENA.MAP");
     QCOMPARE(launch::describePlan(launch::planStart(request)), expected);
     QCOMPARE(launch::Startaktion(request).value_or(NoMessage),
@@ -423,7 +452,8 @@ void TestEngines::chosenPathMissing()
 void TestEngines::chosenIsChecked()
 {
 #ifdef _WIN32
-    QSKIP("owners and mode bits of POSIX; Windows' are tried in tst_wintrust");
+    QSKIP("owners and mode bits of POSIX; Windows' case is to come in "
+          "tst_wintrust::chosenIsChecked");
 #else
     TestGame game;
     game.mkdir(QStringLiteral("shared"));

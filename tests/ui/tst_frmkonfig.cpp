@@ -3,6 +3,7 @@
 #include "common/maincontrols.h"
 #include "common/testgame.h"
 #include "common/testgrp.h"
+#include "install/finder.h"
 #include "ui/frmKonfig.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
@@ -43,12 +44,27 @@ struct TwoFound {
     }
 };
 
-QStringList items(const QComboBox* box)
+// The picks that lie below the test's own folder (an installation on the
+// machine itself is no business of these tests).
+QStringList itemsHere(const TestGame& game, const QComboBox* box)
 {
     QStringList list;
+    const QString below = " in " + game.root() + '/';
     for (int i = 0; i < box->count(); ++i)
-        list.append(box->itemText(i));
+        if (box->itemText(i).contains(below))
+            list.append(box->itemText(i));
     return list;
+}
+
+// What the finder finds below the test's own folder, for a dialog that is
+// to show just that.
+QList<install::Installation> foundHere(const TestGame& game)
+{
+    QList<install::Installation> here;
+    for (const install::Installation& i : install::findInstallations())
+        if (i.folder.startsWith(game.root() + '/'))
+            here.append(i);
+    return here;
 }
 
 } // namespace
@@ -74,8 +90,9 @@ void tst_FrmKonfig::firstStartOpensOnTheBestAndEnterTakesIt()
         auto* dialog = qobject_cast<frmKonfig*>(w);
         QVERIFY(dialog && dialog->lblGefunden && dialog->cboGefunden);
         QCOMPARE(dialog->lblGefunden->text(), "Gefunden: " + AtomicHeroic);
-        QCOMPARE(items(dialog->cboGefunden), (QStringList{AtomicHeroic + " in " + found.heroic,
-                                                          WorldTourSteam + " in " + found.steam}));
+        QCOMPARE(itemsHere(game, dialog->cboGefunden),
+                 (QStringList{AtomicHeroic + " in " + found.heroic,
+                              WorldTourSteam + " in " + found.steam}));
         QCOMPARE(dialog->cboGefunden->currentIndex(), 0);
         QCOMPARE(dialog->Dir1->path(), found.heroic);
         QCOMPARE(dialog->focusWidget(), dialog->cboGefunden);
@@ -92,7 +109,7 @@ void tst_FrmKonfig::downPicksTheNextOne()
 {
     TestGame game;
     const TwoFound found(game);
-    frmKonfig dialog(QString{});
+    frmKonfig dialog(QString{}, foundHere(game));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::keyClick(dialog.cboGefunden, Qt::Key_Down);
@@ -111,7 +128,7 @@ void tst_FrmKonfig::fromTheMenuTheListStaysOnTheGameDirectory()
     TestGame game;
     const TwoFound found(game);
     {
-        frmKonfig dialog(game.dukeVerz());
+        frmKonfig dialog(game.dukeVerz(), foundHere(game));
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.Dir1->path(), game.gameDir());
@@ -125,7 +142,7 @@ void tst_FrmKonfig::fromTheMenuTheListStaysOnTheGameDirectory()
         QCOMPARE(dialog.chosenDukeVerz(), QString());
     }
     // The game directory is one of them: that one is the pick.
-    frmKonfig dialog(found.steam + '/');
+    frmKonfig dialog(found.steam + '/', foundHere(game));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.cboGefunden->currentIndex(), 1);
@@ -139,7 +156,7 @@ void tst_FrmKonfig::sharewareIsNamedAsSuch()
     game.write("data/applications/gog_com-Duke_Nukem_3D_Atomic_Edition_1.desktop",
                "[Desktop Entry]\nPath=" + game.path("sw").toUtf8() + "\n");
     writeGrp(game, "sw", testgrp::Shareware11);
-    frmKonfig dialog(game.dukeVerz());
+    frmKonfig dialog(game.dukeVerz(), foundHere(game));
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QCOMPARE(dialog.lblGefunden->text(),
@@ -152,7 +169,9 @@ void tst_FrmKonfig::nothingFoundLeavesTheDialogAsItWas()
 {
     TestGame game;
     writeGrp(game, "home/elsewhere", testgrp::Atomic); // no store names it
-    frmKonfig dialog(QString{});
+    const QList<install::Installation> found = foundHere(game);
+    QVERIFY(found.isEmpty());
+    frmKonfig dialog(QString{}, found);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QVERIFY(!dialog.lblGefunden);

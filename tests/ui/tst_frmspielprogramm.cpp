@@ -430,6 +430,12 @@ void tst_FrmSpielprogramm::trustShownAndWarned()
                  QStringLiteral("Achtung: andere Benutzer dürfen ihren Ordner ändern (\"%1\").")
                      .arg(shared)),
              qPrintable(driver.messages().value(1)));
+    // The stand-in port is a script: the window says it runs through /dev/fd.
+    QVERIFY2(driver.messages().value(1).contains(
+                 QStringLiteral("Das Programm ist ein Skript: es wird über seine geöffnete Datei "
+                                "(/dev/fd/...) gestartet und sieht darum nicht seinen eigenen "
+                                "Namen und Ordner.")),
+             qPrintable(driver.messages().value(1)));
     QCOMPARE(world.stored(), platform::encodeName(shared));
 #endif
 }

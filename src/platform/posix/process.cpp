@@ -281,6 +281,27 @@ struct ExecPlan {
     ::_exit(0);
 }
 
+// The first of `spellings` in `folder` that is a program by the trust rule
+// (inspectAt); what it passed over is noted in `passed`.
+std::optional<ProgramLookup> programAmong(const Folder& folder, const QStringList& spellings,
+                                          Misses& misses, std::optional<PassedOver>& passed)
+{
+    if (!folder.valid())
+        return std::nullopt;
+    for (const QString& match : spellings) {
+        if (!isBareName(match))
+            continue;
+        std::shared_ptr<const HeldFile> held;
+        if (misses.take(inspectAt(folder, encodeName(match), held, passed))) {
+            ProgramLookup found{joinPath(folder.path, match), std::nullopt, std::move(held)};
+            found.passedOver = passed;
+            found.script = found.held->script;
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ProgramLookup findProgram(const QString& name, const QString& workingDir, Search search)
@@ -295,15 +316,9 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
     std::optional<PassedOver> passed;
     if (search != Search::PathOnly && !workingDir.isEmpty()) {
         const Folder folder = openFolder(workingDir);
-        for (const QString& match :
-             folder.valid() ? entriesNoCase(workingDir, name) : QStringList()) {
-            std::shared_ptr<const HeldFile> held;
-            if (misses.take(inspectAt(folder, encodeName(match), held, passed))) {
-                ProgramLookup found{joinPath(folder.path, match), std::nullopt, std::move(held)};
-                found.passedOver = passed;
-                found.script = found.held->script;
-                return found;
-            }
+        if (folder.valid()) {
+            if (auto found = programAmong(folder, entriesNoCase(workingDir, name), misses, passed))
+                return std::move(*found);
         }
     }
     ProgramLookup missing{{}, misses.error()};
@@ -320,6 +335,19 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
         }
     }
     missing.error = misses.error();
+    return missing;
+}
+
+ProgramLookup findProgramAmong(const QString& dir, const QStringList& spellings)
+{
+    Misses misses;
+    std::optional<PassedOver> passed;
+    if (!dir.isEmpty() && !spellings.isEmpty()) {
+        if (auto found = programAmong(openFolder(dir), spellings, misses, passed))
+            return std::move(*found);
+    }
+    ProgramLookup missing{{}, misses.error()};
+    missing.passedOver = passed;
     return missing;
 }
 

@@ -62,4 +62,18 @@ bool openRegularFile(const QString& path, QFile& file, qint64& size)
     return true;
 }
 
+bool openRecordFile(const QString& path, QFile& file, qint64& size)
+{
+    struct stat st {};
+    UnixFd fd = openForReading(encodeName(path).constData(), st);
+    if (!fd.valid() || !S_ISREG(st.st_mode))
+        return false;
+    if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle))
+        return false;
+    (void)fd.release(); // the QFile closes it now
+    size = st.st_size;
+    return true;
+}
+
 } // namespace platform

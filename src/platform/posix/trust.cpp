@@ -113,11 +113,22 @@ std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& nam
 
 ProgramLookup findDosProgram(const QString& name, const QString& dir)
 {
+    if (!isBareName(name) || dir.isEmpty())
+        return {{}, makeError(err::ProgramNotFound)};
+    return findDosProgramAmong(dir, entriesNoCase(dir, name));
+}
+
+ProgramLookup findDosProgramAmong(const QString& dir, const QStringList& spellings)
+{
     ProgramLookup found{{}, makeError(err::ProgramNotFound)};
-    const Folder folder = openFolder(dir);
-    if (!folder.valid() || !isBareName(name))
+    if (dir.isEmpty() || spellings.isEmpty())
         return found;
-    for (const QString& match : entriesNoCase(dir, name)) {
+    const Folder folder = openFolder(dir);
+    if (!folder.valid())
+        return found;
+    for (const QString& match : spellings) {
+        if (!isBareName(match))
+            continue;
         struct stat st {};
         UnixFd fd = openTrustedAt(folder, encodeName(match), O_RDONLY, found.passedOver, st);
         if (!fd.valid())

@@ -131,6 +131,37 @@ std::optional<QString> sdlArgument(const QString& argument)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+namespace {
+
+// The first of `spellings` in `dir` that is a program by the trust rule
+// (holdTrustedFile); what it passed over is noted in `passed`.
+std::optional<ProgramLookup> programAmong(const QString& dir, const QStringList& spellings,
+                                          bool& foreign, std::optional<PassedOver>& passed)
+{
+    for (const QString& match : spellings) {
+        if (!isBareName(match))
+            continue;
+        std::unique_ptr<HeldFile> held = win::holdTrustedFile(dir, match, &passed);
+        if (!held)
+            continue;
+        switch (inspectHeld(*held)) {
+        case Candidate::Executable: {
+            ProgramLookup found{joinPath(cleanDirPath(dir), match), std::nullopt, std::move(held)};
+            found.passedOver = passed;
+            return found;
+        }
+        case Candidate::Foreign:
+            foreign = true;
+            break;
+        case Candidate::None:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 ProgramLookup findProgram(const QString& name, const QString& workingDir, Search search)
 {
     if (!isBareName(name))
@@ -152,24 +183,8 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
     // itself, held from here to the start; anything else counts as not there.
     std::optional<PassedOver> passed;
     if (search != Search::PathOnly && !workingDir.isEmpty()) {
-        for (const QString& match : entriesNoCase(workingDir, name)) {
-            std::unique_ptr<HeldFile> held = win::holdTrustedFile(workingDir, match, &passed);
-            if (!held)
-                continue;
-            switch (inspectHeld(*held)) {
-            case Candidate::Executable: {
-                ProgramLookup found{joinPath(cleanDirPath(workingDir), match), std::nullopt,
-                                    std::move(held)};
-                found.passedOver = passed;
-                return found;
-            }
-            case Candidate::Foreign:
-                foreign = true;
-                break;
-            case Candidate::None:
-                break;
-            }
-        }
+        if (auto found = programAmong(workingDir, entriesNoCase(workingDir, name), foreign, passed))
+            return std::move(*found);
     }
     ProgramLookup missing{{}, std::nullopt};
     missing.passedOver = passed;
@@ -186,6 +201,19 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
         }
     }
     missing.error = makeError(foreign ? err::NotAProgram : err::ProgramNotFound);
+    return missing;
+}
+
+ProgramLookup findProgramAmong(const QString& dir, const QStringList& spellings)
+{
+    bool foreign = false;
+    std::optional<PassedOver> passed;
+    if (!dir.isEmpty()) {
+        if (auto found = programAmong(dir, spellings, foreign, passed))
+            return std::move(*found);
+    }
+    ProgramLookup missing{{}, makeError(foreign ? err::NotAProgram : err::ProgramNotFound)};
+    missing.passedOver = passed;
     return missing;
 }
 
@@ -247,10 +275,19 @@ std::optional<QByteArray> readTrustedFile(const QString& dir, const QString& nam
 
 ProgramLookup findDosProgram(const QString& name, const QString& dir)
 {
-    ProgramLookup found{{}, makeError(err::ProgramNotFound)};
     if (!isBareName(name) || dir.isEmpty())
+        return {{}, makeError(err::ProgramNotFound)};
+    return findDosProgramAmong(dir, entriesNoCase(dir, name));
+}
+
+ProgramLookup findDosProgramAmong(const QString& dir, const QStringList& spellings)
+{
+    ProgramLookup found{{}, makeError(err::ProgramNotFound)};
+    if (dir.isEmpty())
         return found;
-    for (const QString& match : entriesNoCase(dir, name)) {
+    for (const QString& match : spellings) {
+        if (!isBareName(match))
+            continue;
         std::unique_ptr<HeldFile> held = win::holdTrustedFile(dir, match, &found.passedOver);
         QFile file;
         if (!held || !win::readHeld(*held, file))

@@ -56,4 +56,11 @@ bool openRegularFile(const QString& path, QFile& file, qint64& size)
     return true;
 }
 
+bool openRecordFile(const QString& path, QFile& file, qint64& size)
+{
+    // CreateFileW follows links wherever they lead, and a pipe is no disk
+    // file: the same open.
+    return openRegularFile(path, file, size);
+}
+
 } // namespace platform
