@@ -452,7 +452,7 @@ void TestEngines::chosenPathRefused()
 void TestEngines::chosenIsChecked()
 {
 #ifdef _WIN32
-    QSKIP("owners and mode bits of POSIX; Windows' case is to come in "
+    QSKIP("owners and mode bits of POSIX; Windows' case is tried in "
           "tst_wintrust::chosenIsChecked");
 #else
     TestGame game;
