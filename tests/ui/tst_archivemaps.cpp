@@ -14,6 +14,7 @@
 #include "platform/startfolder.h"
 #include "ui/frmKopie.h"
 #include "ui/frmMain.h"
+#include "ui/frmNetzwerk.h"
 #include "ui/listboxes.h"
 #include "ui/maptooltip.h"
 
@@ -23,9 +24,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextDocumentFragment>
+#include <QTimer>
 #include <QToolTip>
 
 #include <memory>
@@ -100,6 +104,7 @@ private Q_SLOTS:
     void secondVisitReadsNoArchive();
     void toolTipReadsTheArchive();
     void handlerCopiesOutAndChangesNoArchive();
+    void ownProgramGetsAnUnpackedCopy_data();
     void ownProgramGetsAnUnpackedCopy();
     void brokenArchiveStopsTheStart();
     void dosStartAsksAboutTheArchivesFiles();
@@ -266,20 +271,33 @@ QStringList filesBelow(const QString& dir)
 
 } // namespace
 
+void TestArchiveMaps::ownProgramGetsAnUnpackedCopy_data()
+{
+    QTest::addColumn<int>("netzwerk");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("alone, duke3d.exe") << 0 << QStringLiteral("duke3d.exe");
+    QTest::newRow("network, commit.exe") << 1 << QStringLiteral("commit.exe");
+}
+
 // The player's own program gets the map's path in a start folder of this
 // start that holds the archive's usable files, nothing goes into the game
-// directory, and the folder goes once the program has ended.
+// directory but the launcher's Commit.dat, and the folder goes once the
+// program has ended.
 void TestArchiveMaps::ownProgramGetsAnUnpackedCopy()
 {
+    QFETCH(int, netzwerk);
+    QFETCH(QString, program);
+
     TestGame game;
     const QByteArray sewer = soundMap();
     fillFolder(game, sewer);
     game.mkdir("bin");
     fake::PathGuard path(game.path("bin"));
     const QString record = game.path("rec");
-    fake::writeProgram(game.path("game/duke3d.exe"), record);
-    const QStringList gameFiles = filesBelow(game.path("game"));
-    auto main = mainOn(game, "game/maps");
+    fake::writeProgram(game.path("game/" + program), record);
+    QStringList gameFiles = filesBelow(game.path("game"));
+    auto main = mainOn(game, "game/maps",
+                       "Netzwerk=" + QByteArray::number(netzwerk) + "\r\nAnzahlSpieler=4\r\n");
     QVERIFY(main);
     const MainControls c(*main);
     select(c.File1, SewerRow);
@@ -291,6 +309,7 @@ void TestArchiveMaps::ownProgramGetsAnUnpackedCopy()
     c.cmdSpielStarten->click();
     QTRY_VERIFY(fake::hasRecord(record));
     QCOMPARE(driver.messages(), QStringList());
+    QCOMPARE(driver.dialogsSeen(), 0);
 
     const QByteArrayList args = fake::readRecord(record).args;
     QCOMPARE(args.size(), 2);
@@ -302,6 +321,13 @@ void TestArchiveMaps::ownProgramGetsAnUnpackedCopy()
     QVERIFY(!folder.startsWith(game.gameDir()));
     QCOMPARE(filesBelow(folder),
              (QStringList{"GAME.CON", "README.TXT", "sewer/SEWER.MAP", "sewer/SEWER.TXT"}));
+    if (netzwerk) {
+        const QByteArray commitDat = game.read("game/Commit.dat");
+        QVERIFY2(commitDat.contains("NUMPLAYERS=4\r\n") && commitDat.contains("COMMTYPE=3\r\n"),
+                 commitDat.constData());
+        gameFiles.append("Commit.dat");
+        gameFiles.sort();
+    }
     QCOMPARE(filesBelow(game.path("game")), gameFiles);
 
     QTRY_VERIFY([&] {
@@ -334,17 +360,69 @@ void TestArchiveMaps::brokenArchiveStopsTheStart()
     QCOMPARE(fake::starts(record), 0);
 }
 
+namespace {
+
+// What DOSBox was told to put on D: and run there: the folder mounted as D:
+// and the game's command line.
+struct DosBoxCall {
+    QString driveD;
+    QByteArray command;
+    QByteArray tunnel;
+};
+
+DosBoxCall dosboxCall(const QString& record)
+{
+    DosBoxCall call;
+    for (const QByteArray& arg : fake::readRecord(record).args) {
+        if (arg.startsWith("mount d "))
+            call.driveD = platform::decodeName(arg.mid(int(qstrlen("mount d "))));
+        else if (arg.contains(" -map "))
+            call.command = arg;
+        else if (arg.contains("IPXNET"))
+            call.tunnel = arg;
+    }
+    return call;
+}
+
+// Presses the button captioned `answer` on the next message box, noting its text.
+class Answer : public QObject {
+public:
+    explicit Answer(const QString& answer)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this, answer] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !asked.isEmpty())
+                return;
+            asked.append(box->text());
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == answer)
+                    button->click();
+        });
+        m_timer.start(20);
+    }
+    QStringList asked;
+
+private:
+    MessageBoxesExpected m_expected;
+    QTimer m_timer;
+};
+
+} // namespace
+
 // Through DOSBox the DOS game gets the map alone: an archive that brings
-// files of its own asks first, naming them; "Nein" starts nothing. One
-// with maps and texts only starts without a question.
+// files of its own asks first, naming them; "Nein" starts nothing, "Ja"
+// starts with the map alone on D:. One with maps and texts only starts
+// without a question, in a network game too.
 void TestArchiveMaps::dosStartAsksAboutTheArchivesFiles()
 {
     TestGame game;
-    fillFolder(game, soundMap());
+    const QByteArray sewer = soundMap();
+    fillFolder(game, sewer);
     game.mkdir("bin");
     fake::PathGuard path(game.path("bin"));
     const QString record = game.path("rec");
     game.write("game/DUKE3D.EXE", QByteArray("MZ") + QByteArray(62, '\0'));
+    game.write("game/COMMIT.EXE", QByteArray("MZ") + QByteArray(62, '\0'));
     fake::writeProgram(game.path("bin/dosbox"), record);
     auto main = mainOn(game, "game/maps");
     QVERIFY(main);
@@ -353,27 +431,66 @@ void TestArchiveMaps::dosStartAsksAboutTheArchivesFiles()
     QVERIFY2(startTip(*main).endsWith(
                  "\nKarte SEWER.MAP aus dem Archiv sewer_v2.zip, allein als Laufwerk D:"),
              qPrintable(startTip(*main)));
+    const QString question =
+        QStringLiteral("Das Archiv sewer_v2.zip bringt zur Karte SEWER.MAP eigene "
+                       "Dateien mit: GAME.CON.\n\nDie DOS-Version des Spiels liest "
+                       "solche Dateien nur aus dem Spielverzeichnis, und Marvolt legt "
+                       "dort nichts ab. Ein Source-Port (etwa EDuke32) lädt sie aus dem "
+                       "Archiv; er lässt sich unter \"Datei\" > \"Spielprogramm "
+                       "wählen\" wählen.\n\nTrotzdem nur mit der Karte in DOSBox "
+                       "starten?");
     {
         ModalDriver driver; // answers the question with Nein
         c.cmdSpielStarten->click();
         QTRY_COMPARE(driver.messages().size(), 1);
-        QCOMPARE(driver.messages().first(),
-                 QStringLiteral("Das Archiv sewer_v2.zip bringt zur Karte SEWER.MAP eigene "
-                                "Dateien mit: GAME.CON.\n\nDie DOS-Version des Spiels liest "
-                                "solche Dateien nur aus dem Spielverzeichnis, und Marvolt legt "
-                                "dort nichts ab. Ein Source-Port (etwa EDuke32) lädt sie aus dem "
-                                "Archiv; er lässt sich unter \"Datei\" > \"Spielprogramm "
-                                "wählen\" wählen.\n\nTrotzdem nur mit der Karte in DOSBox "
-                                "starten?"));
+        QCOMPARE(driver.messages().first(), question);
         QTest::qWait(300);
         QCOMPARE(fake::starts(record), 0);
     }
     SKIP_DOSBOX_START_UNDER_WINE();
+    const QStringList gameFiles = filesBelow(game.path("game"));
+    {
+        Answer ja(QStringLiteral("&Ja"));
+        c.cmdSpielStarten->click();
+        QTRY_VERIFY(fake::hasRecord(record));
+        QCOMPARE(ja.asked, QStringList{question});
+    }
+    DosBoxCall call = dosboxCall(record);
+    QCOMPARE(call.command, QByteArray("DUKE3D.EXE -map D:\\SEWER.MAP"));
+    QCOMPARE(filesBelow(call.driveD), QStringList{"SEWER.MAP"});
+    QCOMPARE(fake::readAll(call.driveD + "/SEWER.MAP"), sewer);
+    // Nor does any other file of the archive lie elsewhere in the start folder.
+    for (const QString& file : filesBelow(QFileInfo(call.driveD).path()))
+        QVERIFY2(!QStringList({"GAME.CON", "README.TXT", "SEWER.TXT"})
+                      .contains(QFileInfo(file).fileName()),
+                 qPrintable(file));
+    QCOMPARE(filesBelow(game.path("game")), gameFiles);
+
+    // A network game through DOSBox: its window first, then the launcher on
+    // the map alone, with no question.
+    const QString netRecord = game.path("rec-net");
+    fake::writeProgram(game.path("bin/dosbox"), netRecord);
+    c.chkNetzwerk->setCheckState(Qt::Checked);
     select(c.File1, QStringLiteral("b.map  (UPPER.ZIP)"));
     ModalDriver driver;
+    driver.then([](QWidget* modal) {
+        if (auto* dialog = qobject_cast<frmNetzwerk*>(modal)) {
+            dialog->optBeitreten->click(); // joining holds no port here
+            dialog->edAdresse->setText(QStringLiteral("192.168.1.10"));
+            dialog->cmdStarten->click();
+        }
+        if (modal->isVisible()) // a failed check: do not hang
+            qobject_cast<QDialog*>(modal)->reject();
+    });
     c.cmdSpielStarten->click();
-    QTRY_VERIFY(fake::hasRecord(record));
+    QTRY_VERIFY(fake::hasRecord(netRecord));
     QCOMPARE(driver.messages(), QStringList());
+    QCOMPARE(driver.dialogsSeen(), 1);
+    call = dosboxCall(netRecord);
+    QCOMPARE(call.command, QByteArray("COMMIT.EXE -map D:\\B.MAP"));
+    QCOMPARE(call.tunnel, QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 21300"));
+    QCOMPARE(filesBelow(call.driveD), QStringList{"B.MAP"});
+    QCOMPARE(fake::readAll(call.driveD + "/B.MAP"), QByteArray("b"));
 }
 
 namespace {
