@@ -207,7 +207,13 @@ printf 'map' >"$downloads/pack/ZENTRALE.MAP"
 (cd "$downloads/pack" && zip -q ../bunker.zip BUNKER.MAP ZENTRALE.MAP)
 rm -rf "$downloads/pack"
 printf '[Marvolt]\r\nDukeDir=%s/\r\n' "$downloads" >"$world/config/marvolt/profile.ini"
-(cd "$downloads" && exec "$root/build/release/marvolt") &
+# The window's list is 97 pixels wide: its rows show whole only in their tip.
+# For this picture Qt's own -stylesheet option widens the window, the list and
+# the buttons below it by 113 pixels, so each row reads whole with its archive.
+printf '%s\n' 'frmMain, frmMain > .QWidget { min-width: 404px; max-width: 404px; }' \
+  '#File1, #cmdMapHandler, #cmdSpielStarten { min-width: 210px; max-width: 210px; }' \
+  >"$world/wide.qss"
+(cd "$downloads" && exec "$root/build/release/marvolt" -stylesheet "$world/wide.qss") &
 marvolt=$!
 main=$(find_window Marvolt)
 xdotool mousemove 1599 1199
