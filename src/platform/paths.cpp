@@ -35,11 +35,36 @@ PathParts splitPath(const QString& path)
     return {dir.isEmpty() ? QStringLiteral(".") : cleanDirPath(dir), path.mid(cut)};
 }
 
+namespace {
+// Whether `rest`, a path after its root, is in list form already: parts
+// joined by the system's own separator, none empty, none "." or "..".
+bool isCleanRest(QStringView rest)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= rest.size(); ++i) {
+        if (i < rest.size() && !isSeparator(rest[i]))
+            continue;
+        if (i < rest.size() && rest[i] != separator())
+            return false;
+        const QStringView part = rest.mid(start, i - start);
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+} // namespace
+
 QString cleanDirPath(const QString& path)
 {
     if (path.isEmpty())
         return path;
     const QString root = pathRoot(path);
+    // Most paths come clean (from a listing, a store's record cleaned
+    // before): they are returned as they are, without taking them apart.
+    if (QStringView(path).left(root.size()) == root &&
+        isCleanRest(QStringView(path).mid(root.size())))
+        return path;
     const bool absolute = !root.isEmpty();
     QStringList parts;
     QString rest = path.mid(root.size());

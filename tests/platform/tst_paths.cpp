@@ -14,6 +14,8 @@ private Q_SLOTS:
     void caseBlindLookup();
     void split_data();
     void split();
+    void clean_data();
+    void clean();
 };
 
 void TestPaths::bareName_data()
@@ -110,6 +112,40 @@ void TestPaths::split()
     const platform::PathParts parts = platform::splitPath(path.replace(u'/', sep));
     QCOMPARE(parts.dir, dir.replace(u'/', sep));
     QCOMPARE(parts.name, name);
+}
+
+// Written with '/', which stands for the system's separator. A path already
+// clean comes back as it is; anything else is taken apart.
+void TestPaths::clean_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("clean");
+    QTest::newRow("clean") << "games/duke3d" << "games/duke3d";
+    QTest::newRow("names beginning with dots") << "games/.duke/..x/..." << "games/.duke/..x/...";
+    QTest::newRow("separator at the end") << "games/duke3d/" << "games/duke3d";
+    QTest::newRow("separators doubled") << "games//duke3d" << "games/duke3d";
+    QTest::newRow("a dot") << "games/./duke3d" << "games/duke3d";
+    QTest::newRow("a dot first") << "./games" << "games";
+    QTest::newRow("a dot alone") << "." << ".";
+    QTest::newRow("dots only") << "./." << ".";
+    QTest::newRow("up") << "games/x/../duke3d" << "games/duke3d";
+    QTest::newRow("up at the end") << "games/duke3d/.." << "games";
+    QTest::newRow("up from a relative start") << "../maps" << "../maps";
+    QTest::newRow("empty") << "" << "";
+#ifndef _WIN32
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("absolute, clean") << "/usr/share/games" << "/usr/share/games";
+    QTest::newRow("absolute, separators doubled") << "//usr//share/" << "/usr/share";
+    QTest::newRow("no climbing above the root") << "/../usr" << "/usr";
+#endif
+}
+
+void TestPaths::clean()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, clean);
+    const QChar sep = platform::separator();
+    QCOMPARE(platform::cleanDirPath(path.replace(u'/', sep)), clean.replace(u'/', sep));
 }
 
 QTEST_MAIN(TestPaths)
