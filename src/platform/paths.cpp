@@ -146,6 +146,8 @@ QString decodeName(const QByteArray& bytes)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
+    if (std::all_of(s, s + n, [](unsigned char c) { return c < 0x80; }))
+        return QString::fromLatin1(bytes); // plain ASCII, as most names are
     QString out;
     out.reserve(n);
     for (qsizetype i = 0; i < n;) {
@@ -170,6 +172,10 @@ QString decodeName(const QByteArray& bytes)
 
 QByteArray encodeName(const QString& name)
 {
+    // Without a surrogate (no raw byte escaped, nothing beyond the BMP) it is
+    // plain UTF-8.
+    if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); }))
+        return name.toUtf8();
     QByteArray out;
     out.reserve(name.size() * 3);
     const qsizetype n = name.size();

@@ -16,6 +16,8 @@ private Q_SLOTS:
     void split();
     void clean_data();
     void clean();
+    void nameBytes_data();
+    void nameBytes();
 };
 
 void TestPaths::bareName_data()
@@ -146,6 +148,33 @@ void TestPaths::clean()
     QFETCH(QString, clean);
     const QChar sep = platform::separator();
     QCOMPARE(platform::cleanDirPath(path.replace(u'/', sep)), clean.replace(u'/', sep));
+}
+
+// A name's bytes and the name shown: valid UTF-8 decoded, every other byte
+// kept as a lone surrogate, and back to the same bytes.
+void TestPaths::nameBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ASCII") << QByteArray("E1L1.MAP") << QStringLiteral("E1L1.MAP");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("two-byte UTF-8") << QByteArray("J\xc3\xb6rg") << QStringLiteral("J\u00f6rg");
+    QTest::newRow("three-byte UTF-8") << QByteArray("\xe2\x84\xaa") << QStringLiteral("\u212a");
+    QTest::newRow("beyond the BMP")
+        << QByteArray("\xf0\x90\x90\x80") << QString::fromUcs4(U"\U00010400");
+    QTest::newRow("a Latin-1 byte")
+        << QByteArray("J\xf6rg") << QStringLiteral("J") + QChar(0xDCF6) + QStringLiteral("rg");
+    QTest::newRow("a raw byte at the end")
+        << QByteArray("maps\xff") << QStringLiteral("maps") + QChar(0xDCFF);
+    QTest::newRow("UTF-8 cut short") << QByteArray("a\xc3") << QStringLiteral("a") + QChar(0xDCC3);
+}
+
+void TestPaths::nameBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QCOMPARE(decodeName(bytes), name);
+    QCOMPARE(platform::encodeName(name), bytes);
 }
 
 QTEST_MAIN(TestPaths)
