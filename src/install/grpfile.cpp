@@ -21,10 +21,10 @@ constexpr int MaxCacheEntries = 64; // a few game folders, each seen now and the
 // path's bytes in hex (so blanks and any byte survive).
 CrcCache::CrcCache(const QString& file) : m_file(file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly) || in.size() > MaxCacheFile)
+    const std::optional<QByteArray> bytes = platform::readRecordFile(file, MaxCacheFile);
+    if (!bytes)
         return;
-    const QList<QByteArray> lines = in.readAll().split('\n');
+    const QList<QByteArray> lines = bytes->split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> f = line.split(' ');
         if (f.size() != 4 || f[0].size() != 8)
