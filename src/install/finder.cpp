@@ -3,12 +3,13 @@
 #include "install/grpfile.h"
 #include "install/texts.h"
 #include "launch/engines.h"
+#include "platform/listeddir.h"
+#include "platform/namelist.h"
 #include "platform/paths.h"
-
-#include <QSet>
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace install {
 
@@ -66,20 +67,30 @@ QList<Installation> examinePlaces(const QList<Place>& places)
 {
     CrcCache cache(CrcCache::defaultFile());
     QList<Installation> found;
-    QSet<QString> seen;
+    std::vector<platform::DirectoryId> seen;
     launch::StartableCheck startable;
     for (const Place& place : places) {
         const QString folder = platform::cleanDirPath(place.folder);
         if (!platform::isAbsolutePath(folder))
             continue;
-        const QString resolved = platform::resolvedPath(folder);
-        if (resolved.isEmpty() || seen.contains(resolved))
-            continue; // gone, or found before by another way
-        const auto grp = examineFolder(folder, cache);
+        platform::ListedDirectory dir;
+        if (platform::holdDirectory(folder, dir))
+            continue; // gone
+        const std::optional<platform::DirectoryId> id = platform::idOf(dir);
+        if (!id || std::find(seen.begin(), seen.end(), *id) != seen.end())
+            continue; // found before by another way
+        // One listing tells the GRP and what could start a game here.
+        platform::NoCaseLookup grpName(GrpFileName);
+        platform::NameList folders, files;
+        if (platform::readDirectory(dir, launch::StartableCheck::entriesAsked(), &folders, &files,
+                                    &grpName))
+            continue;
+        const auto grp = examineGrp(folder, grpName.found(), cache);
         if (!grp)
             continue;
-        seen.insert(resolved);
-        found.append({folder, place.store, grp->edition, startable.canStart(folder)});
+        seen.push_back(*id);
+        found.append(
+            {folder, place.store, grp->edition, startable.canStart(folder, folders, files)});
     }
     cache.save();
     std::stable_sort(found.begin(), found.end(), [](const Installation& a, const Installation& b) {

@@ -13,7 +13,6 @@
 namespace install {
 
 namespace {
-const QString GrpName = QStringLiteral("DUKE3D.GRP");
 constexpr qint64 MaxCacheFile = 1 << 20;
 constexpr int MaxCacheEntries = 64; // a few game folders, each seen now and then
 } // namespace
@@ -22,10 +21,10 @@ constexpr int MaxCacheEntries = 64; // a few game folders, each seen now and the
 // path's bytes in hex (so blanks and any byte survive).
 CrcCache::CrcCache(const QString& file) : m_file(file)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly) || in.size() > MaxCacheFile)
+    const std::optional<QByteArray> bytes = platform::readRecordFile(file, MaxCacheFile);
+    if (!bytes)
         return;
-    const QList<QByteArray> lines = in.readAll().split('\n');
+    const QList<QByteArray> lines = bytes->split('\n');
     for (const QByteArray& line : lines) {
         const QList<QByteArray> f = line.split(' ');
         if (f.size() != 4 || f[0].size() != 8)
@@ -104,10 +103,15 @@ std::optional<std::uint32_t> fileCrc32(const QString& path, std::int64_t expecte
 
 std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache)
 {
-    const QString name = platform::findEntryNoCase(folder, GrpName, platform::EntryKind::File);
-    if (name.isEmpty())
+    return examineGrp(
+        folder, platform::findEntryNoCase(folder, GrpFileName, platform::EntryKind::File), cache);
+}
+
+std::optional<GrpFacts> examineGrp(const QString& folder, const QString& grpName, CrcCache& cache)
+{
+    if (grpName.isEmpty())
         return std::nullopt;
-    const QString grp = platform::joinPath(folder, name);
+    const QString grp = platform::joinPath(folder, grpName);
     const std::optional<platform::FileStamp> stamp = platform::regularFileStamp(grp);
     if (!stamp)
         return std::nullopt; // gone since the look
@@ -128,7 +132,7 @@ std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache)
 
 bool holdsShareware(const QString& folder)
 {
-    const QString name = platform::findEntryNoCase(folder, GrpName, platform::EntryKind::File);
+    const QString name = platform::findEntryNoCase(folder, GrpFileName, platform::EntryKind::File);
     if (name.isEmpty())
         return false;
     const auto stamp = platform::regularFileStamp(platform::joinPath(folder, name));

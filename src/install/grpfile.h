@@ -45,8 +45,14 @@ struct GrpFacts {
     const Edition* edition = nullptr; // null: "unbekannte Fassung"
 };
 
+// The game's file, looked for in any letter case.
+inline const QString GrpFileName = QStringLiteral("DUKE3D.GRP");
+
 // The GRP of `folder` and its edition; nothing when the folder holds none.
 std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache);
+// The same for a folder already listed: `grpName` is the spelling of
+// DUKE3D.GRP the listing found (platform::NoCaseLookup), empty for none.
+std::optional<GrpFacts> examineGrp(const QString& folder, const QString& grpName, CrcCache& cache);
 
 // True when `folder`'s DUKE3D.GRP is a shareware edition. Only a GRP of a
 // shareware edition's size costs more than a look at the folder: its CRC

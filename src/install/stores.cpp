@@ -5,7 +5,6 @@
 #include "platform/regularfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -30,14 +29,7 @@ QString steamapps(const QString& library)
 
 QByteArray readSmallFile(const QString& path, qint64 limit)
 {
-    QFile file;
-    qint64 size = 0;
-    if (!platform::openRecordFile(path, file, size) || size > limit)
-        return {};
-    // One byte beyond the size it had, to see it grow past the limit since;
-    // a buffer of the limit's size would cost more than the read.
-    const QByteArray bytes = file.read(size + 1);
-    return bytes.size() > limit || file.error() != QFileDevice::NoError ? QByteArray() : bytes;
+    return platform::readRecordFile(path, limit).value_or(QByteArray());
 }
 
 QStringList steamLibraries(const QString& steamRoot)

@@ -2,8 +2,6 @@
 
 #include "platform/regularfile.h"
 
-#include <QFile>
-
 namespace install {
 
 namespace {
@@ -151,14 +149,10 @@ std::optional<VdfNode> parseVdf(const QByteArray& text)
 
 std::optional<VdfNode> readVdfFile(const QString& path)
 {
-    QFile file;
-    qint64 size = 0;
-    if (!platform::openRecordFile(path, file, size) || size > MaxFile)
+    const std::optional<QByteArray> bytes = platform::readRecordFile(path, MaxFile);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.read(size + 1); // a byte more shows it grew since
-    if (file.error() != QFileDevice::NoError || bytes.size() > MaxFile)
-        return std::nullopt;
-    return parseVdf(bytes);
+    return parseVdf(*bytes);
 }
 
 } // namespace install

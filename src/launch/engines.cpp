@@ -239,16 +239,13 @@ QList<Engine> availableEngines(const QString& gameDir, bool network,
 bool StartableCheck::startsAnywhere()
 {
     if (!m_anywhere) {
-        const auto onPath = [](const QString& name) {
-            return !platform::findProgram(name, {}, platform::Search::PathOnly).error;
-        };
-        const QList<PortName> ports = pathPortNames();
-        m_anywhere = onPath(ownProgramName(false)) ||
-                     std::any_of(ports.begin(), ports.end(),
-                                 [&](const PortName& port) {
-                                     return onPath(platform::programFileName(port.name));
-                                 }) ||
-                     (bareProgramNames() && razeFlatpakInstalled() && onPath(FlatpakName));
+        // The player's own program and the ports, PATH read once for all.
+        QStringList names{ownProgramName(false)};
+        for (const PortName& port : pathPortNames())
+            names.append(platform::programFileName(port.name));
+        m_anywhere = !platform::findFirstOnPath(names).error ||
+                     (bareProgramNames() && razeFlatpakInstalled() &&
+                      !platform::findProgram(FlatpakName, {}, platform::Search::PathOnly).error);
     }
     return *m_anywhere;
 }
@@ -319,18 +316,33 @@ QStringList spellingsOf(const platform::NameList& listing, const QString& name)
 
 } // namespace
 
+platform::EntryFilter StartableCheck::entriesAsked()
+{
+    return {isDosBoxFolderName, isFolderProgramName};
+}
+
 bool StartableCheck::canStart(const QString& gameDir)
 {
     if (startsAnywhere())
         return true;
     if (!platform::isAbsolutePath(gameDir))
         return false;
-    // One pass over the folder for every name asked; each program found in
-    // it is then checked by the trust rule as availableEngines checks it.
+    // One pass over the folder for every name asked.
     platform::NameList folders, files;
-    if (platform::readDirectory(gameDir, {isDosBoxFolderName, isFolderProgramName}, &folders,
-                                &files))
+    if (platform::readDirectory(gameDir, entriesAsked(), &folders, &files))
         return false;
+    return canStart(gameDir, folders, files);
+}
+
+bool StartableCheck::canStart(const QString& gameDir, const platform::NameList& folders,
+                              const platform::NameList& files)
+{
+    if (startsAnywhere())
+        return true;
+    if (!platform::isAbsolutePath(gameDir))
+        return false;
+    // Each program the listing found is checked by the trust rule as
+    // availableEngines checks it.
     for (const QString& name : folderProgramNames()) {
         const QStringList spellings = spellingsOf(files, name);
         if (!spellings.isEmpty() && !platform::findProgramAmong(gameDir, spellings).error)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/namelist.h"
 #include "platform/process.h"
 
 #include <QList>
@@ -99,6 +100,13 @@ QList<Engine> availableEngines(const QString& gameDir, bool network,
 class StartableCheck {
 public:
     bool canStart(const QString& gameDir);
+    // What a listing of a game folder keeps for the check below: the
+    // sub-folders and files of the names it asks about.
+    static platform::EntryFilter entriesAsked();
+    // canStart(gameDir) from a listing of it made with entriesAsked(), for a
+    // caller that lists the folder anyway (the finder, for its GRP).
+    bool canStart(const QString& gameDir, const platform::NameList& folders,
+                  const platform::NameList& files);
 
 private:
     bool startsAnywhere();

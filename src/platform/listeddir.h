@@ -3,6 +3,7 @@
 #include "platform/runtimeerror.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <memory>
 #include <optional>
@@ -45,6 +46,17 @@ private:
 // Whether the path still leads to the directory that is held (the same
 // device and inode): false when it was swapped, removed or replaced since.
 [[nodiscard]] bool isUnchanged(const ListedDirectory& dir);
+
+// What tells one directory from another, whichever path led to it: the
+// system's own identity of the directory held (device and inode; volume and
+// file index), the same for a folder reached through a link.
+struct DirectoryId {
+    quint64 volume = 0;
+    quint64 node = 0;
+    bool operator==(const DirectoryId&) const = default;
+};
+// Nothing when it holds nothing.
+[[nodiscard]] std::optional<DirectoryId> idOf(const ListedDirectory& dir);
 
 // Whether the held directory has an entry `name` in any letter case (an entry
 // that leads nowhere does not count).

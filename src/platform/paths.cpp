@@ -35,11 +35,36 @@ PathParts splitPath(const QString& path)
     return {dir.isEmpty() ? QStringLiteral(".") : cleanDirPath(dir), path.mid(cut)};
 }
 
+namespace {
+// Whether `rest`, a path after its root, is in list form already: parts
+// joined by the system's own separator, none empty, none "." or "..".
+bool isCleanRest(QStringView rest)
+{
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= rest.size(); ++i) {
+        if (i < rest.size() && !isSeparator(rest[i]))
+            continue;
+        if (i < rest.size() && rest[i] != separator())
+            return false;
+        const QStringView part = rest.mid(start, i - start);
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+} // namespace
+
 QString cleanDirPath(const QString& path)
 {
     if (path.isEmpty())
         return path;
     const QString root = pathRoot(path);
+    // Most paths come clean (from a listing, a store's record cleaned
+    // before): they are returned as they are, without taking them apart.
+    if (QStringView(path).left(root.size()) == root &&
+        isCleanRest(QStringView(path).mid(root.size())))
+        return path;
     const bool absolute = !root.isEmpty();
     QStringList parts;
     QString rest = path.mid(root.size());
@@ -121,6 +146,8 @@ QString decodeName(const QByteArray& bytes)
 {
     const auto* s = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype n = bytes.size();
+    if (std::all_of(s, s + n, [](unsigned char c) { return c < 0x80; }))
+        return QString::fromLatin1(bytes); // plain ASCII, as most names are
     QString out;
     out.reserve(n);
     for (qsizetype i = 0; i < n;) {
@@ -145,6 +172,10 @@ QString decodeName(const QByteArray& bytes)
 
 QByteArray encodeName(const QString& name)
 {
+    // Without a surrogate (no raw byte escaped, nothing beyond the BMP) it is
+    // plain UTF-8.
+    if (std::none_of(name.begin(), name.end(), [](QChar c) { return c.isSurrogate(); }))
+        return name.toUtf8();
     QByteArray out;
     out.reserve(name.size() * 3);
     const qsizetype n = name.size();

@@ -73,6 +73,12 @@ enum class Search { WorkingDirThenPath, PathOnly, WorkingDirOnly };
 // the outcome are findProgram's.
 [[nodiscard]] ProgramLookup findProgramAmong(const QString& dir, const QStringList& spellings);
 
+// The first of `names` that findProgram(name, {}, Search::PathOnly) finds,
+// for a caller that only needs to know whether one of them is there: PATH is
+// read once for all, and each name looked for as findProgram looks. The
+// error, when none is found, is the most telling one of all the names.
+[[nodiscard]] ProgramLookup findFirstOnPath(const QStringList& names);
+
 // The program file at `path`, chosen by the player: opened once, checked
 // from that handle and held for the start. Errors: ProgramNotFound (no
 // regular file there), ForeignProgram (it belongs to neither the player nor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
@@ -42,5 +43,8 @@ private:
 // follows them. A pipe or device under the name still opens nothing and does
 // not block.
 [[nodiscard]] bool openRecordFile(const QString& path, QFile& file, qint64& size);
+// Such a record read whole; nothing when it cannot be opened so, is bigger
+// than `limit` bytes, grows past that while it is read, or a read fails.
+[[nodiscard]] std::optional<QByteArray> readRecordFile(const QString& path, qint64 limit);
 
 } // namespace platform

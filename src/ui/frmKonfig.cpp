@@ -23,6 +23,19 @@ bool usable(const QString& dukeVerz)
 {
     return dukeVerz.size() >= 3;
 }
+
+// The pick among the installations found. Its opened list shows the folders
+// whole; the list is made only when it first opens, as most openings of the
+// dialog never open it.
+class FoundPicker : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override
+    {
+        view()->setMinimumWidth(view()->sizeHintForColumn(0));
+        QComboBox::showPopup();
+    }
+};
 } // namespace
 
 frmKonfig::frmKonfig(const QString& dukeVerz, QWidget* parent)
@@ -58,15 +71,13 @@ frmKonfig::frmKonfig(const QString& dukeVerz, const QList<install::Installation>
     if (!m_found.isEmpty()) {
         lblGefunden = new QLabel(this);
         lblGefunden->setGeometry(ui::twipsRect(this, 30, 30, width - 105, 255));
-        cboGefunden = new QComboBox(this);
+        cboGefunden = new FoundPicker(this);
         cboGefunden->setGeometry(ui::twipsRect(this, 30, 315, width - 105, 315));
         cboGefunden->setAccessibleName(ui::text::GefundeneSpiele);
         for (const install::Installation& installation : m_found)
             cboGefunden->addItem(
                 ui::text::GefundenEintrag.arg(installation.title(), installation.folder));
         cboGefunden->setCurrentIndex(-1);
-        // The opened list shows the folders whole.
-        cboGefunden->view()->setMinimumWidth(cboGefunden->view()->sizeHintForColumn(0));
         setTabOrder(cboGefunden, Drive1);
         cboGefunden->setFocus(); // Up and Down pick, Enter takes the pick
         connect(cboGefunden, &QComboBox::currentIndexChanged, this,

@@ -14,6 +14,10 @@ private Q_SLOTS:
     void caseBlindLookup();
     void split_data();
     void split();
+    void clean_data();
+    void clean();
+    void nameBytes_data();
+    void nameBytes();
 };
 
 void TestPaths::bareName_data()
@@ -110,6 +114,67 @@ void TestPaths::split()
     const platform::PathParts parts = platform::splitPath(path.replace(u'/', sep));
     QCOMPARE(parts.dir, dir.replace(u'/', sep));
     QCOMPARE(parts.name, name);
+}
+
+// Written with '/', which stands for the system's separator. A path already
+// clean comes back as it is; anything else is taken apart.
+void TestPaths::clean_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("clean");
+    QTest::newRow("clean") << "games/duke3d" << "games/duke3d";
+    QTest::newRow("names beginning with dots") << "games/.duke/..x/..." << "games/.duke/..x/...";
+    QTest::newRow("separator at the end") << "games/duke3d/" << "games/duke3d";
+    QTest::newRow("separators doubled") << "games//duke3d" << "games/duke3d";
+    QTest::newRow("a dot") << "games/./duke3d" << "games/duke3d";
+    QTest::newRow("a dot first") << "./games" << "games";
+    QTest::newRow("a dot alone") << "." << ".";
+    QTest::newRow("dots only") << "./." << ".";
+    QTest::newRow("up") << "games/x/../duke3d" << "games/duke3d";
+    QTest::newRow("up at the end") << "games/duke3d/.." << "games";
+    QTest::newRow("up from a relative start") << "../maps" << "../maps";
+    QTest::newRow("empty") << "" << "";
+#ifndef _WIN32
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("absolute, clean") << "/usr/share/games" << "/usr/share/games";
+    QTest::newRow("absolute, separators doubled") << "//usr//share/" << "/usr/share";
+    QTest::newRow("no climbing above the root") << "/../usr" << "/usr";
+#endif
+}
+
+void TestPaths::clean()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, clean);
+    const QChar sep = platform::separator();
+    QCOMPARE(platform::cleanDirPath(path.replace(u'/', sep)), clean.replace(u'/', sep));
+}
+
+// A name's bytes and the name shown: valid UTF-8 decoded, every other byte
+// kept as a lone surrogate, and back to the same bytes.
+void TestPaths::nameBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ASCII") << QByteArray("E1L1.MAP") << QStringLiteral("E1L1.MAP");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("two-byte UTF-8") << QByteArray("J\xc3\xb6rg") << QStringLiteral("J\u00f6rg");
+    QTest::newRow("three-byte UTF-8") << QByteArray("\xe2\x84\xaa") << QStringLiteral("\u212a");
+    QTest::newRow("beyond the BMP")
+        << QByteArray("\xf0\x90\x90\x80") << QString::fromUcs4(U"\U00010400");
+    QTest::newRow("a Latin-1 byte")
+        << QByteArray("J\xf6rg") << QStringLiteral("J") + QChar(0xDCF6) + QStringLiteral("rg");
+    QTest::newRow("a raw byte at the end")
+        << QByteArray("maps\xff") << QStringLiteral("maps") + QChar(0xDCFF);
+    QTest::newRow("UTF-8 cut short") << QByteArray("a\xc3") << QStringLiteral("a") + QChar(0xDCC3);
+}
+
+void TestPaths::nameBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QCOMPARE(decodeName(bytes), name);
+    QCOMPARE(platform::encodeName(name), bytes);
 }
 
 QTEST_MAIN(TestPaths)

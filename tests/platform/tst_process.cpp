@@ -57,6 +57,8 @@ class TestProcess : public QObject {
 private Q_SLOTS:
     void lookup_data();
     void lookup();
+    void firstOnPath_data();
+    void firstOnPath();
     void failedStart_data();
     void failedStart();
     void argumentsArriveWhole_data();
@@ -151,6 +153,67 @@ void TestProcess::lookup()
 
     const platform::ProgramLookup found =
         platform::findProgram(QStringLiteral("duke3d.exe"), game.path(QStringLiteral("wd")));
+    if (expected.isEmpty()) {
+        QVERIFY(found.error);
+        QCOMPARE(found.error->code, error);
+        QVERIFY(found.path.isEmpty());
+    } else {
+        QVERIFY2(!found.error, qPrintable(found.error ? found.error->message : QString()));
+        QCOMPARE(found.path, game.path(expected));
+    }
+}
+
+// Files as for lookup, in a or b: PATH names a, then b, then a again.
+void TestProcess::firstOnPath_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("expected"); // "<where>/<name>" or empty
+    QTest::addColumn<int>("error");
+    QTest::newRow("the first name, wherever PATH has it")
+        << QStringList{QStringLiteral("a/raze"), QStringLiteral("b/eduke32")}
+        << QStringLiteral("b/eduke32") << 0;
+    QTest::newRow("PATH's first directory for the name")
+        << QStringList{QStringLiteral("b/eduke32"), QStringLiteral("a/eduke32")}
+        << QStringLiteral("a/eduke32") << 0;
+    QTest::newRow("a later name when the first may not run")
+        << QStringList{QStringLiteral("a/eduke32:plain"), QStringLiteral("b/raze")}
+        << QStringLiteral("b/raze") << 0;
+    QTest::newRow("none: a DOS program says most")
+        << QStringList{QStringLiteral("a/eduke32:plain"), QStringLiteral("b/raze:dos")} << QString()
+        << err::NotAProgram;
+    QTest::newRow("none: a file that may not run")
+        << QStringList{QStringLiteral("b/raze:plain")} << QString() << err::NotExecutable;
+    QTest::newRow("none at all") << QStringList{QStringLiteral("a/EDUKE32")} << QString()
+                                 << err::ProgramNotFound;
+}
+
+void TestProcess::firstOnPath()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, expected);
+    QFETCH(int, error);
+
+    TestGame game;
+    game.mkdir(QStringLiteral("a"));
+    game.mkdir(QStringLiteral("b"));
+    for (const QString& entry : std::as_const(files)) {
+        const QString name = entry.section(QLatin1Char(':'), 0, 0);
+        const QString kind = entry.section(QLatin1Char(':'), 1);
+        if (kind == QStringLiteral("dos")) {
+            game.write(name, QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8));
+            QFile(game.path(name)).setPermissions(fake::Executable);
+        } else
+            fake::writeProgram(game.path(name), game.path(QStringLiteral("rec")),
+                               kind == QStringLiteral("plain")
+                                   ? QFile::ReadOwner | QFile::WriteOwner
+                                   : fake::Executable);
+    }
+    fake::PathGuard path(game.path(QStringLiteral("a")) + QStringLiteral("::relative:") +
+                         game.path(QStringLiteral("b")) + QLatin1Char(':') +
+                         game.path(QStringLiteral("a/")));
+
+    const platform::ProgramLookup found =
+        platform::findFirstOnPath({QStringLiteral("eduke32"), QStringLiteral("raze")});
     if (expected.isEmpty()) {
         QVERIFY(found.error);
         QCOMPARE(found.error->code, error);

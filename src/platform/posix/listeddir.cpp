@@ -31,6 +31,14 @@ bool isUnchanged(const ListedDirectory& dir)
            sameFile(now, held->st);
 }
 
+std::optional<DirectoryId> idOf(const ListedDirectory& dir)
+{
+    const ListedDirectory::Held* held = dir.held();
+    if (!held)
+        return std::nullopt;
+    return DirectoryId{quint64(held->st.st_dev), quint64(held->st.st_ino)};
+}
+
 bool holdsNameNoCase(const ListedDirectory& dir, const QString& name)
 {
     const ListedDirectory::Held* held = dir.held();

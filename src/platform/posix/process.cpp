@@ -119,7 +119,10 @@ struct Misses {
 // The directories of PATH, or the system's default list when PATH is unset.
 // Empty and relative entries are left out: they would name the directory we
 // happen to be in, which the working-directory step has already covered.
-QStringList searchPath()
+// Each comes as the system's bytes in list form with a separator after it,
+// ready for a name, and only once: a directory named again finds nothing the
+// first time did not.
+std::vector<QByteArray> searchPath()
 {
     QByteArray path = qgetenv("PATH");
     if (!qEnvironmentVariableIsSet("PATH")) {
@@ -130,13 +133,34 @@ QStringList searchPath()
             path.chop(1); // the NUL
         }
     }
-    QStringList dirs;
+    std::vector<QByteArray> dirs;
     for (const QByteArray& dir : path.split(':')) {
         const QString decoded = decodeName(dir);
-        if (isAbsolutePath(decoded))
-            dirs.append(decoded);
+        if (!isAbsolutePath(decoded))
+            continue;
+        QByteArray prefix = encodeName(cleanDirPath(decoded));
+        if (!prefix.endsWith('/'))
+            prefix.append('/');
+        if (std::find(dirs.begin(), dirs.end(), prefix) == dirs.end())
+            dirs.push_back(std::move(prefix));
     }
     return dirs;
+}
+
+// The first directory of `dirs` (searchPath()) that holds the program
+// `name`, its full path; nothing when none does, the misses noted.
+std::optional<QString> onSearchPath(const std::vector<QByteArray>& dirs, const QString& name,
+                                    Misses& misses)
+{
+    const QByteArray bytes = encodeName(name);
+    QByteArray path;
+    for (const QByteArray& dir : dirs) {
+        path.truncate(0);
+        path.append(dir).append(bytes);
+        if (misses.take(inspect(path)))
+            return decodeName(path);
+    }
+    return std::nullopt;
 }
 
 // Where the parts of a failed start went wrong, as the child reports it.
@@ -326,16 +350,26 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
     if (search == Search::WorkingDirOnly)
         return missing;
 
-    for (const QString& dir : searchPath()) {
-        const QString path = joinPath(cleanDirPath(dir), name);
-        if (misses.take(inspect(encodeName(path)))) {
-            ProgramLookup found{path, std::nullopt};
-            found.passedOver = passed;
-            return found;
-        }
+    if (std::optional<QString> path = onSearchPath(searchPath(), name, misses)) {
+        ProgramLookup found{std::move(*path), std::nullopt};
+        found.passedOver = passed;
+        return found;
     }
     missing.error = misses.error();
     return missing;
+}
+
+ProgramLookup findFirstOnPath(const QStringList& names)
+{
+    const std::vector<QByteArray> dirs = searchPath();
+    Misses misses;
+    for (const QString& name : names) {
+        if (!isBareName(name))
+            continue;
+        if (std::optional<QString> path = onSearchPath(dirs, name, misses))
+            return {std::move(*path), std::nullopt};
+    }
+    return {{}, misses.error()};
 }
 
 ProgramLookup findProgramAmong(const QString& dir, const QStringList& spellings)

@@ -76,4 +76,27 @@ bool openRecordFile(const QString& path, QFile& file, qint64& size)
     return true;
 }
 
+std::optional<QByteArray> readRecordFile(const QString& path, qint64 limit)
+{
+    struct stat st {};
+    const UnixFd fd = openForReading(encodeName(path).constData(), st);
+    if (!fd.valid() || !S_ISREG(st.st_mode) || st.st_size > limit)
+        return std::nullopt;
+    // One byte beyond the size it had, to see it grow past the limit since.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = readSome(fd.get(), bytes.data() + got, std::size_t(bytes.size() - got));
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += qsizetype(n);
+    }
+    if (got > limit)
+        return std::nullopt;
+    bytes.truncate(got);
+    return bytes;
+}
+
 } // namespace platform

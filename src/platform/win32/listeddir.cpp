@@ -56,6 +56,14 @@ bool isUnchanged(const ListedDirectory& dir)
     return win::openHeld(dir).valid();
 }
 
+std::optional<DirectoryId> idOf(const ListedDirectory& dir)
+{
+    const ListedDirectory::Held* held = dir.held();
+    if (!held)
+        return std::nullopt;
+    return DirectoryId{quint64(held->id.volume), quint64(held->id.index)};
+}
+
 bool holdsNameNoCase(const ListedDirectory& dir, const QString& name)
 {
     // The look-up ignores letter case; a link or junction that leads nowhere

@@ -49,6 +49,8 @@ Candidate inspectHeld(const HeldFile& held)
     return isDosProgram(file) ? Candidate::Foreign : Candidate::Executable;
 }
 
+// The directories of PATH in list form, each once: a directory named again
+// finds nothing the first time did not.
 QStringList searchPath()
 {
     QStringList dirs;
@@ -57,10 +59,39 @@ QStringList searchPath()
         if (clean.size() >= 2 && clean.startsWith(QLatin1Char('"')) &&
             clean.endsWith(QLatin1Char('"')))
             clean = clean.mid(1, clean.size() - 2);
-        if (isAbsolutePath(clean))
+        if (!isAbsolutePath(clean))
+            continue;
+        clean = cleanDirPath(clean);
+        if (!dirs.contains(clean))
             dirs.append(clean);
     }
     return dirs;
+}
+
+// Why no program was found, as findProgram tells it.
+RunTimeError missError(bool foreign)
+{
+    return makeError(foreign ? err::NotAProgram : err::ProgramNotFound);
+}
+
+// The first directory of `dirs` (searchPath()) that holds the program
+// `name`, its full path; nothing when none does. `foreign` is set when one
+// was a DOS program or no program at all.
+std::optional<QString> onSearchPath(const QStringList& dirs, const QString& name, bool& foreign)
+{
+    for (const QString& dir : dirs) {
+        const QString path = joinPath(dir, name);
+        switch (inspect(path)) {
+        case Candidate::Executable:
+            return path;
+        case Candidate::Foreign:
+            foreign = true;
+            break;
+        case Candidate::None:
+            break;
+        }
+    }
+    return std::nullopt;
 }
 
 RunTimeError startError(DWORD error)
@@ -167,18 +198,6 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
     if (!isBareName(name))
         return {{}, makeError(err::ProgramNotFound)};
     bool foreign = false;
-    const auto take = [&foreign](const QString& path) {
-        switch (inspect(path)) {
-        case Candidate::Executable:
-            return true;
-        case Candidate::Foreign:
-            foreign = true;
-            break;
-        case Candidate::None:
-            break;
-        }
-        return false;
-    };
     // The working directory, any spelling: only a trusted file, the entry
     // itself, held from here to the start; anything else counts as not there.
     std::optional<PassedOver> passed;
@@ -189,19 +208,29 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
     ProgramLookup missing{{}, std::nullopt};
     missing.passedOver = passed;
     if (search == Search::WorkingDirOnly) {
-        missing.error = makeError(foreign ? err::NotAProgram : err::ProgramNotFound);
+        missing.error = missError(foreign);
         return missing;
     }
-    for (const QString& dir : searchPath()) {
-        const QString path = joinPath(cleanDirPath(dir), name);
-        if (take(path)) {
-            ProgramLookup found{path, std::nullopt};
-            found.passedOver = passed;
-            return found;
-        }
+    if (std::optional<QString> path = onSearchPath(searchPath(), name, foreign)) {
+        ProgramLookup found{std::move(*path), std::nullopt};
+        found.passedOver = passed;
+        return found;
     }
-    missing.error = makeError(foreign ? err::NotAProgram : err::ProgramNotFound);
+    missing.error = missError(foreign);
     return missing;
+}
+
+ProgramLookup findFirstOnPath(const QStringList& names)
+{
+    const QStringList dirs = searchPath();
+    bool foreign = false;
+    for (const QString& name : names) {
+        if (!isBareName(name))
+            continue;
+        if (std::optional<QString> path = onSearchPath(dirs, name, foreign))
+            return {std::move(*path), std::nullopt};
+    }
+    return {{}, missError(foreign)};
 }
 
 ProgramLookup findProgramAmong(const QString& dir, const QStringList& spellings)
@@ -212,7 +241,7 @@ ProgramLookup findProgramAmong(const QString& dir, const QStringList& spellings)
         if (auto found = programAmong(dir, spellings, foreign, passed))
             return std::move(*found);
     }
-    ProgramLookup missing{{}, makeError(foreign ? err::NotAProgram : err::ProgramNotFound)};
+    ProgramLookup missing{{}, missError(foreign)};
     missing.passedOver = passed;
     return missing;
 }

@@ -63,4 +63,17 @@ bool openRecordFile(const QString& path, QFile& file, qint64& size)
     return openRegularFile(path, file, size);
 }
 
+std::optional<QByteArray> readRecordFile(const QString& path, qint64 limit)
+{
+    QFile file;
+    qint64 size = 0;
+    if (!openRecordFile(path, file, size) || size > limit)
+        return std::nullopt;
+    // One byte beyond the size it had, to see it grow past the limit since.
+    const QByteArray bytes = file.read(size + 1);
+    if (bytes.size() > limit || file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
 } // namespace platform
