@@ -295,25 +295,6 @@ bool isDosBoxFolderName(QByteArrayView entry)
     return sameNoCase(entry, withGameDosBoxFolder());
 }
 
-// The entries of `listing` that spell `name` in some letter case, in
-// entriesNoCase()'s order: the exact spelling first, then the others sorted.
-QStringList spellingsOf(const platform::NameList& listing, const QString& name)
-{
-    QStringList others;
-    bool exact = false;
-    for (qsizetype i = 0; i < listing.size(); ++i) {
-        const QString entry = listing.at(i);
-        if (entry == name)
-            exact = true;
-        else if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            others.append(entry);
-    }
-    std::sort(others.begin(), others.end());
-    if (exact)
-        others.prepend(name);
-    return others;
-}
-
 } // namespace
 
 platform::EntryFilter StartableCheck::entriesAsked()
@@ -344,16 +325,16 @@ bool StartableCheck::canStart(const QString& gameDir, const platform::NameList& 
     // Each program the listing found is checked by the trust rule as
     // availableEngines checks it.
     for (const QString& name : folderProgramNames()) {
-        const QStringList spellings = spellingsOf(files, name);
+        const QStringList spellings = platform::spellingsIn(files, name);
         if (!spellings.isEmpty() && !platform::findProgramAmong(gameDir, spellings).error)
             return true;
     }
-    const QStringList dosProgram = spellingsOf(files, ownProgramName(false));
+    const QStringList dosProgram = platform::spellingsIn(files, ownProgramName(false));
     if (dosProgram.isEmpty() || platform::findDosProgramAmong(gameDir, dosProgram).error)
         return false;
     if (dosBoxInstalled())
         return true;
-    const QStringList withGame = spellingsOf(folders, withGameDosBoxFolder());
+    const QStringList withGame = platform::spellingsIn(folders, withGameDosBoxFolder());
     return !withGame.isEmpty() &&
            !platform::findProgram(platform::programFileName(DosBoxName),
                                   platform::joinPath(gameDir, withGame.front()),

@@ -176,6 +176,30 @@ void NameList::squeeze()
     m_tags.shrink_to_fit();
 }
 
+void NoCaseSpellings::offer(const QString& entry)
+{
+    if (entry == m_name)
+        m_exact = true;
+    else if (entry.compare(m_name, Qt::CaseInsensitive) == 0)
+        m_others.append(entry);
+}
+
+QStringList NoCaseSpellings::take()
+{
+    std::sort(m_others.begin(), m_others.end());
+    if (m_exact)
+        m_others.prepend(m_name);
+    return std::move(m_others);
+}
+
+QStringList spellingsIn(const NameList& listing, const QString& name)
+{
+    NoCaseSpellings spellings(name);
+    for (qsizetype i = 0; i < listing.size(); ++i)
+        spellings.offer(listing.at(i));
+    return spellings.take();
+}
+
 NoCaseLookup::NoCaseLookup(QString name)
     : m_name(std::move(name)), m_bytes(encodeName(m_name)), m_ascii(isAscii(m_bytes))
 {}

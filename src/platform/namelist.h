@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -50,6 +51,26 @@ private:
     std::vector<quint32> m_starts;
     std::vector<quint32> m_tags; // empty, or one per name
 };
+
+// The spellings of one name in any letter case among the entries offered,
+// in the order entriesNoCase() gives them: the name itself first when it is
+// there, then the others in code-unit order.
+class NoCaseSpellings {
+public:
+    explicit NoCaseSpellings(const QString& name) : m_name(name) {}
+    void offer(const QString& entry);
+    // Counts the name itself as there (a listing that could not be read).
+    void markExact() { m_exact = true; }
+    bool hasExact() const { return m_exact; }
+    QStringList take();
+
+private:
+    QString m_name;
+    QStringList m_others;
+    bool m_exact = false;
+};
+// The same over a whole listing.
+QStringList spellingsIn(const NameList& listing, const QString& name);
 
 // One name looked for without regard to letter case while a directory is
 // listed, so that finding a game file (a DOS directory holds DUKE3D.CFG)

@@ -126,16 +126,14 @@ void TestProcess::lookup_data()
                              << err::ProgramNotFound;
 }
 
-void TestProcess::lookup()
-{
-    QFETCH(QStringList, files);
-    QFETCH(QString, expected);
-    QFETCH(int, error);
+namespace {
 
-    TestGame game;
-    game.mkdir(QStringLiteral("wd"));
-    game.mkdir(QStringLiteral("bin"));
-    for (const QString& entry : std::as_const(files)) {
+// Writes each "<path>:<kind>" of a lookup table: "dir" a folder, "dos" a DOS
+// program, "plain" a program without the right to run, anything else one
+// that may run.
+void writeEntries(const TestGame& game, const QStringList& files)
+{
+    for (const QString& entry : files) {
         const QString name = entry.section(QLatin1Char(':'), 0, 0);
         const QString kind = entry.section(QLatin1Char(':'), 1);
         if (kind == QStringLiteral("dir")) {
@@ -149,10 +147,12 @@ void TestProcess::lookup()
                                    ? QFile::ReadOwner | QFile::WriteOwner
                                    : fake::Executable);
     }
-    fake::PathGuard path(QStringLiteral("relative/bin::") + game.path(QStringLiteral("bin")));
+}
 
-    const platform::ProgramLookup found =
-        platform::findProgram(QStringLiteral("duke3d.exe"), game.path(QStringLiteral("wd")));
+// The program found is `expected` below the game's folder, or, for none, the error `error`.
+void checkFound(const TestGame& game, const platform::ProgramLookup& found, const QString& expected,
+                int error)
+{
     if (expected.isEmpty()) {
         QVERIFY(found.error);
         QCOMPARE(found.error->code, error);
@@ -161,6 +161,25 @@ void TestProcess::lookup()
         QVERIFY2(!found.error, qPrintable(found.error ? found.error->message : QString()));
         QCOMPARE(found.path, game.path(expected));
     }
+}
+
+} // namespace
+
+void TestProcess::lookup()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, expected);
+    QFETCH(int, error);
+
+    TestGame game;
+    game.mkdir(QStringLiteral("wd"));
+    game.mkdir(QStringLiteral("bin"));
+    writeEntries(game, files);
+    fake::PathGuard path(QStringLiteral("relative/bin::") + game.path(QStringLiteral("bin")));
+
+    const platform::ProgramLookup found =
+        platform::findProgram(QStringLiteral("duke3d.exe"), game.path(QStringLiteral("wd")));
+    checkFound(game, found, expected, error);
 }
 
 // Files as for lookup, in a or b: PATH names a, then b, then a again.
@@ -196,32 +215,14 @@ void TestProcess::firstOnPath()
     TestGame game;
     game.mkdir(QStringLiteral("a"));
     game.mkdir(QStringLiteral("b"));
-    for (const QString& entry : std::as_const(files)) {
-        const QString name = entry.section(QLatin1Char(':'), 0, 0);
-        const QString kind = entry.section(QLatin1Char(':'), 1);
-        if (kind == QStringLiteral("dos")) {
-            game.write(name, QByteArray("MZ\x90\x00\x03\x00\x00\x00", 8));
-            QFile(game.path(name)).setPermissions(fake::Executable);
-        } else
-            fake::writeProgram(game.path(name), game.path(QStringLiteral("rec")),
-                               kind == QStringLiteral("plain")
-                                   ? QFile::ReadOwner | QFile::WriteOwner
-                                   : fake::Executable);
-    }
+    writeEntries(game, files);
     fake::PathGuard path(game.path(QStringLiteral("a")) + QStringLiteral("::relative:") +
                          game.path(QStringLiteral("b")) + QLatin1Char(':') +
                          game.path(QStringLiteral("a/")));
 
     const platform::ProgramLookup found =
         platform::findFirstOnPath({QStringLiteral("eduke32"), QStringLiteral("raze")});
-    if (expected.isEmpty()) {
-        QVERIFY(found.error);
-        QCOMPARE(found.error->code, error);
-        QVERIFY(found.path.isEmpty());
-    } else {
-        QVERIFY2(!found.error, qPrintable(found.error ? found.error->message : QString()));
-        QCOMPARE(found.path, game.path(expected));
-    }
+    checkFound(game, found, expected, error);
 }
 
 void TestProcess::failedStart_data()

@@ -69,19 +69,10 @@ QString orCurrent(const QString& dir)
 
 QStringList namesNoCase(DirHandle& dir, const QString& name)
 {
-    QStringList others;
-    bool exact = false;
-    while (const dirent* e = dir.next()) {
-        const QString entry = decodeName(QByteArray(e->d_name));
-        if (entry == name)
-            exact = true;
-        else if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            others.append(entry);
-    }
-    std::sort(others.begin(), others.end());
-    if (exact)
-        others.prepend(name);
-    return others;
+    NoCaseSpellings spellings(name);
+    while (const dirent* e = dir.next())
+        spellings.offer(decodeName(QByteArray(e->d_name)));
+    return spellings.take();
 }
 
 QStringList entriesNoCase(const QString& dir, const QString& name)

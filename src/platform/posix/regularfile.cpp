@@ -9,12 +9,21 @@
 
 namespace platform {
 
-std::optional<FileStamp> regularFileStamp(const QString& path)
+namespace {
+
+std::optional<FileStamp> stampOf(const char* path)
 {
     struct stat st {};
-    if (::stat(encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return FileStamp{st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::optional<FileStamp> regularFileStamp(const QString& path)
+{
+    return stampOf(encodeName(path).constData());
 }
 
 FolderStamps::FolderStamps(const QString& dir) : m_dir(dir), m_path(encodeName(dir))
@@ -28,10 +37,7 @@ std::optional<FileStamp> FolderStamps::of(QByteArrayView name)
 {
     m_path.truncate(m_prefix);
     m_path.append(name);
-    struct stat st {};
-    if (::stat(m_path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return std::nullopt;
-    return FileStamp{st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return stampOf(m_path.constData());
 }
 
 bool openRegularFile(const QString& path, QFile& file, qint64& size)

@@ -112,21 +112,14 @@ QStringList entriesNoCase(const QString& dir, const QString& name)
 {
     if (!isBareName(name))
         return {};
-    QStringList others;
-    bool exact = false;
+    NoCaseSpellings spellings(name);
     const bool listed = forEachEntry(orCurrent(dir), [&](const WIN32_FIND_DATAW& e) {
-        const QString entry = win::fromWide(e.cFileName);
-        if (entry == name)
-            exact = true;
-        else if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            others.append(entry);
+        spellings.offer(win::fromWide(e.cFileName));
     });
-    if (!listed && !exact)
-        exact = win::attributesOf(wide(joinPath(orCurrent(dir), name))) != INVALID_FILE_ATTRIBUTES;
-    std::sort(others.begin(), others.end());
-    if (exact)
-        others.prepend(name);
-    return others;
+    if (!listed && !spellings.hasExact() &&
+        win::attributesOf(wide(joinPath(orCurrent(dir), name))) != INVALID_FILE_ATTRIBUTES)
+        spellings.markExact();
+    return spellings.take();
 }
 
 QString findEntryNoCase(const QString& dir, const QString& name, EntryKind kind)
