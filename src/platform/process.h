@@ -28,10 +28,16 @@ enum class Distrust {
     FolderWritable, // others may put files into its folder, or swap them
     EveryoneWrites, // everyone may change the file and its folder: a drive
                     // that gives every file to everyone (FAT, NTFS with umask=000)
+    // A folder on the way from the root down to the file's folder (or a link
+    // there) that another user owns, or may exchange an entry of: the whole
+    // game folder could be traded for another between the check and the start.
+    PathOwner,
+    PathWritable,
 };
 struct PassedOver {
     QString path; // the file passed over
     Distrust why;
+    QString folder = {}; // PathOwner, PathWritable: the folder (or link) on the way
 };
 // Why, and the remedy, in German: "<path> wurde übergangen: ...".
 QString passedOverText(const PassedOver& passed);
@@ -50,7 +56,8 @@ struct ProgramLookup {
     // change of it, which the window warns of. The start then runs the held
     // file through its descriptor.
     std::optional<Distrust> exposed = std::nullopt;
-    bool script = false; // the file starts with "#!"
+    QString exposedFolder = {}; // for PathOwner, PathWritable: the folder on the way
+    bool script = false;        // the file starts with "#!"
 };
 
 // Looks `name` up: first in `workingDir`, where the name matches without regard

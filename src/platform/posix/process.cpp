@@ -27,16 +27,6 @@ using posix::Folder;
 using posix::openFolder;
 using posix::openTrustedAt;
 
-bool startsWithMZ(const QByteArray& path)
-{
-    const Fd fd = openFile(path.constData(), O_RDONLY);
-    if (fd.get() < 0)
-        return false; // an execute-only file: let exec judge it
-    char head[2] = {};
-    const ssize_t got = readSome(fd.get(), head, sizeof head);
-    return got == 2 && head[0] == 'M' && head[1] == 'Z';
-}
-
 // What a file found under the program's name is good for.
 enum class Candidate {
     None,        // nothing, or no regular file
@@ -44,16 +34,6 @@ enum class Candidate {
     Foreign,     // executable, but a DOS or Windows program ("MZ")
     Executable,
 };
-
-Candidate inspect(const QByteArray& path)
-{
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Candidate::None;
-    if (::access(path.constData(), X_OK) != 0)
-        return Candidate::RegularFile;
-    return startsWithMZ(path) ? Candidate::Foreign : Candidate::Executable;
-}
 
 // The entry `name` of the folder as a program (see openTrustedAt).
 Candidate inspectAt(const Folder& folder, const QByteArray& name,
@@ -147,21 +127,76 @@ std::vector<QByteArray> searchPath()
     return dirs;
 }
 
-// The first directory of `dirs` (searchPath()) that holds the program
-// `name`, its full path; nothing when none does, the misses noted.
-std::optional<QString> onSearchPath(const std::vector<QByteArray>& dirs, const QString& name,
-                                    Misses& misses)
+// The entry `name` of a folder on PATH as a program. A link there is usual
+// (an installed program's name, an alternative): it is followed once, and the
+// file it leads to counts by the rule in its own folder, from where it then
+// runs; the link counts by the rule for its folder, as nobody else may
+// replace it there. `path` is where the program runs from.
+Candidate inspectOnPath(const Folder& folder, const QByteArray& name,
+                        std::shared_ptr<const HeldFile>& held, QString& path,
+                        std::optional<PassedOver>& passed)
 {
-    const QByteArray bytes = encodeName(name);
-    QByteArray path;
-    for (const QByteArray& dir : dirs) {
-        path.truncate(0);
-        path.append(dir).append(bytes);
-        if (misses.take(inspect(path)))
-            return decodeName(path);
+    struct stat entry {};
+    if (::fstatat(folder.fd.get(), name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return Candidate::None;
+    if (!S_ISLNK(entry.st_mode)) {
+        path = joinPath(folder.path, decodeName(name));
+        return inspectAt(folder, name, held, passed);
     }
-    return std::nullopt;
+    if (const std::optional<PassedOver> why = posix::folderPassedOver(folder, name)) {
+        if (!passed)
+            passed = why;
+        return Candidate::None;
+    }
+    const UnixFd target = openFileAt(folder.fd.get(), name.constData(), O_PATH);
+    struct stat st {};
+    if (!target.valid() || ::fstat(target.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Candidate::None;
+    const std::optional<QString> real = posix::pathOf(target);
+    if (!real)
+        return Candidate::None;
+    const PathParts parts = splitPath(*real);
+    const Folder realFolder = openFolder(parts.dir);
+    if (!realFolder.valid() || !isBareName(parts.name))
+        return Candidate::None;
+    path = *real;
+    return inspectAt(realFolder, encodeName(parts.name), held, passed);
 }
+
+// PATH's folders, each opened (and its way judged) when first looked into,
+// and then once only for all the names looked for.
+class SearchFolders {
+public:
+    explicit SearchFolders(std::vector<QByteArray> dirs)
+        : m_dirs(std::move(dirs)), m_folders(m_dirs.size())
+    {}
+    // The first folder that holds the program `name`, found as findProgram
+    // says; the misses and what was passed over are noted.
+    std::optional<ProgramLookup> find(const QString& name, Misses& misses,
+                                      std::optional<PassedOver>& passed)
+    {
+        const QByteArray bytes = encodeName(name);
+        for (size_t i = 0; i < m_dirs.size(); ++i) {
+            if (!m_folders[i])
+                m_folders[i] = openFolder(decodeName(m_dirs[i]));
+            const Folder& folder = *m_folders[i];
+            if (!folder.valid())
+                continue;
+            std::shared_ptr<const HeldFile> held;
+            QString path;
+            if (misses.take(inspectOnPath(folder, bytes, held, path, passed))) {
+                ProgramLookup found{std::move(path), std::nullopt, std::move(held)};
+                found.script = found.held->script;
+                return found;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::vector<QByteArray> m_dirs;
+    std::vector<std::optional<Folder>> m_folders;
+};
 
 // Where the parts of a failed start went wrong, as the child reports it.
 enum Stage : int { StageFork = 1, StageChdir, StageExec };
@@ -350,26 +385,32 @@ ProgramLookup findProgram(const QString& name, const QString& workingDir, Search
     if (search == Search::WorkingDirOnly)
         return missing;
 
-    if (std::optional<QString> path = onSearchPath(searchPath(), name, misses)) {
-        ProgramLookup found{std::move(*path), std::nullopt};
-        found.passedOver = passed;
-        return found;
+    if (std::optional<ProgramLookup> found =
+            SearchFolders(searchPath()).find(name, misses, passed)) {
+        found->passedOver = passed;
+        return std::move(*found);
     }
     missing.error = misses.error();
+    missing.passedOver = passed;
     return missing;
 }
 
 ProgramLookup findFirstOnPath(const QStringList& names)
 {
-    const std::vector<QByteArray> dirs = searchPath();
+    SearchFolders folders(searchPath());
     Misses misses;
+    std::optional<PassedOver> passed;
     for (const QString& name : names) {
         if (!isBareName(name))
             continue;
-        if (std::optional<QString> path = onSearchPath(dirs, name, misses))
-            return {std::move(*path), std::nullopt};
+        if (std::optional<ProgramLookup> found = folders.find(name, misses, passed)) {
+            found->passedOver = passed;
+            return std::move(*found);
+        }
     }
-    return {{}, misses.error()};
+    ProgramLookup missing{{}, misses.error()};
+    missing.passedOver = passed;
+    return missing;
 }
 
 ProgramLookup findProgramAmong(const QString& dir, const QStringList& spellings)

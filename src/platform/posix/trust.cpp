@@ -48,10 +48,39 @@ Folder openFolder(const QString& path)
 {
     Folder folder;
     folder.path = cleanDirPath(path);
-    folder.fd = openDirectory(encodeName(path).constData());
+    const QByteArray bytes = encodeName(folder.path);
+    folder.fd = openDirectory(bytes.constData());
     if (folder.fd.valid() && ::fstat(folder.fd.get(), &folder.st) != 0)
         folder.fd.reset();
+    if (folder.fd.valid())
+        folder.way = wayFault(bytes, folder.st);
     return folder;
+}
+
+std::optional<PassedOver> folderPassedOver(const Folder& folder, const QByteArray& name)
+{
+    const QString path = joinPath(folder.path, decodeName(name));
+    if (!ownedByUs(folder.st.st_uid))
+        return PassedOver{path, Distrust::FolderOwner};
+    if (folder.st.st_mode & OthersWrite)
+        return PassedOver{path, Distrust::FolderWritable};
+    if (folder.way)
+        return PassedOver{path, folder.way->why, folder.way->folder};
+    return std::nullopt;
+}
+
+std::optional<QString> pathOf(const UnixFd& fd)
+{
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd.get());
+    QByteArray real(4096, '\0');
+    const ssize_t length = ::readlink(link.constData(), real.data(), size_t(real.size()));
+    if (length <= 0 || length >= real.size() || real.at(0) != '/')
+        return std::nullopt;
+    real.truncate(length);
+    // A file removed since: the system marks its old name.
+    if (real.endsWith(" (deleted)"))
+        return std::nullopt;
+    return decodeName(real);
 }
 
 UnixFd openTrustedAt(const Folder& folder, const QByteArray& name, int flags,
@@ -73,7 +102,15 @@ UnixFd openTrustedAt(const Folder& folder, const QByteArray& name, int flags,
     }
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return UnixFd();
-    if (const std::optional<Distrust> why = distrust(st, folder.st))
+    std::optional<Distrust> why = distrust(st, folder.st);
+    // The way to the folder next: all of it could be traded for another.
+    if (folder.way && why != Distrust::EveryoneWrites) {
+        if (!passed)
+            passed = PassedOver{joinPath(folder.path, decodeName(name)), folder.way->why,
+                                folder.way->folder};
+        return UnixFd();
+    }
+    if (why)
         return passOver(*why);
     return fd;
 }
@@ -184,20 +221,21 @@ ProgramLookup holdChosenProgram(const QString& path)
     // is in, or the folder the file itself is in (where a link leads).
     if (st.st_mode & OthersWrite)
         found.exposed = Distrust::FileWritable;
-    const QString procPath = QStringLiteral("/proc/self/fd/%1").arg(fd.get());
-    char real[4096];
-    const ssize_t length = ::readlink(encodeName(procPath).constData(), real, sizeof real - 1);
     QStringList folders{parentPath(path)};
-    if (length > 0)
-        folders.append(parentPath(decodeName(QByteArray(real, qsizetype(length)))));
+    if (const std::optional<QString> real = posix::pathOf(fd))
+        folders.append(parentPath(*real));
     for (const QString& dir : folders) {
-        struct stat folder {};
         if (found.exposed)
             break;
-        if (::stat(encodeName(dir).constData(), &folder) != 0 || !ownedByUs(folder.st_uid))
+        const Folder folder = openFolder(dir);
+        if (!folder.valid() || !ownedByUs(folder.st.st_uid)) {
             found.exposed = Distrust::FolderOwner;
-        else if (folder.st_mode & OthersWrite)
+        } else if (folder.st.st_mode & OthersWrite) {
             found.exposed = Distrust::FolderWritable;
+        } else if (folder.way) {
+            found.exposed = folder.way->why;
+            found.exposedFolder = folder.way->folder;
+        }
     }
     auto held = std::make_shared<HeldFile>();
     held->fd = std::move(fd);
@@ -241,6 +279,20 @@ QString passedOverText(const PassedOver& passed)
                   .arg(folder);
         remedy = QStringLiteral("chmod go-w \"%1\"").arg(folder);
         break;
+    case Distrust::PathOwner:
+        why = QStringLiteral("\"%1\" auf dem Weg dorthin gehört einem anderen Benutzer, der "
+                             "damit den ganzen Ordner gegen einen eigenen austauschen könnte")
+                  .arg(passed.folder);
+        remedy = QStringLiteral("das Spiel in einen eigenen Ordner legen");
+        break;
+    case Distrust::PathWritable:
+        why = QStringLiteral("andere Benutzer dürfen im Ordner \"%1\" auf dem Weg dorthin "
+                             "Ordner austauschen, auch den des Spiels")
+                  .arg(passed.folder);
+        remedy = QStringLiteral("chmod go-w \"%1\" oder, wenn andere dort eigene Ordner "
+                                "anlegen sollen, chmod +t \"%1\" (wie bei /tmp)")
+                     .arg(passed.folder);
+        break;
     case Distrust::EveryoneWrites:
         return QStringLiteral("\"%1\" wurde übergangen: jeder darf die Datei und ihren Ordner "
                               "ändern, wie auf einem Laufwerk, das jedem alle Dateien gibt "
@@ -259,11 +311,18 @@ QString exposedProgramText(const ProgramLookup& program)
 {
     if (!program.exposed)
         return {};
+    const bool way =
+        *program.exposed == Distrust::PathOwner || *program.exposed == Distrust::PathWritable;
     const QString who = *program.exposed == Distrust::FileWritable ? QStringLiteral("die Datei")
                                                                    : QStringLiteral("ihren Ordner");
-    QString text = QStringLiteral("Achtung: andere Benutzer dürfen %1 ändern (\"%2\"). Marvolt "
-                                  "startet genau die Datei, die es beim Start geprüft hat.")
-                       .arg(who, program.path);
+    QString text = way ? QStringLiteral("Achtung: andere Benutzer können \"%1\" auf dem Weg zu "
+                                        "\"%2\" austauschen. Marvolt startet genau die Datei, "
+                                        "die es beim Start geprüft hat.")
+                             .arg(program.exposedFolder, program.path)
+                       : QStringLiteral("Achtung: andere Benutzer dürfen %1 ändern (\"%2\"). "
+                                        "Marvolt startet genau die Datei, die es beim Start "
+                                        "geprüft hat.")
+                             .arg(who, program.path);
     if (program.script)
         text += QStringLiteral(" Das Programm ist ein Skript: es wird über seine geöffnete Datei "
                                "(/dev/fd/...) gestartet und sieht darum nicht seinen eigenen "

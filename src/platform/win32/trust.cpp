@@ -282,6 +282,9 @@ QString passedOverText(const PassedOver& passed)
                              "sich selbst und den Administratoren erlauben")
                   .arg(folder);
         break;
+    case Distrust::PathOwner:
+    case Distrust::PathWritable:
+        break; // not yet told apart
     case Distrust::EveryoneWrites:
         return QStringLiteral("\"%1\" wurde übergangen: das Laufwerk kennt keine "
                               "Zugriffsrechte (etwa FAT), jeder darf dort jede Datei ändern. "
