@@ -59,7 +59,9 @@ QString storeName(Store store)
 
 QString Installation::title() const
 {
-    const QString t = text::Title.arg(editionName(edition), storeName(store));
+    QString t = text::Title.arg(editionName(edition), storeName(store));
+    if (foreign)
+        t = text::FremderOrdner.arg(t);
     return shareware() ? text::KeineEigenenKarten.arg(t) : t;
 }
 
@@ -85,15 +87,17 @@ QList<Installation> examinePlaces(const QList<Place>& places)
         if (platform::readDirectory(dir, launch::StartableCheck::entriesAsked(), &folders, &files,
                                     &grpName))
             continue;
-        const auto grp = examineGrp(folder, grpName.found(), cache);
+        const auto grp = examineGrp(dir, grpName.found(), cache);
         if (!grp)
             continue;
         seen.push_back(*id);
-        found.append(
-            {folder, place.store, grp->edition, startable.canStart(folder, folders, files)});
+        found.append({folder, place.store, grp->edition,
+                      startable.canStart(folder, folders, files), grp->foreign});
     }
     cache.save();
     std::stable_sort(found.begin(), found.end(), [](const Installation& a, const Installation& b) {
+        if (a.foreign != b.foreign)
+            return b.foreign;
         if (a.shareware() != b.shareware())
             return b.shareware();
         if (a.startable != b.startable)

@@ -7,9 +7,10 @@
 #include <QString>
 
 // Finding the game where the stores put it (places.h), and which of the found
-// folders is best: a full version before shareware, then a folder that can
-// start a game before one that cannot, then the editions' order, then the
-// order found.
+// folders is best: the player's own before one that others may change (a GRP
+// there can be forged as any edition), then a full version before shareware,
+// then a folder that can start a game before one that cannot, then the
+// editions' order, then the order found.
 namespace install {
 
 struct Installation {
@@ -17,9 +18,13 @@ struct Installation {
     Store store = Store::Gog;
     const Edition* edition = nullptr; // null: an unknown DUKE3D.GRP
     bool startable = false;
+    // Another user may change its GRP or folder (GrpFacts::foreign): it is
+    // offered after the player's own ones and never picked for the player.
+    bool foreign = false;
 
     bool shareware() const { return edition && edition->shareware; }
-    // "Duke Nukem 3D: Atomic Edition (GOG)", with the shareware's note.
+    // "Duke Nukem 3D: Atomic Edition (GOG)", with the foreign folder's mark
+    // and the shareware's note.
     QString title() const;
 };
 

@@ -1,11 +1,12 @@
 #include "install/grpfile.h"
 
+#include "platform/listeddir.h"
+#include "platform/namelist.h"
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/regularfile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QSaveFile>
 
 #include <zlib.h>
@@ -77,10 +78,9 @@ void CrcCache::save()
         m_changed = false;
 }
 
-std::optional<std::uint32_t> fileCrc32(const QString& path, std::int64_t expectedBytes)
+std::optional<std::uint32_t> fileCrc32(QFile& file, std::int64_t expectedBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.seek(0))
         return std::nullopt;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     uLong crc = crc32(0, nullptr, 0);
@@ -101,27 +101,34 @@ std::optional<std::uint32_t> fileCrc32(const QString& path, std::int64_t expecte
     return std::uint32_t(crc);
 }
 
-std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache)
+namespace {
+
+// The spelling of DUKE3D.GRP in the held folder; empty for none.
+QString grpNameIn(const platform::ListedDirectory& dir)
 {
-    return examineGrp(
-        folder, platform::findEntryNoCase(folder, GrpFileName, platform::EntryKind::File), cache);
+    platform::NoCaseLookup grp(GrpFileName);
+    if (platform::readDirectory(dir, {}, nullptr, nullptr, &grp))
+        return {};
+    return grp.found();
 }
 
-std::optional<GrpFacts> examineGrp(const QString& folder, const QString& grpName, CrcCache& cache)
+// The GRP `grpName` of `dir`, its CRC looked for only for a size that
+// `worthCrc` accepts.
+std::optional<GrpFacts> examine(const platform::ListedDirectory& dir, const QString& grpName,
+                                CrcCache& cache, bool (*worthCrc)(std::int64_t))
 {
-    if (grpName.isEmpty())
-        return std::nullopt;
-    const QString grp = platform::joinPath(folder, grpName);
-    const std::optional<platform::FileStamp> stamp = platform::regularFileStamp(grp);
-    if (!stamp)
-        return std::nullopt; // gone since the look
-    GrpFacts facts{grp, stamp->size, nullptr};
-    if (!sizeIsKnown(facts.bytes))
+    QFile file;
+    platform::FileStamp stamp;
+    if (grpName.isEmpty() || !platform::openFileIn(dir, grpName, file, stamp))
+        return std::nullopt; // gone since the look, or no file
+    const QString grp = platform::joinPath(dir.path(), grpName);
+    GrpFacts facts{grp, stamp.size, nullptr, platform::othersMayChange(dir, grpName, file)};
+    if (!worthCrc(facts.bytes))
         return facts;
-    const std::int64_t mtime = stamp->modifiedNs / 1'000'000;
+    const std::int64_t mtime = stamp.modifiedNs / 1'000'000;
     std::optional<std::uint32_t> crc = cache.find(grp, facts.bytes, mtime);
     if (!crc) {
-        crc = fileCrc32(grp, facts.bytes);
+        crc = fileCrc32(file, facts.bytes);
         if (crc)
             cache.insert(grp, facts.bytes, mtime, *crc);
     }
@@ -130,16 +137,29 @@ std::optional<GrpFacts> examineGrp(const QString& folder, const QString& grpName
     return facts;
 }
 
+} // namespace
+
+std::optional<GrpFacts> examineFolder(const QString& folder, CrcCache& cache)
+{
+    platform::ListedDirectory dir;
+    if (platform::holdDirectory(folder, dir))
+        return std::nullopt;
+    return examineGrp(dir, grpNameIn(dir), cache);
+}
+
+std::optional<GrpFacts> examineGrp(const platform::ListedDirectory& dir, const QString& grpName,
+                                   CrcCache& cache)
+{
+    return examine(dir, grpName, cache, sizeIsKnown);
+}
+
 bool holdsShareware(const QString& folder)
 {
-    const QString name = platform::findEntryNoCase(folder, GrpFileName, platform::EntryKind::File);
-    if (name.isEmpty())
-        return false;
-    const auto stamp = platform::regularFileStamp(platform::joinPath(folder, name));
-    if (!stamp || !sizeIsShareware(stamp->size))
+    platform::ListedDirectory dir;
+    if (platform::holdDirectory(folder, dir))
         return false;
     CrcCache cache(CrcCache::defaultFile());
-    const std::optional<GrpFacts> facts = examineFolder(folder, cache);
+    const std::optional<GrpFacts> facts = examine(dir, grpNameIn(dir), cache, sizeIsShareware);
     cache.save();
     return facts && facts->edition && facts->edition->shareware;
 }

@@ -25,6 +25,8 @@ inline const QString Package = QStringLiteral("Paket");
 
 // %1 the edition, %2 the store: "Duke Nukem 3D: Atomic Edition (GOG)".
 inline const QString Title = QStringLiteral("%1 (%2)");
+// After the title of an installation in a folder that others may change.
+inline const QString FremderOrdner = QStringLiteral("%1 (fremder Ordner)");
 // After a shareware edition's title.
 inline const QString KeineEigenenKarten =
     QStringLiteral("%1 – Shareware: spielt keine eigenen Karten");

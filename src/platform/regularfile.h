@@ -11,6 +11,8 @@
 // directory, device or pipe).
 namespace platform {
 
+class ListedDirectory;
+
 // A regular file's size and modification time (links followed).
 struct FileStamp {
     qint64 size = 0;
@@ -46,5 +48,24 @@ private:
 // Such a record read whole; nothing when it cannot be opened so, is bigger
 // than `limit` bytes, grows past that while it is read, or a read fails.
 [[nodiscard]] std::optional<QByteArray> readRecordFile(const QString& path, qint64 limit);
+
+// The regular file `name` (a bare name) of the held directory `dir`, opened
+// once for reading into `file`, which then owns the handle; `stamp` is what
+// that handle showed. Everything about the file is then read through this
+// handle, never by its path again. A link there is followed, as the stores'
+// folders may hold them; a pipe or device under the name (or where a link
+// leads) is no file, at once: the open does not wait for a writer. False,
+// with `file` closed, for anything else.
+[[nodiscard]] bool openFileIn(const ListedDirectory& dir, const QString& name, QFile& file,
+                              FileStamp& stamp);
+
+// Whether a user other than the player and the administrator may change
+// what `file` holds, the file that openFileIn() opened as `name` of `dir`, by
+// the rule for a folder that others may share (platform/process.h): its
+// owner and who may write it, and the same for the folder it was found in
+// and, when a link led elsewhere, for the folder it lies in. Judged from the
+// open handles; true when that cannot be told.
+[[nodiscard]] bool othersMayChange(const ListedDirectory& dir, const QString& name,
+                                   const QFile& file);
 
 } // namespace platform

@@ -96,8 +96,11 @@ frmKonfig::frmKonfig(const QString& dukeVerz, const QList<install::Installation>
 
 void frmKonfig::Form_Load()
 {
-    if (!m_found.isEmpty() && !usable(m_dukeVerz)) {
-        cboGefunden->setCurrentIndex(0); // the best one, opened in the list
+    // The best one, opened in the list; never one in a folder others may
+    // change (those come last): with only such ones, the list opens as with
+    // nothing found, and they are offered below it.
+    if (!m_found.isEmpty() && !usable(m_dukeVerz) && !m_found.first().foreign) {
+        cboGefunden->setCurrentIndex(0);
         return;
     }
     (void)Dir1->setPath(m_dukeVerz); // no usable directory: the list's own start

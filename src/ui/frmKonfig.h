@@ -17,7 +17,9 @@ class QPushButton;
 // the dialog as accepted, and the caller stores chosenDukeVerz().
 // The game installations found on this computer are offered above the list,
 // best first; with no game directory so far the list opens on the best one,
-// which Enter then takes. With none found the dialog is as it always was.
+// which Enter then takes. One in a folder that others may change is marked,
+// offered last and never opened by itself. With none found the dialog is as
+// it always was.
 class frmKonfig : public MarvoltDialog {
     Q_OBJECT
 public:

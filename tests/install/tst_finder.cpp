@@ -8,13 +8,20 @@
 #include "platform/paths.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
 
+#include <atomic>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using install::Store;
 
@@ -87,9 +94,76 @@ private:
 // Plants a record in a test's world.
 using BrokenRecord = void (*)(const TestGame&);
 
+// A Steam library that Steam's own folder lists in libraryfolders.vdf, with
+// the World Tour's manifest naming `common/<installDir>`; that folder, made.
+QString steamLibraryGame(const TestGame& game, const QString& library, const QByteArray& installDir)
+{
+    game.write("data/Steam/steamapps/libraryfolders.vdf",
+               "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" +
+                   game.path(library).toUtf8() + "\"\n\t}\n}\n");
+    writeManifest(game, library, "434050", installDir);
+    const QString folder = library + "/steamapps/common/" + QString::fromUtf8(installDir);
+    game.mkdir(folder);
+    return folder;
+}
+
+// Runs `search` in a thread of its own until it ends, with `meanwhile` done
+// here over and over as it runs. An open or a read of a pipe that blocks
+// never ends: when the search stops coming on for a long while, `release`
+// lets it go (a writer opened on the pipe), and the outcome is false.
+bool endsOnItsOwn(const std::function<void(std::atomic<int>& progress)>& search,
+                  const std::function<void()>& meanwhile, const std::function<void()>& release)
+{
+    std::atomic<int> progress{0};
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        search(progress);
+        done = true;
+    });
+    int seen = -1;
+    QElapsedTimer still;
+    bool blocked = false;
+    while (!done) {
+        if (progress != seen) {
+            seen = progress;
+            still.start();
+        } else if (still.hasExpired(30'000)) { // a search of a few folders takes milliseconds
+            blocked = true;
+            break;
+        }
+        meanwhile();
+    }
+    while (blocked && !done) {
+        release();
+        QThread::msleep(10);
+    }
+    worker.join();
+    return !blocked;
+}
+
+// Lets a reader blocked on the pipe `path` go on: a writer comes and goes.
+void releasePipe(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Makes `relative` a folder that another user owns (root only: nobody).
+bool giveAway(const TestGame& game, const QString& relative)
+{
+    return ::geteuid() == 0 &&
+           ::chown(QFile::encodeName(game.path(relative)).constData(), 65534, 65534) == 0;
+}
+
+// Makes the game folder `folder` (holding DUKE3D.GRP) one another user may
+// change; false when this user cannot make it so.
+using MakeForeign = bool (*)(const TestGame& game, const QString& folder);
+
 } // namespace
 
 Q_DECLARE_METATYPE(BrokenRecord)
+Q_DECLARE_METATYPE(MakeForeign)
 
 class tst_Finder : public QObject {
     Q_OBJECT
@@ -109,6 +183,12 @@ private Q_SLOTS:
     void lutrisLibrary();
     void preferenceOrder();
     void startableAsTheStartSeesIt();
+    void oldLibraryListInOtherLetterCase();
+    void grpPipeIsNoGameAndBlocksNothing();
+    void fileTurningIntoAPipeBlocksNothing_data();
+    void fileTurningIntoAPipeBlocksNothing();
+    void foreignFoldersComeAfterOwnOnes_data();
+    void foreignFoldersComeAfterOwnOnes();
 };
 
 void tst_Finder::vdf_data()
@@ -550,6 +630,160 @@ void tst_Finder::startableAsTheStartSeesIt()
     launch::StartableCheck withPort;
     for (const auto& f : folders)
         QVERIFY2(withPort.canStart(game.path(f.folder)), f.folder);
+}
+
+// Steam wrote libraryfolders.vdf before 2021 as "LibraryFolders" with each
+// library's path as the value of its number, and keys in other letter
+// cases; Steam reads keys without regard to case, and so do we.
+void tst_Finder::oldLibraryListInOtherLetterCase()
+{
+    TestGame game;
+    NoPortsOnPath path(game);
+    game.write("data/Steam/steamapps/libraryfolders.vdf",
+               "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\t\"1613000000\"\n"
+               "\t\"ContentStatsID\"\t\t\"-1234\"\n\t\"1\"\t\t\"" +
+                   game.path("old lib").toUtf8() + "\"\n}\n");
+    game.write("old lib/steamapps/appmanifest_225140.acf",
+               "\"appState\"\n{\n\t\"AppID\"\t\t\"225140\"\n\t\"InstallDir\"\t\t\"Duke "
+               "Nukem 3D\"\n}\n");
+    writeGrp(game, "old lib/steamapps/common/Duke Nukem 3D/gameroot", testgrp::Atomic);
+    const QList<Found> found = foundBelow(game, install::findInstallations());
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].folder, QStringLiteral("old lib/steamapps/common/Duke Nukem 3D/gameroot"));
+    QCOMPARE(found[0].title, QStringLiteral("Duke Nukem 3D: Atomic Edition (Steam)"));
+}
+
+// A pipe under DUKE3D.GRP in a folder a Steam library names (anyone who may
+// write there can make one) is no game, and the search does not wait for a
+// writer on it: the dialog that shows what was found opens all the same.
+void tst_Finder::grpPipeIsNoGameAndBlocksNothing()
+{
+    TestGame game;
+    NoPortsOnPath path(game);
+    const QString folder = steamLibraryGame(game, "lib", "World Tour");
+    const QString pipe = game.path(folder + "/DUKE3D.GRP");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    writeGrp(game, "home/GOG Games/Duke Nukem 3D Atomic Edition", testgrp::V13d);
+    QList<Found> found;
+    QVERIFY2(endsOnItsOwn([&](std::atomic<int>&) {
+        found = foundBelow(game, install::findInstallations());
+    }, [] { QThread::msleep(1); }, [&] { releasePipe(pipe); }),
+             "the search waited on the pipe");
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found[0].folder, QStringLiteral("home/GOG Games/Duke Nukem 3D Atomic Edition"));
+}
+
+// Another user who may write the folder swaps a file the search reads
+// between a regular file and a pipe, again and again: the search never takes
+// the pipe for the file it looked at a moment before.
+void tst_Finder::fileTurningIntoAPipeBlocksNothing_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qint64>("bytes");
+    // Of an edition's size, so that its CRC is read.
+    QTest::newRow("DUKE3D.GRP in a Steam library")
+        << "lib/steamapps/common/World Tour/DUKE3D.GRP" << testgrp::Shareware10.bytes;
+    QTest::newRow("Lutris's library") << "data/lutris/pga.db" << qint64(4096);
+}
+
+void tst_Finder::fileTurningIntoAPipeBlocksNothing()
+{
+    QFETCH(QString, file);
+    QFETCH(qint64, bytes);
+    if (file.endsWith(".db") && !QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+        QSKIP("Qt's SQLite driver is not installed (libqt6sql6-sqlite)");
+    TestGame game;
+    NoPortsOnPath path(game);
+    const QString folder = steamLibraryGame(game, "lib", "World Tour");
+    game.mkdir(platform::parentPath(file));
+    const QByteArray target = QFile::encodeName(game.path(file));
+    const QByteArray swap = QFile::encodeName(game.path(platform::parentPath(file) + "/.swap"));
+    QVERIFY(testgrp::writeGrp(QFile::decodeName(target), bytes, 0));
+    QCOMPARE(::mkfifo(swap.constData(), 0666), 0);
+    // No CRC is kept, so that every search looks at the file anew.
+    game.mkdir("config/marvolt/grpcrc.txt");
+    bool pipeThere = false; // under the file's name
+    bool swapped = true;
+    QStringList seen; // what the searches found, each thing once
+    QVERIFY2(endsOnItsOwn(
+                 [&](std::atomic<int>& progress) {
+                     for (int i = 0; i < 300; ++i) {
+                         for (const Found& f : foundBelow(game, install::findInstallations()))
+                             if (!seen.contains(f.folder + " | " + f.title))
+                                 seen.append(f.folder + " | " + f.title);
+                         ++progress;
+                     }
+                 },
+                 [&] {
+                     swapped = swapped && ::renameat2(AT_FDCWD, target.constData(), AT_FDCWD,
+                                                      swap.constData(), RENAME_EXCHANGE) == 0;
+                     pipeThere = !pipeThere;
+                 },
+                 [&] { releasePipe(QFile::decodeName(pipeThere ? target : swap)); }),
+             "the search waited on the pipe");
+    QVERIFY(swapped);
+    // The GRP, when it was there: of the shareware's size, but no edition's CRC.
+    const QString unknown = folder + " | Duke Nukem 3D, unbekannte Fassung (Steam)";
+    QVERIFY(seen.isEmpty() || seen == QStringList{unknown});
+}
+
+// A GRP that another user may change can be made to look like any edition
+// (its size and CRC are easily forged): such a folder is offered after the
+// player's own ones, marked, whatever edition it claims to be.
+void tst_Finder::foreignFoldersComeAfterOwnOnes_data()
+{
+    QTest::addColumn<MakeForeign>("makeForeign");
+    QTest::newRow("folder of another user") << MakeForeign([](const TestGame& game,
+                                                              const QString& folder) {
+        return giveAway(game, folder);
+    });
+    QTest::newRow("folder others may write") << MakeForeign([](const TestGame& game,
+                                                               const QString& folder) {
+        return QFile::setPermissions(game.path(folder), QFile::ReadOwner | QFile::WriteOwner |
+                                                            QFile::ExeOwner | QFile::ReadOther |
+                                                            QFile::WriteOther | QFile::ExeOther);
+    });
+    QTest::newRow("GRP others may write") << MakeForeign([](const TestGame& game,
+                                                            const QString& folder) {
+        return QFile::setPermissions(game.path(folder + "/DUKE3D.GRP"),
+                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                         QFile::WriteGroup);
+    });
+    QTest::newRow("GRP a link into a folder others may write")
+        << MakeForeign([](const TestGame& game, const QString& folder) {
+               game.mkdir("shared");
+               return QFile::rename(game.path(folder + "/DUKE3D.GRP"),
+                                    game.path("shared/DUKE3D.GRP")) &&
+                      QFile::link(game.path("shared/DUKE3D.GRP"),
+                                  game.path(folder + "/DUKE3D.GRP")) &&
+                      QFile::setPermissions(game.path("shared"),
+                                            QFile::ReadOwner | QFile::WriteOwner |
+                                                QFile::ExeOwner | QFile::WriteGroup |
+                                                QFile::ReadGroup | QFile::ExeGroup);
+           });
+}
+
+void tst_Finder::foreignFoldersComeAfterOwnOnes()
+{
+    QFETCH(MakeForeign, makeForeign);
+    TestGame game;
+    NoPortsOnPath path(game);
+    // Forged as the Atomic Edition, the best of all, in another's library.
+    const QString foreign = steamLibraryGame(game, "lib", "World Tour");
+    writeGrp(game, foreign, testgrp::Atomic);
+    if (!makeForeign(game, foreign))
+        QSKIP("this user cannot give a folder to another user");
+    // The player's own 1.3D.
+    const QString own = "home/GOG Games/Duke Nukem 3D Atomic Edition";
+    writeGrp(game, own, testgrp::V13d);
+    const QList<install::Installation> all = install::findInstallations();
+    const QList<Found> found = foundBelow(game, all);
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0].folder, own);
+    QCOMPARE(found[0].title, QStringLiteral("Duke Nukem 3D 1.3D (GOG)"));
+    QCOMPARE(found[1].folder, foreign);
+    QCOMPARE(found[1].title,
+             QStringLiteral("Duke Nukem 3D: Atomic Edition (Steam) (fremder Ordner)"));
 }
 
 QTEST_GUILESS_MAIN(tst_Finder)

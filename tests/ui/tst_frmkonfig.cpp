@@ -4,6 +4,7 @@
 #include "common/testgame.h"
 #include "common/testgrp.h"
 #include "install/finder.h"
+#include "platform/paths.h"
 #include "ui/frmKonfig.h"
 #include "ui/frmMain.h"
 #include "ui/listboxes.h"
@@ -67,6 +68,27 @@ QList<install::Installation> foundHere(const TestGame& game)
     return here;
 }
 
+// A DUKE3D.GRP forged as the Atomic Edition in a Steam library that others
+// may write (anyone could have put it there).
+QString foreignAtomic(const TestGame& game)
+{
+    game.write("data/Steam/steamapps/libraryfolders.vdf",
+               "\"libraryfolders\" { \"1\" { \"path\" \"" + game.path("shared").toUtf8() +
+                   "\" } }");
+    game.write("shared/steamapps/appmanifest_225140.acf",
+               "\"AppState\" { \"installdir\" \"Duke Nukem 3D\" }");
+    const QString folder = "shared/steamapps/common/Duke Nukem 3D/gameroot";
+    writeGrp(game, folder, testgrp::Atomic);
+    if (!QFile::setPermissions(game.path(folder), QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ExeOwner | QFile::ReadOther |
+                                                      QFile::WriteOther | QFile::ExeOther))
+        return {};
+    return game.path(folder);
+}
+
+const QString ForeignAtomic =
+    QStringLiteral("Duke Nukem 3D: Atomic Edition (Steam) (fremder Ordner)");
+
 } // namespace
 
 class tst_FrmKonfig : public QObject {
@@ -77,6 +99,8 @@ private Q_SLOTS:
     void fromTheMenuTheListStaysOnTheGameDirectory();
     void sharewareIsNamedAsSuch();
     void nothingFoundLeavesTheDialogAsItWas();
+    void aForeignFolderIsOfferedLastAndMarked();
+    void onlyForeignFoldersFoundPickNone();
 };
 
 void tst_FrmKonfig::firstStartOpensOnTheBestAndEnterTakesIt()
@@ -178,6 +202,55 @@ void tst_FrmKonfig::nothingFoundLeavesTheDialogAsItWas()
     QVERIFY(!dialog.cboGefunden);
     QCOMPARE(dialog.size(), QSize(ui::twips(&dialog, 2760), ui::twips(&dialog, 2565)));
     QCOMPARE(dialog.focusWidget(), dialog.Drive1);
+}
+
+void tst_FrmKonfig::aForeignFolderIsOfferedLastAndMarked()
+{
+    TestGame game;
+    const QString foreign = foreignAtomic(game);
+    QVERIFY(!foreign.isEmpty());
+    writeGrp(game, "home/GOG Games/Duke Nukem 3D Atomic Edition", testgrp::V13d);
+    const QString own = game.path("home/GOG Games/Duke Nukem 3D Atomic Edition");
+    const QString ownTitle = QStringLiteral("Duke Nukem 3D 1.3D (GOG)");
+    frmKonfig dialog(QString{}, foundHere(game));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(itemsHere(game, dialog.cboGefunden),
+             (QStringList{ownTitle + " in " + own, ForeignAtomic + " in " + foreign}));
+    QCOMPARE(dialog.cboGefunden->currentIndex(), 0);
+    QCOMPARE(dialog.lblGefunden->text(), "Gefunden: " + ownTitle);
+    QCOMPARE(dialog.Dir1->path(), own);
+    // The player may still pick it, seeing what it is.
+    QTest::keyClick(dialog.cboGefunden, Qt::Key_Down);
+    QCOMPARE(dialog.lblGefunden->text(), "Gefunden: " + ForeignAtomic);
+    QCOMPARE(dialog.Dir1->path(), foreign);
+}
+
+// Found, but only in folders others may change: offered, never the pick.
+// The dialog opens where it opens with nothing found, and Enter takes that.
+void tst_FrmKonfig::onlyForeignFoldersFoundPickNone()
+{
+    TestGame game;
+    const QString foreign = foreignAtomic(game);
+    QVERIFY(!foreign.isEmpty());
+    QString startWithout;
+    {
+        frmKonfig without(QString{}, QList<install::Installation>{});
+        without.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&without));
+        startWithout = without.Dir1->path();
+    }
+    QVERIFY(startWithout != foreign);
+    frmKonfig dialog(QString{}, foundHere(game));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(itemsHere(game, dialog.cboGefunden), QStringList{ForeignAtomic + " in " + foreign});
+    QCOMPARE(dialog.cboGefunden->currentIndex(), -1);
+    QCOMPARE(dialog.lblGefunden->text(), "Gefunden: " + ForeignAtomic);
+    QCOMPARE(dialog.Dir1->path(), startWithout);
+    QTest::keyClick(dialog.cboGefunden, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.chosenDukeVerz(), platform::withTrailingSeparator(startWithout));
 }
 
 QTEST_MAIN(tst_FrmKonfig)

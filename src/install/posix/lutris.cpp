@@ -1,8 +1,10 @@
 #include "install/places.h"
 
-#include <QFileInfo>
+#include "platform/regularfile.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryFile>
 #include <QVariant>
 
 namespace install {
@@ -10,13 +12,20 @@ namespace install {
 QStringList lutrisGameFolders(const QString& database)
 {
     static const QString Driver = QStringLiteral("QSQLITE");
-    if (!QFileInfo(database).isFile() || !QSqlDatabase::isDriverAvailable(Driver))
+    if (!QSqlDatabase::isDriverAvailable(Driver))
+        return {};
+    // SQLite opens a file by its name, which could lead to a pipe by then
+    // and block: it reads a copy of our own, of what one checked open read.
+    const std::optional<QByteArray> bytes = platform::readRecordFile(database, 64 << 20);
+    QTemporaryFile copy;
+    if (!bytes || bytes->isEmpty() || !copy.open() || copy.write(*bytes) != bytes->size() ||
+        !copy.flush())
         return {};
     const QString connection = QStringLiteral("marvolt-lutris");
     QStringList folders;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(Driver, connection);
-        db.setDatabaseName(database);
+        db.setDatabaseName(copy.fileName());
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery query(db);

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "platform/posix/beneath.h"
+#include "platform/posix/listedheld.h"
 #include "platform/posix/posixio.h"
 
 #include <fcntl.h>
@@ -11,12 +12,27 @@ namespace platform {
 
 namespace {
 
+FileStamp stampOf(const struct stat& st)
+{
+    return FileStamp{st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
 std::optional<FileStamp> stampOf(const char* path)
 {
     struct stat st {};
     if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return FileStamp{st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return stampOf(st);
+}
+
+// The descriptor handed to `file`, which closes it from then on.
+bool handOver(UnixFd& fd, QFile& file)
+{
+    if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                   QFileDevice::AutoCloseHandle))
+        return false;
+    (void)fd.release();
+    return true;
 }
 
 } // namespace
@@ -58,13 +74,23 @@ bool openRegularFile(const QString& path, QFile& file, qint64& size)
     UnixFd fd = openFileAt(entry.dir.get(), entry.name.c_str(),
                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        !sameFile(st, entry.st))
+        !sameFile(st, entry.st) || !handOver(fd, file))
         return false;
-    if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
-                   QFileDevice::AutoCloseHandle))
-        return false;
-    (void)fd.release(); // the QFile closes it now
     size = st.st_size;
+    return true;
+}
+
+bool openFileIn(const ListedDirectory& dir, const QString& name, QFile& file, FileStamp& stamp)
+{
+    const ListedDirectory::Held* held = dir.held();
+    if (!held || !isBareName(name))
+        return false;
+    struct stat st {};
+    UnixFd fd = openFileAt(held->fd.get(), encodeName(name).constData(),
+                           O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !handOver(fd, file))
+        return false;
+    stamp = stampOf(st);
     return true;
 }
 
@@ -72,12 +98,8 @@ bool openRecordFile(const QString& path, QFile& file, qint64& size)
 {
     struct stat st {};
     UnixFd fd = openForReading(encodeName(path).constData(), st);
-    if (!fd.valid() || !S_ISREG(st.st_mode))
+    if (!fd.valid() || !S_ISREG(st.st_mode) || !handOver(fd, file))
         return false;
-    if (!file.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
-                   QFileDevice::AutoCloseHandle))
-        return false;
-    (void)fd.release(); // the QFile closes it now
     size = st.st_size;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 #include "platform/posix/heldfile.h"
+#include "platform/posix/listedheld.h"
+#include "platform/regularfile.h"
 
 #include <QFile>
 
@@ -116,6 +118,31 @@ UnixFd openTrustedAt(const Folder& folder, const QByteArray& name, int flags,
 }
 
 } // namespace posix
+
+bool othersMayChange(const ListedDirectory& dir, const QString& name, const QFile& file)
+{
+    const ListedDirectory::Held* held = dir.held();
+    struct stat st {}, folder {}, entry {};
+    if (!held || file.handle() < 0 || ::fstat(file.handle(), &st) != 0 ||
+        ::fstat(held->fd.get(), &folder) != 0 ||
+        ::fstatat(held->fd.get(), encodeName(name).constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        return true;
+    if (distrust(st, folder))
+        return true;
+    if (!S_ISLNK(entry.st_mode))
+        return false;
+    // Through a link: whoever may change the folder the file lies in may
+    // change what the name shows. Where that is, the open file itself says.
+    char real[4096];
+    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(file.handle());
+    const ssize_t length = ::readlink(procPath.constData(), real, sizeof real - 1);
+    if (length <= 0 || real[0] != '/')
+        return true;
+    const QByteArray realPath(real, qsizetype(length));
+    const QByteArray realFolder = realPath.left(qMax<qsizetype>(1, realPath.lastIndexOf('/')));
+    struct stat lies {};
+    return ::stat(realFolder.constData(), &lies) != 0 || distrust(st, lies).has_value();
+}
 
 using posix::Folder;
 using posix::openFolder;

@@ -1,6 +1,7 @@
 #include "platform/regularfile.h"
 
 #include "platform/paths.h"
+#include "platform/win32/listedheld.h"
 #include "platform/win32/winio.h"
 
 #include <fcntl.h>
@@ -53,6 +54,37 @@ bool openRegularFile(const QString& path, QFile& file, qint64& size)
         return false;
     }
     size = length.QuadPart;
+    return true;
+}
+
+bool openFileIn(const ListedDirectory& dir, const QString& name, QFile& file, FileStamp& stamp)
+{
+    const win::Handle folder = win::openHeld(dir);
+    if (!folder.valid() || !isBareName(name))
+        return false;
+    // READ_CONTROL: the trust rule reads the owner and access list from this
+    // handle. A link there is followed.
+    win::Handle handle = win::openBelow(folder.get(), name.toStdWString(),
+                                        FILE_READ_DATA | FILE_READ_ATTRIBUTES | READ_CONTROL,
+                                        FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle.valid() || ::GetFileType(handle.get()) != FILE_TYPE_DISK ||
+        !::GetFileInformationByHandle(handle.get(), &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+        return false;
+    // QFile takes a C run-time descriptor, which then owns the handle.
+    const int fd = ::_open_osfhandle(intptr_t(handle.get()), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        return false;
+    (void)handle.release();
+    if (!file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
+        return false;
+    }
+    const qint64 ticks = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                info.ftLastWriteTime.dwLowDateTime);
+    stamp = {qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
+             (ticks - EpochOffsetTicks) * 100};
     return true;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/win32/trust.h"
 
 #include "platform/paths.h"
+#include "platform/regularfile.h"
+#include "platform/win32/listedheld.h"
 
 #include <aclapi.h>
 #include <fcntl.h>
@@ -310,6 +312,32 @@ QString exposedProgramText(const ProgramLookup& program)
                           "das Schreiben dort nur sich selbst und den Administratoren zu "
                           "erlauben.")
         .arg(who, program.path);
+}
+
+bool othersMayChange(const ListedDirectory& dir, const QString&, const QFile& file)
+{
+    const HANDLE handle = file.handle() < 0 ? INVALID_HANDLE_VALUE
+                                            : HANDLE(::_get_osfhandle(file.handle()));
+    const win::Handle held = win::openHeld(dir);
+    if (handle == INVALID_HANDLE_VALUE || !held.valid())
+        return true;
+    const win::Handle folder =
+        win::openBelow(held.get(), std::wstring(), READ_CONTROL | FILE_READ_ATTRIBUTES, FILE_OPEN,
+                       FILE_DIRECTORY_FILE | FILE_OPEN_FOR_BACKUP_INTENT);
+    if (!folder.valid() || win::distrustOf(folder.get(), true) || win::distrustOf(handle, false))
+        return true;
+    if (win::liesIn(handle, held.get()))
+        return false;
+    // Through a link: the folder the file really lies in counts too.
+    const std::wstring real = win::finalPath(handle);
+    if (real.empty())
+        return true;
+    const win::Handle lies(::CreateFileW(win::parentOf(real).c_str(),
+                                         READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                         nullptr));
+    return !lies.valid() || win::distrustOf(lies.get(), true).has_value();
 }
 
 } // namespace platform
