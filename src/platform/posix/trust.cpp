@@ -127,21 +127,19 @@ bool othersMayChange(const ListedDirectory& dir, const QString& name, const QFil
         ::fstat(held->fd.get(), &folder) != 0 ||
         ::fstatat(held->fd.get(), encodeName(name).constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
         return true;
-    if (distrust(st, folder))
+    // Whoever may exchange a folder on the way may trade the whole folder too.
+    if (distrust(st, folder) || posix::wayFault(encodeName(cleanDirPath(dir.path())), folder))
         return true;
     if (!S_ISLNK(entry.st_mode))
         return false;
     // Through a link: whoever may change the folder the file lies in may
     // change what the name shows. Where that is, the open file itself says.
-    char real[4096];
-    const QByteArray procPath = "/proc/self/fd/" + QByteArray::number(file.handle());
-    const ssize_t length = ::readlink(procPath.constData(), real, sizeof real - 1);
-    if (length <= 0 || real[0] != '/')
+    const UnixFd copy(::fcntl(file.handle(), F_DUPFD_CLOEXEC, 3));
+    const std::optional<QString> real = copy.valid() ? posix::pathOf(copy) : std::nullopt;
+    if (!real)
         return true;
-    const QByteArray realPath(real, qsizetype(length));
-    const QByteArray realFolder = realPath.left(qMax<qsizetype>(1, realPath.lastIndexOf('/')));
-    struct stat lies {};
-    return ::stat(realFolder.constData(), &lies) != 0 || distrust(st, lies).has_value();
+    const posix::Folder lies = posix::openFolder(parentPath(*real));
+    return !lies.valid() || lies.way || distrust(st, lies.st).has_value();
 }
 
 using posix::Folder;
