@@ -137,8 +137,9 @@ QString ownerOf(const QString& path)
     return QString::fromWCharArray(text);
 }
 
-// The last: the file's folder anyone may write, the file itself the player's.
-enum How { EveryoneWrites, OtherOwner, Link, FolderEveryoneWrites };
+// The last two: the file's folder anyone may write, or the folder above that,
+// the file itself the player's.
+enum How { EveryoneWrites, OtherOwner, Link, FolderEveryoneWrites, AboveEveryoneWrites };
 
 // Gives a file that a test gave to another Unix user back to root, so that
 // the test's folder can be removed (Wine shows it read-only otherwise).
@@ -171,6 +172,10 @@ QString plant(const QString& path, How how, const QString& target)
         return letEveryoneWrite(platform::parentPath(path))
                    ? QString()
                    : QStringLiteral("SetFileSecurityW failed on the folder");
+    case AboveEveryoneWrites:
+        return letEveryoneWrite(platform::parentPath(platform::parentPath(path)))
+                   ? QString()
+                   : QStringLiteral("SetFileSecurityW failed on the folder above");
     case OtherOwner:
         // Windows gives a file to another owner only with the restore
         // privilege; Wine shows a Unix owner, which root can change.
@@ -311,6 +316,10 @@ void TestWinTrust::plantedProgram_data()
     QTest::newRow("network launcher as a link") << "COMMIT.EXE" << int(Link) << "commit.exe";
     QTest::newRow("port in a folder anyone may write")
         << "eduke32.exe" << int(FolderEveryoneWrites) << "eduke32.exe";
+    QTest::newRow("port below a folder anyone may write")
+        << "eduke32.exe" << int(AboveEveryoneWrites) << "eduke32.exe";
+    QTest::newRow("game program below a folder anyone may write")
+        << "DUKE3D.EXE" << int(AboveEveryoneWrites) << "duke3d.exe";
 }
 
 void TestWinTrust::plantedProgram()
@@ -347,6 +356,10 @@ void TestWinTrust::plantedProgram()
                         : how == OtherOwner ? QStringLiteral("die Datei gehört einem anderen")
                         : how == EveryoneWrites
                             ? QStringLiteral("andere Benutzer dürfen die Datei ändern")
+                        : how == AboveEveryoneWrites
+                            ? QStringLiteral("andere Benutzer dürfen im Ordner \"%1\" auf dem "
+                                             "Weg dorthin")
+                                  .arg(QDir::toNativeSeparators(game.root()))
                             : QStringLiteral("andere Benutzer dürfen in ihrem Ordner");
     QVERIFY2(tip.contains(QStringLiteral("%1\" wurde übergangen: %2").arg(name, why)),
              qPrintable(tip));
@@ -468,6 +481,7 @@ void TestWinTrust::chosenIsChecked_data()
     QTest::newRow("the player's own") << -1 << false << false;
     QTest::newRow("anyone may write it") << int(EveryoneWrites) << false << true;
     QTest::newRow("anyone may write its folder") << int(FolderEveryoneWrites) << false << true;
+    QTest::newRow("anyone may write the folder above") << int(AboveEveryoneWrites) << false << true;
     QTest::newRow("another user's") << int(OtherOwner) << true << false;
 }
 

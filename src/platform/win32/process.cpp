@@ -371,6 +371,12 @@ ProgramLookup holdChosenProgram(const QString& path)
         found.exposed = folder.valid() ? win::distrustOf(folder.get(), true)
                                        : std::optional<Distrust>(Distrust::FolderOwner);
     }
+    if (!found.exposed) {
+        if (const auto way = win::wayDistrust(win::parentOf(held->path))) {
+            found.exposed = way->second;
+            found.exposedFolder = way->first;
+        }
+    }
     found.held = std::move(held);
     return found;
 }

@@ -27,6 +27,14 @@ constexpr ACCESS_MASK WriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | WRITE_D
 // On a folder also: delete (and so replace) a file inside.
 constexpr ACCESS_MASK FolderWriteRights = WriteRights | FILE_DELETE_CHILD;
 
+// On a folder on the way to the game folder: whoever may delete or rename an
+// entry there (DELETE on the entry, FILE_DELETE_CHILD on its folder), or
+// change the access list or owner, could trade the folder below for one of
+// his. Adding entries is harmless, as in a sticky folder on Linux: C:\ lets
+// every user make folders of his own.
+constexpr ACCESS_MASK WayRights =
+    DELETE | FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
 // The service that owns the system's own files.
 const wchar_t TrustedInstallerSid[] =
     L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
@@ -168,6 +176,47 @@ std::optional<Distrust> distrustOf(HANDLE handle, bool folder)
     return folder ? Distrust::FolderWritable : Distrust::FileWritable;
 }
 
+std::optional<std::pair<QString, Distrust>> wayDistrust(const std::wstring& folder)
+{
+    std::vector<char> buffer;
+    const PSID player = playerSid(buffer);
+    const auto trimmed = [](std::wstring path) {
+        while (path.size() > 1 && (path.back() == L'\\' || path.back() == L'/'))
+            path.pop_back();
+        return path;
+    };
+    // The drive's root, or a share's, ends the way.
+    const std::wstring root = trimmed(wide(pathRoot(QString::fromStdWString(folder))));
+    if (root.empty() || samePath(trimmed(folder), root))
+        return std::nullopt;
+    for (std::wstring dir = parentOf(folder);; dir = parentOf(dir)) {
+        const auto fault = [&](Distrust why) {
+            return std::pair{QString::fromStdWString(dir), why};
+        };
+        const Handle handle(::CreateFileW(dir.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr));
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        if (!player || !handle.valid() ||
+            ::GetSecurityInfo(handle.get(), SE_FILE_OBJECT,
+                              OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, nullptr, nullptr, &sd) != ERROR_SUCCESS)
+            return fault(Distrust::PathOwner);
+        const LocalPtr owned(sd);
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        if (!::GetSecurityDescriptorOwner(sd, &owner, &defaulted) || !owner ||
+            !isTrustedSid(owner, player))
+            return fault(Distrust::PathOwner);
+        if (writeGrants(sd, player, WayRights) != Grants::OnlyTrusted)
+            return fault(Distrust::PathWritable);
+        if (samePath(trimmed(dir), root) || parentOf(dir) == dir)
+            return std::nullopt;
+    }
+}
+
 std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& name,
                                           std::optional<PassedOver>* passed)
 {
@@ -221,6 +270,12 @@ std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& nam
     }
     if (const std::optional<Distrust> why = distrustOf(file.get(), false))
         return passOver(*why);
+    // The way to the folder next: all of it could be traded for another.
+    if (const auto way = wayDistrust(directory)) {
+        if (passed && !*passed)
+            *passed = PassedOver{shown, way->second, way->first};
+        return nullptr;
+    }
     auto held = std::make_unique<HeldFile>();
     held->handle = std::move(file);
     held->path = path;
@@ -285,8 +340,20 @@ QString passedOverText(const PassedOver& passed)
                   .arg(folder);
         break;
     case Distrust::PathOwner:
+        why = QStringLiteral("der Ordner \"%1\" auf dem Weg dorthin gehört einem anderen "
+                             "Benutzer, der damit den ganzen Ordner gegen einen eigenen "
+                             "austauschen könnte. Abhilfe: das Spiel in einen eigenen Ordner "
+                             "legen")
+                  .arg(passed.folder);
+        break;
     case Distrust::PathWritable:
-        break; // not yet told apart
+        why = QStringLiteral("andere Benutzer dürfen im Ordner \"%1\" auf dem Weg dorthin "
+                             "Ordner löschen, umbenennen und so austauschen, auch den des "
+                             "Spiels. Abhilfe: in den Sicherheitseinstellungen des Ordners "
+                             "(\"Eigenschaften\" > \"Sicherheit\") das Löschen und Ändern "
+                             "nur sich selbst und den Administratoren erlauben")
+                  .arg(passed.folder);
+        break;
     case Distrust::EveryoneWrites:
         return QStringLiteral("\"%1\" wurde übergangen: das Laufwerk kennt keine "
                               "Zugriffsrechte (etwa FAT), jeder darf dort jede Datei ändern. "
@@ -305,7 +372,10 @@ QString exposedProgramText(const ProgramLookup& program)
     if (!program.exposed)
         return {};
     const QString who = *program.exposed == Distrust::FileWritable ? QStringLiteral("die Datei")
-                                                                   : QStringLiteral("ihren Ordner");
+                        : program.exposedFolder.isEmpty()
+                            ? QStringLiteral("ihren Ordner")
+                            : QStringLiteral("den Ordner \"%1\" auf dem Weg dorthin")
+                                  .arg(program.exposedFolder);
     return QStringLiteral("Achtung: andere Benutzer dürfen %1 ändern (\"%2\"). Marvolt startet "
                           "genau die Datei, die es beim Start geprüft hat; Dateien neben ihr "
                           "(etwa DLLs) könnten aber andere hingelegt haben. Sicherer ist es, "

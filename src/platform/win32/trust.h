@@ -37,6 +37,12 @@ std::unique_ptr<HeldFile> holdTrustedFile(const QString& dir, const QString& nam
 // What makes the object behind `handle` (a file, or with `folder` a folder)
 // untrusted for the player, as above; nothing when it is trusted.
 std::optional<Distrust> distrustOf(HANDLE handle, bool folder);
+// What on the way from the drive's root down to `folder` (a real path, links
+// resolved) lets another user trade it for another: the first folder above it
+// whose owner is not trusted, or whose access list lets others delete or
+// rename entries or change the list; nothing when the way is sound.
+std::optional<std::pair<QString, Distrust>> wayDistrust(const std::wstring& folder);
+
 // True when `handle`'s owner is the player, the Administrators group, SYSTEM
 // or TrustedInstaller.
 bool ownedByTrusted(HANDLE handle);
