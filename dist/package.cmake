@@ -9,9 +9,17 @@ set(CPACK_PACKAGE_CONTACT "The Marvolt developers <no-address@marvolt.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Duke Nukem 3D map manager and game starter")
 set(CPACK_PACKAGE_DESCRIPTION
     "Marvolt keeps Duke Nukem 3D maps (*.map) in order and starts the game on them,\n\
-alone or as a network game: the DOS game through DOSBox, or a source port\n\
-through a script. It copies, moves and deletes maps and makes the folders they\n\
-are sorted in. The user interface is German.")
+alone or as a network game for 2 to 9 players.\n\
+\n\
+It lists the maps inside zip, 7z and rar archives beside the loose ones and\n\
+starts them without unpacking by hand. It finds the game where Steam, GOG,\n\
+Heroic or Lutris installed it. It starts the source ports EDuke32, NetDuke32,\n\
+Raze and JFDuke3D directly, or the DOS game in DOSBox, which also connects\n\
+the players of a network game. Programs and DOSBox settings in a game folder\n\
+that others may change are passed over.\n\
+\n\
+It copies, moves and deletes maps and makes the folders they are sorted in.\n\
+The user interface is German.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

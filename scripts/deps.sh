@@ -15,15 +15,20 @@ marvolt_install_missing() {
 }
 
 MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev zlib1g-dev libarchive-dev cmake ninja-build g++)
+# What the built program needs at run time beyond the libraries it links, one
+# package a line; the package recommends them (and DOSBox, which only the DOS
+# game needs and the player installs).
+MARVOLT_RUN_PACKAGES=(
+  libqt6sql6-sqlite # Qt's SQLite driver, loaded as a plugin: reading Lutris's game library
+)
 # Building the .deb, one package a line.
 MARVOLT_PACKAGE_PACKAGES=(
   dpkg-dev # dpkg-shlibdeps reads the binary's dependencies
   file     # CPack finds the binaries with it
   lintian  # Debian's checker, run on the package
 )
-# What the tests need besides the build, one package a line.
+# What the tests need besides the build and the run-time packages, one package a line.
 MARVOLT_TEST_PACKAGES=(
-  libqt6sql6-sqlite  # Qt's SQLite driver: reading a Lutris game library
   desktop-file-utils # desktop-file-validate on the installed entry
   appstream          # appstreamcli validate on the installed metainfo
   dosbox             # the real DOSBox, run headless with a DOS program of the tests

@@ -8,7 +8,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_SCREENSHOT_PACKAGES[@]}"
+marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_RUN_PACKAGES[@]}" \
+  "${MARVOLT_SCREENSHOT_PACKAGES[@]}"
 out=$(realpath -m "${1:-$root/docs}")
 mkdir -p "$out"
 

@@ -1,3 +1,4 @@
+#include "common/dosboxlog.h"
 #include "common/testarchive.h"
 #include "common/testgame.h"
 #include "launch/dosboxstart.h"
@@ -67,6 +68,13 @@ bool allStartsEnded(const TestGame& game)
 {
     platform::removeEndedStartFolders();
     return startFolders(game).isEmpty();
+}
+
+// Empty once every DOSBox `log` watches has ended; otherwise the failure.
+QString dosboxEnded(const TestGame& game, const DosBoxLog& log)
+{
+    return log.waitFor([&game] { return allStartsEnded(game); },
+                       QStringLiteral("not ended (the DOS program did not exit)"), DosBoxRun);
 }
 
 bool noChildLeft()
@@ -327,7 +335,8 @@ void TestDosBoxStart::runsInDosBox()
     QVERIFY(launch::planStart(request).throughDosBox());
     // No umask narrows the modes the start gives its folders.
     const mode_t mask = ::umask(0);
-    const QString message = runStart(request);
+    const DosBoxLog log(game.path(QStringLiteral("dosbox.log")), 0);
+    const QString message = log.start([&request] { return runStart(request); });
     ::umask(mask);
     QCOMPARE(message, NoMessage);
 
@@ -339,7 +348,7 @@ void TestDosBoxStart::runsInDosBox()
              QStringLiteral("700"));
 
     // DOSBox has ended once its folder can be removed.
-    QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded(game), DosBoxRun);
+    QVERIFY_DOSBOX(dosboxEnded(game, log));
     QVERIFY(noChildLeft());
 
     QCOMPARE(game.read(gameDir + QStringLiteral("TAIL.TXT")), tail);
@@ -370,7 +379,8 @@ void TestDosBoxStart::folderStaysWhileRunning()
 
     const StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.gameDir(),
                                QStringLiteral("E1L1.MAP")};
-    QCOMPARE(runStart(request), NoMessage);
+    const DosBoxLog log(game.path(QStringLiteral("dosbox.log")), 0);
+    QCOMPARE(log.start([&request] { return runStart(request); }), NoMessage);
     QCOMPARE(startFolders(game).size(), 1);
 
     // The DOS program waits for GATE: its start's folder must stay.
@@ -387,7 +397,7 @@ void TestDosBoxStart::folderStaysWhileRunning()
     QVERIFY(!QFile::exists(game.path(QStringLiteral("game/GOT.MAP"))));
 
     game.write(QStringLiteral("game/GATE"), {});
-    QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded(game), DosBoxRun);
+    QVERIFY_DOSBOX(dosboxEnded(game, log));
     QCOMPARE(game.read(QStringLiteral("game/GOT.MAP")), QByteArray("map"));
 }
 
@@ -437,8 +447,9 @@ void TestDosBoxStart::archiveMapOnD()
     request.archiveMap =
         maps::ArchiveMap{QStringLiteral("neu.zip"), QStringLiteral("Karten/Über Größe.map"), 0};
     QVERIFY(launch::planStart(request).throughDosBox());
-    QCOMPARE(runStart(request), NoMessage);
-    QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded(game), DosBoxRun);
+    const DosBoxLog log(game.path(QStringLiteral("dosbox.log")), 0);
+    QCOMPARE(log.start([&request] { return runStart(request); }), NoMessage);
+    QVERIFY_DOSBOX(dosboxEnded(game, log));
     QCOMPARE(game.read(QStringLiteral("game/TAIL.TXT")), QByteArray(" -map D:\\UBERGROE.MAP"));
     QCOMPARE(game.read(QStringLiteral("game/GOT.MAP")), mapBytes);
     QVERIFY(!QFile::exists(game.path(QStringLiteral("game/GAME.CON"))));

@@ -3,6 +3,7 @@
 // action with the network game's choice as the dialog hands it on. The DOS
 // program in each (netprobe.asm) broadcasts its IPX node and writes what it
 // received.
+#include "common/dosboxlog.h"
 #include "common/testgame.h"
 #include "common/udpport.h"
 #include "launch/fakeprogram.h"
@@ -16,6 +17,8 @@
 namespace {
 
 constexpr int DosBoxRun = 120000; // ms: an exchange takes about ten seconds
+// What DOSBox writes once its tunnel is up: a host joins its own server too.
+const QByteArray Connected = QByteArrayLiteral("IPX: Connected to server");
 
 QByteArray netprobe()
 {
@@ -29,7 +32,8 @@ QByteArray netprobe()
 // home whose DOSBox configuration fixes the cycles, so that two DOSBoxes do
 // not each take a whole core.
 struct Player {
-    Player(const TestGame& game, const QString& name) : game(game), name(name)
+    Player(const TestGame& game, const QString& name, int port)
+        : game(game), name(name), log(game.path(name + QStringLiteral(".log")), port)
     {
         game.write(name + QStringLiteral("/game/COMMIT.EXE"), netprobe());
         game.write(name + QStringLiteral("/game/E1L1.MAP"), "map");
@@ -47,7 +51,7 @@ struct Player {
         launch::StartRequest request{gameDir + u'/', 1, QStringLiteral("2"), gameDir,
                                      QStringLiteral("E1L1.MAP")};
         request.netzSpiel = choice.spiel;
-        return launch::Startaktion(request);
+        return log.start([&request] { return launch::Startaktion(request); });
     }
 
     QByteArray file(const char* name) const
@@ -62,6 +66,7 @@ struct Player {
 
     const TestGame& game;
     QString name;
+    DosBoxLog log;
 };
 
 // Removes ended starts' folders, as a later start does; true when no DOSBox runs.
@@ -100,17 +105,22 @@ void TestIpxTunnel::hostAndJoin()
     game.mkdir(QStringLiteral("bin"));
     QVERIFY(QFile::link(m_dosbox, game.path(QStringLiteral("bin/dosbox"))));
     fake::PathGuard path(game.path(QStringLiteral("bin")));
-    const Player host(game, QStringLiteral("host"));
-    const Player guest(game, QStringLiteral("guest"));
-    const QString port = QString::number(freeUdpPort());
+    const int portNumber = freeUdpPort();
+    const QString port = QString::number(portNumber);
+    const Player host(game, QStringLiteral("host"), portNumber);
+    const Player guest(game, QStringLiteral("guest"), portNumber);
 
     QCOMPARE(host.start(launch::pruefeNetzSpiel(true, {}, port)), std::nullopt);
+    QVERIFY_DOSBOX(host.log.waitForLine(Connected, DosBoxRun));
     // The host's program runs once its tunnel is up: it has written its node.
-    QTRY_VERIFY_WITH_TIMEOUT(host.has("NODE.TXT"), DosBoxRun);
+    QVERIFY_DOSBOX(host.log.waitFor([&host] { return host.has("NODE.TXT"); },
+                                    QStringLiteral("no NODE.TXT from the launcher"), DosBoxRun));
     QCOMPARE(guest.start(launch::pruefeNetzSpiel(false, QStringLiteral("127.0.0.1"), port)),
              std::nullopt);
+    QVERIFY_DOSBOX(guest.log.waitForLine(Connected, DosBoxRun));
 
-    QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded(game), DosBoxRun);
+    QVERIFY_DOSBOX(host.log.waitFor([&game] { return allStartsEnded(game); },
+                                    QStringLiteral("host and guest not ended"), DosBoxRun));
     const QByteArray hostNode = host.file("NODE.TXT");
     const QByteArray guestNode = guest.file("NODE.TXT");
     qInfo("host %s received \"%s\"; guest %s received \"%s\"", hostNode.constData(),
@@ -136,13 +146,17 @@ void TestIpxTunnel::joinWhereNobodyListens()
     game.mkdir(QStringLiteral("bin"));
     QVERIFY(QFile::link(m_dosbox, game.path(QStringLiteral("bin/dosbox"))));
     fake::PathGuard path(game.path(QStringLiteral("bin")));
-    const Player guest(game, QStringLiteral("guest"));
+    const int port = freeUdpPort();
+    const Player guest(game, QStringLiteral("guest"), port);
     game.write(QStringLiteral("guest/game/SECS"), "5");
 
-    const QString port = QString::number(freeUdpPort());
-    QCOMPARE(guest.start(launch::pruefeNetzSpiel(false, QStringLiteral("127.0.0.1"), port)),
+    QCOMPARE(guest.start(launch::pruefeNetzSpiel(false, QStringLiteral("127.0.0.1"),
+                                                 QString::number(port))),
              std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded(game), DosBoxRun);
+    QVERIFY_DOSBOX(guest.log.waitFor([&game] { return allStartsEnded(game); },
+                                     QStringLiteral("not ended after giving up on the server"),
+                                     DosBoxRun));
+    QVERIFY(!guest.log.wrote(Connected));
     QVERIFY(guest.has("DONE.TXT"));
     QCOMPARE(guest.file("NODE.TXT"), QByteArray("000000000000")); // not connected
     QVERIFY(!guest.has("RECV.TXT"));

@@ -3,6 +3,7 @@
 // profile, and a cancelled or refused choice leaves everything as it was.
 // DOSBox here is a stand-in that records its arguments; the real tunnel is
 // tried in tst_ipxtunnel.
+#include "common/dosboxlog.h"
 #include "common/listrows.h"
 #include "common/maincontrols.h"
 #include "common/testgame.h"
@@ -58,12 +59,19 @@ public:
         });
         QTest::mouseClick(MainControls(*main).cmdSpielStarten, Qt::LeftButton);
     }
-    // The arguments DOSBox was started with (waits for them).
-    QByteArrayList dosboxArgs() const
+    // The arguments DOSBox was started with, into `args`. Empty once it was
+    // started; otherwise, when a message came instead or nothing came within
+    // two minutes, the failure, naming what DOSBox was to do (`expected`).
+    [[nodiscard]] QString dosboxStarted(QByteArrayList& args, const QString& expected) const
     {
-        if (!QTest::qWaitFor([this] { return fake::hasRecord(dosbox()); }, 120000))
-            return {};
-        return fake::readRecord(dosbox()).args;
+        if (!QTest::qWaitFor([this] { return fake::hasRecord(dosbox()) ||
+                                             !driver.messages().isEmpty(); },
+                             120000) ||
+            !fake::hasRecord(dosbox()))
+            return QStringLiteral("DOSBox (a stand-in) to %1: not started; messages: %2")
+                .arg(expected, driver.messages().join(u'|'));
+        args = fake::readRecord(dosbox()).args;
+        return {};
     }
     // Nothing started: no private folder was made for a DOSBox start.
     bool nothingStarted() const
@@ -143,28 +151,39 @@ void TestFrmNetzwerk::onlyForNetworkThroughDosBox()
     QTRY_VERIFY2(fake::hasRecord(ownLauncher ? launcher : world.dosbox()),
                  qPrintable(world.driver.messages().join(u'|')));
     QCOMPARE(world.driver.dialogsSeen(), 0);
-    if (!ownLauncher)
-        QCOMPARE(tunnelLine(world.dosboxArgs()), QByteArray());
+    if (ownLauncher)
+        return;
+    QByteArrayList args;
+    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("start alone")));
+    QCOMPARE(tunnelLine(args), QByteArray());
 }
 
-// Nothing stored: hosting on 21300 is chosen, so Enter alone hosts; the
-// computer's addresses are there to read out.
+// Nothing stored: hosting on 21300 is chosen, and Enter alone hosts (here on
+// a free port typed in, as 21300 may be another program's); the computer's
+// addresses are there to read out.
 void TestFrmNetzwerk::enterAloneHosts()
 {
     NetWorld world;
     const QByteArray before = world.game.profile();
-    world.start([](frmNetzwerk* dialog) {
+    const QString port = QString::number(freeUdpPort());
+    world.start([&port](frmNetzwerk* dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Netzwerkspiel"));
         QVERIFY(dialog->optEroeffnen->isChecked());
         QCOMPARE(dialog->edPort->text(), QStringLiteral("21300"));
         QVERIFY(dialog->edAdressen->isReadOnly());
         QCOMPARE(dialog->edAdressen->text(),
                  platform::ownIPv4Addresses().join(QStringLiteral(", ")));
+        typeInto(dialog->edPort, port);
         QTest::keyClick(dialog, Qt::Key_Return);
     });
-    QCOMPARE(world.game.profile(), before + "NetzServer=1\r\nNetzAdresse=\r\nNetzPort=21300\r\n");
+    QCOMPARE(world.game.profile(),
+             before + "NetzServer=1\r\nNetzAdresse=\r\nNetzPort=" + port.toLatin1() + "\r\n");
     SKIP_DOSBOX_START_UNDER_WINE();
-    QCOMPARE(tunnelLine(world.dosboxArgs()), QByteArray("Z:\\IPXNET.COM startserver 21300"));
+    const QByteArray tunnel = "Z:\\IPXNET.COM startserver " + port.toLatin1();
+    QByteArrayList args;
+    QVERIFY_DOSBOX(world.dosboxStarted(
+        args, QStringLiteral("host on UDP port %1 ('%2')").arg(port, QString::fromLatin1(tunnel))));
+    QCOMPARE(tunnelLine(args), tunnel);
     QCOMPARE(world.driver.messages(), QStringList());
 }
 
@@ -193,8 +212,9 @@ void TestFrmNetzwerk::joinStoredAndReadBack()
     });
     QVERIFY(seen);
     SKIP_DOSBOX_START_UNDER_WINE();
-    QCOMPARE(tunnelLine(world.dosboxArgs()),
-             QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 31000"));
+    QByteArrayList args;
+    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join 192.168.1.10 on UDP port 31000")));
+    QCOMPARE(tunnelLine(args), QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 31000"));
 }
 
 // "Abbruch", Esc and closing the window: no file written, nothing started.

@@ -1,3 +1,4 @@
+#include "common/dosboxlog.h"
 #include "common/testarchive.h"
 #include "common/testgame.h"
 #include "common/udpport.h"
@@ -145,7 +146,9 @@ void TestWinRealDosBox::aloneOnTheMap()
     else
         request.archiveMap = maps::ArchiveMap{archive, map, 0};
     QCOMPARE(launch::Startaktion(request), std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded({game.path("local")}), 60000);
+    const DosBoxLog log(game.path("local"), 0);
+    QVERIFY_DOSBOX(log.waitFor([&] { return allStartsEnded({game.path("local")}); },
+                               QStringLiteral("not ended (the DOS program did not exit)"), 60000));
 
     QCOMPARE(game.read(gameFolder + "/TAIL.TXT"), tail);
     QCOMPARE(game.read(gameFolder + "/GOT.MAP"), map.isEmpty() ? QByteArray() : bytes);
@@ -189,15 +192,22 @@ void TestWinRealDosBox::networkGameOfTwo()
     const auto read = [&](const QString& player, const char* name) {
         return game.read(player + "/game/" + QLatin1String(name));
     };
-    const QString port = QString::number(freeUdpPort());
+    const int portNumber = freeUdpPort();
+    const QString port = QString::number(portNumber);
+    const DosBoxLog hostLog(game.path("host/local"), portNumber);
+    const DosBoxLog guestLog(game.path("guest/local"), portNumber);
 
     QCOMPARE(start("host", launch::pruefeNetzSpiel(true, {}, port)), std::nullopt);
     // The host's launcher runs once its tunnel is up: it has written its node.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(game.path("host/game/NODE.TXT")), DosBoxRun);
+    QVERIFY_DOSBOX(hostLog.waitFor([&] { return QFile::exists(game.path("host/game/NODE.TXT")); },
+                                   QStringLiteral("no NODE.TXT from the launcher"), DosBoxRun));
     QCOMPARE(start("guest", launch::pruefeNetzSpiel(false, QStringLiteral("127.0.0.1"), port)),
              std::nullopt);
-    QTRY_VERIFY_WITH_TIMEOUT(allStartsEnded({game.path("host/local"), game.path("guest/local")}),
-                             DosBoxRun);
+    QVERIFY_DOSBOX(guestLog.waitFor([&] { return QFile::exists(game.path("guest/game/NODE.TXT")); },
+                                    QStringLiteral("no NODE.TXT from the launcher"), DosBoxRun));
+    QVERIFY_DOSBOX(hostLog.waitFor(
+        [&] { return allStartsEnded({game.path("host/local"), game.path("guest/local")}); },
+        QStringLiteral("host and guest not ended"), DosBoxRun));
 
     const QByteArray hostNode = read("host", "NODE.TXT");
     const QByteArray guestNode = read("guest", "NODE.TXT");
