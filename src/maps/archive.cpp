@@ -13,6 +13,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -215,9 +216,21 @@ bool isDeviceName(const QString& component)
                                           QStringLiteral("CONOUT$")};
     if (devices.contains(stem))
         return true;
+    // Windows counts the superscript digits ¹ ² ³ as port numbers too.
     return stem.size() == 4 &&
            (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
-           stem.at(3) >= QLatin1Char('0') && stem.at(3) <= QLatin1Char('9');
+           ((stem.at(3) >= QLatin1Char('0') && stem.at(3) <= QLatin1Char('9')) ||
+            QStringView(u"\u00b9\u00b2\u00b3").contains(stem.at(3)));
+}
+
+// A character no name of ours holds: a control (C0, DEL, C1), a format or
+// bidi mark that hides or turns round what the name shows, or one Windows
+// refuses (':' also ends a drive letter).
+bool refusedInName(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || c.category() == QChar::Other_Format ||
+           QStringView(u"<>:\"|?*").contains(c);
 }
 
 // Reads the current entry's data, at most `cap` bytes and no more than
@@ -273,11 +286,13 @@ std::optional<QStringList> plainEntryPath(const QString& name)
     for (const QString& part : name.split(QLatin1Char('/'))) {
         if (part.isEmpty() || part == QLatin1String("."))
             continue;
-        if (part == QLatin1String("..") || isDeviceName(part))
+        // Windows drops a closing dot or blank, so that "twin.map." is
+        // "twin.map" there: refused everywhere, for one archive to unpack alike.
+        if (part == QLatin1String("..") || part.endsWith(u'.') || part.endsWith(u' ') ||
+            isDeviceName(part))
             return std::nullopt;
-        for (const QChar c : part)
-            if (c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c))
-                return std::nullopt; // ':' also ends a drive letter
+        if (std::any_of(part.begin(), part.end(), refusedInName))
+            return std::nullopt;
         parts.append(part);
     }
     if (parts.isEmpty())

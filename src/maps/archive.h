@@ -63,9 +63,12 @@ struct ArchiveContents {
 [[nodiscard]] bool isZipArchive(const QString& path);
 
 // The components of an entry's path when it may be written beneath a folder
-// of ours: none for an empty or absolute path, a drive letter, a backslash,
-// "..", a DOS device name (CON, NUL, AUX, COM1…), or a character Windows
-// refuses in names. "." and empty components are dropped.
+// of ours, the same on every system: none for an empty or absolute path, a
+// drive letter, a backslash, "..", a component that ends in a dot or a blank
+// (Windows drops those), a DOS device name (CON, NUL, AUX, COM1, COM¹, LPT²…,
+// with an extension or without), a control character (C0, DEL, C1), a
+// Unicode format or bidi mark, or a character Windows refuses in names. "."
+// and empty components are dropped.
 [[nodiscard]] std::optional<QStringList> plainEntryPath(const QString& name);
 
 // The map's text inside an archive: the .TXT with the map's base name in any
