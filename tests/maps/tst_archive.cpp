@@ -62,6 +62,7 @@ private Q_SLOTS:
     void caseOnlyDuplicatesAreOne();
     void plainNames_data();
     void plainNames();
+    void zipCheckedWhole();
     void textOfAMap();
 };
 
@@ -403,6 +404,49 @@ void TestArchiveReader::plainNames()
         QVERIFY2(!got, qPrintable(got.value_or(QStringList()).join(u'|')));
     else
         QCOMPARE(got.value_or(QStringList{"(refused)"}), parts);
+}
+
+// The check before a port reads a zip itself: every entry read through,
+// by the caps of unpacking on the bytes that come out; the map where the
+// listing found it.
+void TestArchiveReader::zipCheckedWhole()
+{
+    TestGame game;
+    const QByteArray fourMiB(4 * 1024 * 1024, '\0');
+    TestArchive archive;
+    archive.entries.push_back({"Kanal", {}, TestArchive::Entry::Directory, {}});
+    archive.add("Kanal/SEWER.MAP", "map").add("A.ART", fourMiB).add("B.ART", fourMiB);
+    // Each claims 16 bytes: only reading them through finds them out.
+    game.write("sewer.zip", TestArchive::claimSize(
+                                TestArchive::claimSize(archive.bytes(), "A.ART", 16), "B.ART", 16));
+    archive.format = Format::SevenZip;
+    QVERIFY(archive.write(game.path("sewer.7z")));
+    const auto check = [&](const char* name, int index, const QString& map,
+                           const maps::ArchiveCaps& caps) {
+        QFile zip(game.path(name));
+        if (!zip.open(QIODevice::ReadOnly))
+            return std::optional<QString>(QStringLiteral("(cannot open)"));
+        return maps::checkZipForPort(zip, name, index, map, caps);
+    };
+    maps::ArchiveCaps caps;
+    QCOMPARE(check("sewer.zip", 1, "Kanal/SEWER.MAP", caps), std::nullopt);
+    QCOMPARE(check("sewer.zip", 1, "Kanal/OTHER.MAP", caps),
+             maps::text::ArchiveEntryGone.arg("Kanal/OTHER.MAP"));
+    QCOMPARE(check("sewer.zip", 2, "Kanal/SEWER.MAP", caps),
+             maps::text::ArchiveEntryGone.arg("Kanal/SEWER.MAP"));
+    QCOMPARE(check("sewer.7z", 1, "Kanal/SEWER.MAP", caps),
+             maps::text::ArchiveBroken.arg("sewer.7z")); // a port reads zips only
+    caps.totalBytes = 6 * 1024 * 1024;
+    QCOMPARE(check("sewer.zip", 1, "Kanal/SEWER.MAP", caps),
+             maps::text::ZipTotalTooLarge.arg("sewer.zip", "6"));
+    caps = {};
+    caps.entryBytes = 3 * 1024 * 1024;
+    QCOMPARE(check("sewer.zip", 1, "Kanal/SEWER.MAP", caps),
+             maps::text::ZipEntryTooLarge.arg("A.ART", "sewer.zip", "3"));
+    caps = {};
+    caps.entries = 3;
+    QCOMPARE(check("sewer.zip", 1, "Kanal/SEWER.MAP", caps),
+             maps::text::ArchiveTooManyEntries.arg("sewer.zip").arg(3));
 }
 
 void TestArchiveReader::textOfAMap()
