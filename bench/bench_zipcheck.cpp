@@ -103,8 +103,8 @@ int main(int argc, char** argv)
     qint64 unpacked = 0;
     for (const maps::ArchiveEntry& entry : contents.entries)
         unpacked += entry.size;
-    std::printf("zip: %.1f MB, %zu entries, %.1f MB unpacked\n",
-                double(QFile(own).size()) / 1e6, contents.entries.size(), double(unpacked) / 1e6);
+    std::printf("zip: %.1f MB, %zu entries, %.1f MB unpacked\n", double(QFile(own).size()) / 1e6,
+                contents.entries.size(), double(unpacked) / 1e6);
 
     const auto held = [](const QString& path, bool copy) {
         QFile source;

@@ -42,8 +42,8 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
     // The archive goes on by its absolute path, which begins with neither;
     // a path that did would be read as an option, never as the archive.
     const bool withMap = !plan.mapLookup.isEmpty();
-    if (withMap && (readAsOption(plan.mapLookup) ||
-                    (plan.portReadsArchive && readAsOption(plan.mapPath)))) {
+    if (withMap &&
+        (readAsOption(plan.mapLookup) || (plan.portReadsArchive && readAsOption(plan.mapPath)))) {
         if (refusal)
             *refusal =
                 plan.fromArchive()

@@ -11,9 +11,9 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
-#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -492,9 +492,10 @@ QString shownEntryName(const QString& name)
 {
     QString shown;
     for (const QChar c : name)
-        shown += hidesText(c)
-                     ? QStringLiteral("<U+%1>").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper()
-                     : QString(c);
+        shown +=
+            hidesText(c)
+                ? QStringLiteral("<U+%1>").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper()
+                : QString(c);
     return shown;
 }
 
@@ -505,7 +506,8 @@ std::optional<QString> countData(archive* a, const ArchiveEntry& entry, const QS
                                  const ArchiveCaps& caps, qint64& budget)
 {
     const QString name = shownEntryName(entry.name);
-    const QString tooLarge = text::ZipEntryTooLarge.arg(name, archiveName, megabytes(caps.entryBytes));
+    const QString tooLarge =
+        text::ZipEntryTooLarge.arg(name, archiveName, megabytes(caps.entryBytes));
     const QString allTooLarge = text::ZipTotalTooLarge.arg(archiveName, megabytes(caps.totalBytes));
     if (entry.encrypted)
         return text::ArchiveEncrypted.arg(name);

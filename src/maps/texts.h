@@ -69,9 +69,9 @@ inline const QString ZipEntryNameRefused = QStringLiteral(
     "Das Archiv %2 enthält die Datei \"%1\", deren Name aus dem Ordner hinausführt, ein "
     "Laufwerk oder Gerät nennt oder Zeichen enthält, die kein Dateiname haben darf. Es wird "
     "deshalb nicht gestartet.");
-inline const QString ZipEntryNoFile = QStringLiteral(
-    "Das Archiv %2 enthält mit \"%1\" eine Verknüpfung oder etwas anderes als eine "
-    "gewöhnliche Datei. Es wird deshalb nicht gestartet.");
+inline const QString ZipEntryNoFile =
+    QStringLiteral("Das Archiv %2 enthält mit \"%1\" eine Verknüpfung oder etwas anderes als eine "
+                   "gewöhnliche Datei. Es wird deshalb nicht gestartet.");
 inline const QString ZipEntryTooLarge = QStringLiteral(
     "Die Datei %1 im Archiv %2 ist entpackt größer als %3 MB. Das Archiv wird deshalb nicht "
     "gestartet.");

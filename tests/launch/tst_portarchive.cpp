@@ -221,8 +221,8 @@ void TestPortArchive::portFindsTheArchivesMap()
     }
     QVERIFY(!QDir::fromNativeSeparators(folder).startsWith(
         QDir::fromNativeSeparators(QFileInfo(archivePath).path())));
-    QVERIFY(!QDir::fromNativeSeparators(folder).startsWith(
-        QDir::fromNativeSeparators(game.gameDir())));
+    QVERIFY(
+        !QDir::fromNativeSeparators(folder).startsWith(QDir::fromNativeSeparators(game.gameDir())));
     for (QByteArray& arg : args) {
         arg.replace("<archive>", found.map);
         arg.replace("<folder>", platform::encodeName(folder));
@@ -331,11 +331,12 @@ void TestPortArchive::zipCheckedWholeForThePort_data()
     // bytes that come out tell.
     QTest::newRow("raze, a bomb that claims 16 bytes")
         << "raze"
-        << TestArchive::claimSize(zipWith([](TestArchive& zip) {
-                                      zip.entries.push_back({"BOMB.ART", QByteArray(1 << 20, '\0'),
-                                                             TestArchive::Entry::File, {}, 129});
-                                  }),
-                                  "BOMB.ART", 16)
+        << TestArchive::claimSize(
+               zipWith([](TestArchive& zip) {
+                   zip.entries.push_back(
+                       {"BOMB.ART", QByteArray(1 << 20, '\0'), TestArchive::Entry::File, {}, 129});
+               }),
+               "BOMB.ART", 16)
         << maps::text::ZipEntryTooLarge.arg("BOMB.ART", "sewer.zip", "128");
     QTest::newRow("eduke32, a name that leads out")
         << "eduke32" << zipWith([](TestArchive& zip) { zip.add("../../escaped.con", "con"); })
@@ -344,10 +345,9 @@ void TestPortArchive::zipCheckedWholeForThePort_data()
         << "raze" << zipWith([](TestArchive& zip) { zip.addLink("GAME.CON", "/etc/passwd"); })
         << maps::text::ZipEntryNoFile.arg("GAME.CON", "sewer.zip");
     // The message shows what the name hides.
-    QTest::newRow("eduke32, a bidi mark")
-        << "eduke32"
-        << zipWith([](TestArchive& zip) { zip.add(QStringLiteral("evil\u202enoc.txt").toUtf8()); })
-        << maps::text::ZipEntryNameRefused.arg("evil<U+202E>noc.txt", "sewer.zip");
+    QTest::newRow("eduke32, a bidi mark") << "eduke32" << zipWith([](TestArchive& zip) {
+        zip.add(QStringLiteral("evil\u202enoc.txt").toUtf8());
+    }) << maps::text::ZipEntryNameRefused.arg("evil<U+202E>noc.txt", "sewer.zip");
 }
 
 void TestPortArchive::zipCheckedWholeForThePort()
@@ -406,9 +406,10 @@ void TestPortArchive::zipExchangedAfterTheCheck()
     game.write(QStringLiteral("other.zip"), other.bytes());
     const QString hook = recordOf(game, "eduke32") + QStringLiteral(".before");
     game.write(QFileInfo(hook).fileName(),
-               "#!/bin/sh\nset -- " + fake::shellQuoted(platform::encodeName(game.path("other.zip"))) +
-                   ' ' + fake::shellQuoted(platform::encodeName(game.path("maps/sewer.zip"))) +
-                   '\n' + exchange + '\n');
+               "#!/bin/sh\nset -- " +
+                   fake::shellQuoted(platform::encodeName(game.path("other.zip"))) + ' ' +
+                   fake::shellQuoted(platform::encodeName(game.path("maps/sewer.zip"))) + '\n' +
+                   exchange + '\n');
     QVERIFY(QFile::setPermissions(hook, fake::Executable));
 
     StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.path(QStringLiteral("maps")),
@@ -469,11 +470,11 @@ void TestPortArchive::razeAsFlatpakGetsTheArchive()
     const QByteArray file = args[7];
     // What raze reads is below what its sandbox may read.
     const QByteArray granted = sevenZip ? file : file.left(file.lastIndexOf('/'));
-    QCOMPARE(args, (QByteArrayList{
-                       "run", "--filesystem=" + platform::encodeName(game.gameDir()) + ":ro",
-                       "--filesystem=" + QByteArray(granted).replace(":", "\\:") + ":ro",
-                       "org.zdoom.Raze", "-gamegrp", "duke3d.grp", "-file", file, "-map",
-                       "Kanal/SEWER.MAP"}));
+    QCOMPARE(args,
+             (QByteArrayList{"run", "--filesystem=" + platform::encodeName(game.gameDir()) + ":ro",
+                             "--filesystem=" + QByteArray(granted).replace(":", "\\:") + ":ro",
+                             "org.zdoom.Raze", "-gamegrp", "duke3d.grp", "-file", file, "-map",
+                             "Kanal/SEWER.MAP"}));
     QVERIFY(!file.startsWith(platform::encodeName(game.gameDir())));
     QVERIFY(!file.startsWith(platform::encodeName(game.path("Karten: neu"))));
     if (sevenZip)

@@ -13,10 +13,10 @@
 #include <QTest>
 
 #include <atomic>
-#include <optional>
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/file.h>
@@ -251,9 +251,9 @@ void TestStartFolder::fileFromItsHandle()
     const QByteArray bytes = QByteArray(3 * 1024 * 1024, 'z') + "end";
     game.write(QStringLiteral("maps/sewer.zip"), bytes);
     const QString path = game.path(QStringLiteral("maps/sewer.zip"));
-    QVERIFY(QFile::setPermissions(
-        path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                  (othersMayWrite ? QFile::WriteGroup : QFile::Permissions())));
+    QVERIFY(QFile::setPermissions(path,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                      (othersMayWrite ? QFile::WriteGroup : QFile::Permissions())));
     QFile source;
     qint64 size = 0;
     QVERIFY(platform::openRegularFile(path, source, size));
@@ -263,7 +263,8 @@ void TestStartFolder::fileFromItsHandle()
     bool wasLinked = !linked;
     QVERIFY(!folder.addFileFrom(QStringLiteral("sewer.zip"), source, added, &wasLinked));
     QCOMPARE(wasLinked, linked);
-    struct stat original {}, inFolder {};
+    struct stat original {
+    }, inFolder{};
     QCOMPARE(::stat(QFile::encodeName(path).constData(), &original), 0);
     QCOMPARE(::fstat(added.handle(), &inFolder), 0);
     QCOMPARE(inFolder.st_ino == original.st_ino && inFolder.st_dev == original.st_dev, linked);

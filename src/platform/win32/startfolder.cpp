@@ -187,8 +187,8 @@ std::optional<RunTimeError> StartFolder::addFileFrom(const QString& name, QFile&
 {
     // Always a copy: a hard link is made by a path, not by the handle held,
     // and who else may write a file is a matter of its access list here.
-    const HANDLE from = source.handle() < 0 ? INVALID_HANDLE_VALUE
-                                            : HANDLE(::_get_osfhandle(source.handle()));
+    const HANDLE from =
+        source.handle() < 0 ? INVALID_HANDLE_VALUE : HANDLE(::_get_osfhandle(source.handle()));
     LARGE_INTEGER size{};
     if (from == INVALID_HANDLE_VALUE || ::GetFileType(from) != FILE_TYPE_DISK ||
         !::GetFileSizeEx(from, &size))
