@@ -3,6 +3,9 @@
 #include "maps/archive.h"
 #include "maps/texts.h"
 #include "platform/paths.h"
+#include "platform/regularfile.h"
+
+#include <QFile>
 
 #include <algorithm>
 
@@ -40,10 +43,24 @@ bool portReadsArchive(const StartPlan& plan)
            maps::isZipArchive(plan.archivePath);
 }
 
-std::optional<platform::RunTimeError> checkArchiveForPort(const StartPlan& plan)
+std::optional<platform::RunTimeError> zipForPort(StartPlan& plan, platform::StartFolder& folder)
 {
-    const ArchiveMapBytes read = archiveMapBytes(plan, maps::MaxArchiveEntryBytes);
-    return read.error;
+    const QString name = platform::splitPath(plan.archivePath).name;
+    QFile source;
+    qint64 size = 0;
+    if (!platform::openRegularFile(plan.archivePath, source, size))
+        return archiveError(maps::text::ArchiveUnreadable.arg(name));
+    platform::removeEndedStartFolders();
+    if (auto error = folder.create(&anyPath))
+        return error;
+    QFile held;
+    if (auto error = folder.addFileFrom(name, source, held))
+        return error;
+    if (auto error = maps::checkZipForPort(held, name, plan.archiveIndex, plan.archiveEntry))
+        return archiveError(*error);
+    plan.mapPath = platform::joinPath(folder.path(), name);
+    plan.mapDir = folder.path();
+    return std::nullopt;
 }
 
 std::optional<platform::RunTimeError> unpackForStart(StartPlan& plan, platform::StartFolder& folder)

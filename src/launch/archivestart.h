@@ -14,8 +14,14 @@
 //
 // EDuke32, NetDuke32 and Raze open a zip themselves (eduke32's -g adds it to
 // the groups it searches, raze's -file to its files) and look -map NAME up
-// in it by the map's path inside: such a zip is handed to them as it is,
-// so every file it brings (a CON, ART, DEF) takes effect.
+// in it by the map's path inside: such a zip is handed to them whole, so
+// every file it brings (a CON, ART, DEF) takes effect. As they take every
+// entry, the zip is checked whole first by the rules of unpacking, and as
+// another user who may write its folder could exchange it after that
+// check, the port gets the file checked: the zip, held open from the
+// start, goes into a private start folder of this start (a hard link to
+// that file, or a copy of its bytes), the check reads it there, and the
+// port gets its path there.
 //
 // Anything else is never unpacked beside itself nor into the game
 // directory: its files go into a private start folder of this start
@@ -34,9 +40,12 @@ namespace launch {
 // every command line (UTF-8, or Windows' ANSI code page).
 [[nodiscard]] bool portReadsArchive(const StartPlan& plan);
 
-// Before a port that reads the archive itself: whether the archive still
-// holds the map, readable (not broken, not encrypted); the error says why not.
-[[nodiscard]] std::optional<platform::RunTimeError> checkArchiveForPort(const StartPlan& plan);
+// Before a port that reads the archive itself: puts the zip into `folder`
+// (made here) as said above and checks it whole there (maps::checkZipForPort:
+// every entry, and the map still in it), then points the plan's map at it:
+// mapPath at the zip there, mapDir at the folder. The error says why not.
+[[nodiscard]] std::optional<platform::RunTimeError> zipForPort(StartPlan& plan,
+                                                               platform::StartFolder& folder);
 
 // Unpacks the plan's archive into `folder` (made here) and points the plan's
 // map at the map's copy there: mapPath and mapArgument at the file, mapDir

@@ -42,8 +42,8 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
     // The archive goes on by its absolute path, which begins with neither;
     // a path that did would be read as an option, never as the archive.
     const bool withMap = !plan.mapLookup.isEmpty();
-    if (withMap && (readAsOption(plan.mapLookup) ||
-                    (plan.portReadsArchive && readAsOption(plan.archivePath)))) {
+    if (withMap &&
+        (readAsOption(plan.mapLookup) || (plan.portReadsArchive && readAsOption(plan.mapPath)))) {
         if (refusal)
             *refusal =
                 plan.fromArchive()
@@ -52,10 +52,9 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
                     : text::KarteWieBefehl.arg(engine.name, plan.mapName);
         return std::nullopt;
     }
-    // What the port reads the map from: the archive, the map's folder or
-    // the start folder the archive was unpacked into.
-    const QString mapFolder =
-        plan.portReadsArchive ? platform::splitPath(plan.archivePath).dir : plan.mapDir;
+    // What the port reads the map from: the map's folder, or the start
+    // folder that holds the zip or what the archive unpacked to.
+    const QString& mapFolder = plan.mapDir;
     if (engine.origin == Origin::Flatpak) {
         args << QStringLiteral("run")
              << QStringLiteral("--filesystem=") + flatpakPath(plan.gameDir) + QStringLiteral(":ro");
@@ -75,7 +74,7 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
         return command;
     if (plan.portReadsArchive) {
         args << (engine.kind == EngineKind::Raze ? QStringLiteral("-file") : QStringLiteral("-g"))
-             << plan.archivePath;
+             << plan.mapPath;
     } else if (engine.kind == EngineKind::Raze) {
         // A loose map as the file it is; an unpacked archive as its folder,
         // whose files all join raze's own.

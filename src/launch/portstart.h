@@ -31,6 +31,7 @@
 //   netduke32            -map PATH-INSIDE
 //   a zip, raze          -file ZIP (its files join raze's), -map PATH-INSIDE;
 //                        as a Flatpak the zip's folder is granted
+//                        ZIP is the zip as checked, in a start folder
 //   unpacked             the start folder's root as the map's folder (-j, or
 //                        raze's -file, which adds a folder's files), -map
 //                        the map's path below it

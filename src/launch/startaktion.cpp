@@ -75,21 +75,21 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
 
     // A map in an archive: its files go into a start folder of this start
     // first, which the program then holds for as long as it runs; a port
-    // that reads the archive itself gets it as it is, once it still holds the map.
+    // that reads the archive itself gets the zip there, checked whole.
     StartPlan run = plan;
     platform::StartFolder folder;
-    const bool unpacks = plan.fromArchive() && !plan.portReadsArchive;
+    const bool inFolder = plan.fromArchive();
     const auto unpacked = [&]() -> bool {
         if (!plan.fromArchive())
             return true;
         std::optional<platform::RunTimeError> error =
-            unpacks ? unpackForStart(run, folder) : checkArchiveForPort(plan);
+            plan.portReadsArchive ? zipForPort(run, folder) : unpackForStart(run, folder);
         const bool ok = !error;
         step(std::move(error));
         return ok;
     };
     const auto started = [&](std::optional<platform::RunTimeError> error) {
-        if (!error && unpacks) // the program holds the folder now
+        if (!error && inFolder) // the program holds the folder now
             folder.handOver();
         step(std::move(error));
     };
@@ -100,7 +100,7 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
             if (unpacked())
                 started(platform::startProgramFile(
                     plan.engine->program, {QStringLiteral("-map"), run.mapArgument},
-                    platform::currentDirectory(), unpacks ? folder.lockFd() : -1));
+                    platform::currentDirectory(), inFolder ? folder.lockFd() : -1));
         } else {
             // Started by its name, failing as it always did. Outside the game
             // directory only PATH is searched: the directory we are in (the
@@ -116,7 +116,7 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
         if (plan.route == Route::PortNetworkRefused || plan.engine->program.error) {
             step(startPort(plan));
         } else if (unpacked()) {
-            started(startPort(run, unpacks ? folder.lockFd() : -1));
+            started(startPort(run, inFolder ? folder.lockFd() : -1));
         }
         break;
     case Route::ChosenMissing:

@@ -43,7 +43,8 @@ struct StartPlan {
     QString archiveEntry;
     int archiveIndex = 0;
     // A zip whose port opens it itself (EDuke32, NetDuke32, Raze): it goes
-    // to the port as it is, and nothing is unpacked (archivestart.h).
+    // to the port whole, checked, from a start folder (mapPath then leads to
+    // it there, mapDir to the folder), and nothing is unpacked (archivestart.h).
     bool portReadsArchive = false;
     // The game's own -map argument: the directory list's path, a separator,
     // the selected name (which may be empty).

@@ -105,7 +105,9 @@ inline const QString ArchivEntpackt =
 // For a port that reads the archive itself: %1 the port's name, %2 the
 // map's, %3 the archive's.
 inline const QString ArchivDirekt =
-    QStringLiteral("%1 lädt die Karte %2 direkt aus dem Archiv %3, ohne es zu entpacken");
+    QStringLiteral("%1 lädt die Karte %2 direkt aus dem Archiv %3, ohne es zu entpacken; "
+                   "das Archiv wird vorher ganz geprüft und liegt dafür in einem eigenen "
+                   "Startordner");
 inline const QString ArchivNurKarte =
     QStringLiteral("Karte %1 aus dem Archiv %2, allein als Laufwerk D:");
 // After that, when the automatic choice runs a port for a map the DOS game

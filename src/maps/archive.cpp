@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <array>
@@ -215,9 +216,26 @@ bool isDeviceName(const QString& component)
                                           QStringLiteral("CONOUT$")};
     if (devices.contains(stem))
         return true;
+    // Windows counts the superscript digits ¹ ² ³ as port numbers too.
     return stem.size() == 4 &&
            (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT"))) &&
-           stem.at(3) >= QLatin1Char('0') && stem.at(3) <= QLatin1Char('9');
+           ((stem.at(3) >= QLatin1Char('0') && stem.at(3) <= QLatin1Char('9')) ||
+            QStringView(u"\u00b9\u00b2\u00b3").contains(stem.at(3)));
+}
+
+// A control (C0, DEL, C1), or a format or bidi mark: what hides or turns
+// round the text a name is shown in.
+bool hidesText(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || c.category() == QChar::Other_Format;
+}
+
+// A character no name of ours holds: one that hides text, or one Windows
+// refuses (':' also ends a drive letter).
+bool refusedInName(QChar c)
+{
+    return hidesText(c) || QStringView(u"<>:\"|?*").contains(c);
 }
 
 // Reads the current entry's data, at most `cap` bytes and no more than
@@ -273,11 +291,13 @@ std::optional<QStringList> plainEntryPath(const QString& name)
     for (const QString& part : name.split(QLatin1Char('/'))) {
         if (part.isEmpty() || part == QLatin1String("."))
             continue;
-        if (part == QLatin1String("..") || isDeviceName(part))
+        // Windows drops a closing dot or blank, so that "twin.map." is
+        // "twin.map" there: refused everywhere, for one archive to unpack alike.
+        if (part == QLatin1String("..") || part.endsWith(u'.') || part.endsWith(u' ') ||
+            isDeviceName(part))
             return std::nullopt;
-        for (const QChar c : part)
-            if (c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c))
-                return std::nullopt; // ':' also ends a drive letter
+        if (std::any_of(part.begin(), part.end(), refusedInName))
+            return std::nullopt;
         parts.append(part);
     }
     if (parts.isEmpty())
@@ -462,6 +482,99 @@ UnpackResult unpackArchive(const QString& path, UnpackTarget& target,
         taken.insert(file.toCaseFolded());
         result.written.append(file);
     }
+}
+
+namespace {
+
+// An entry's name in a message: what would hide or turn round the message's
+// text written out as its code point.
+QString shownEntryName(const QString& name)
+{
+    QString shown;
+    for (const QChar c : name)
+        shown +=
+            hidesText(c)
+                ? QStringLiteral("<U+%1>").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper()
+                : QString(c);
+    return shown;
+}
+
+// Reads the current entry's data through without keeping it: the bytes that
+// really come out count, as readData counts them, at most `cap` for the
+// entry and `budget` for all.
+std::optional<QString> countData(archive* a, const ArchiveEntry& entry, const QString& archiveName,
+                                 const ArchiveCaps& caps, qint64& budget)
+{
+    const QString name = shownEntryName(entry.name);
+    const QString tooLarge =
+        text::ZipEntryTooLarge.arg(name, archiveName, megabytes(caps.entryBytes));
+    const QString allTooLarge = text::ZipTotalTooLarge.arg(archiveName, megabytes(caps.totalBytes));
+    if (entry.encrypted)
+        return text::ArchiveEncrypted.arg(name);
+    if (entry.size > caps.entryBytes)
+        return tooLarge;
+    if (entry.size > budget)
+        return allTooLarge;
+    const void* block = nullptr;
+    size_t length = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int r = archive_read_data_block(a, &block, &length, &offset);
+        if (r == ARCHIVE_EOF)
+            return std::nullopt;
+        if (r < ARCHIVE_WARN)
+            return archive_read_has_encrypted_entries(a) > 0 ? text::ArchiveEncrypted.arg(name)
+                                                             : text::ArchiveEntryBroken.arg(name);
+        if (offset < 0 || offset > caps.entryBytes || qint64(length) > caps.entryBytes - offset)
+            return tooLarge;
+        if (qint64(length) > budget)
+            return allTooLarge;
+        budget -= qint64(length);
+    }
+}
+
+} // namespace
+
+std::optional<QString> checkZipForPort(QFile& zip, const QString& archiveName, int mapIndex,
+                                       const QString& mapName, const ArchiveCaps& caps)
+{
+    const platform::Utf8CharsetScope charset;
+    if (!zip.seek(0))
+        return text::ArchiveUnreadable.arg(archiveName);
+    const std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),
+                                                                        &archive_read_free);
+    archive* a = reader.get();
+    // A port opens zips alone; names as the listing reads them.
+    archive_read_support_format_zip(a);
+    archive_read_set_option(a, nullptr, "hdrcharset", "CP437");
+    if (archive_read_open_fd(a, zip.handle(), 64 * 1024) != ARCHIVE_OK)
+        return text::ArchiveBroken.arg(archiveName);
+    qint64 budget = caps.totalBytes;
+    bool mapFound = false;
+    archive_entry* entry = nullptr;
+    for (int index = 0;; ++index) {
+        const int r = archive_read_next_header(a, &entry);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r < ARCHIVE_WARN)
+            return text::ArchiveBroken.arg(archiveName);
+        if (index >= caps.entries)
+            return text::ArchiveTooManyEntries.arg(archiveName).arg(caps.entries);
+        const ArchiveEntry found = describe(entry, index);
+        // The port takes every entry, where unpacking would leave some out.
+        if (!plainEntryPath(found.name))
+            return text::ZipEntryNameRefused.arg(shownEntryName(found.name), archiveName);
+        if (archive_entry_filetype(entry) == AE_IFDIR && !archive_entry_symlink(entry))
+            continue;
+        if (!found.usable)
+            return text::ZipEntryNoFile.arg(shownEntryName(found.name), archiveName);
+        mapFound = mapFound || (index == mapIndex && found.name == mapName);
+        if (auto error = countData(a, found, archiveName, caps, budget))
+            return error;
+    }
+    if (!mapFound)
+        return text::ArchiveEntryGone.arg(mapName);
+    return std::nullopt;
 }
 
 } // namespace maps

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -63,9 +64,12 @@ struct ArchiveContents {
 [[nodiscard]] bool isZipArchive(const QString& path);
 
 // The components of an entry's path when it may be written beneath a folder
-// of ours: none for an empty or absolute path, a drive letter, a backslash,
-// "..", a DOS device name (CON, NUL, AUX, COM1…), or a character Windows
-// refuses in names. "." and empty components are dropped.
+// of ours, the same on every system: none for an empty or absolute path, a
+// drive letter, a backslash, "..", a component that ends in a dot or a blank
+// (Windows drops those), a DOS device name (CON, NUL, AUX, COM1, COM¹, LPT²…,
+// with an extension or without), a control character (C0, DEL, C1), a
+// Unicode format or bidi mark, or a character Windows refuses in names. "."
+// and empty components are dropped.
 [[nodiscard]] std::optional<QStringList> plainEntryPath(const QString& name);
 
 // The map's text inside an archive: the .TXT with the map's base name in any
@@ -129,5 +133,18 @@ struct UnpackResult {
 [[nodiscard]] UnpackResult unpackArchive(const QString& path, UnpackTarget& target,
                                          const std::function<bool(const ArchiveEntry&)>& want = {},
                                          const ArchiveCaps& caps = {});
+
+// Before a source port gets a zip to read itself, which takes every entry
+// as it is: whether each would pass unpacking, so that the port reads
+// nothing that unpacking would refuse or leave out. Every entry has a plain
+// name (plainEntryPath) and is a folder or a regular file (no link), none is
+// encrypted, and the caps hold for the bytes that really come out, which are
+// read through to count them; the map is the entry `mapIndex` named
+// `mapName`. `zip` is the open file checked (from its start), `archiveName`
+// its name in the German message, which names the first entry that fails
+// and why.
+[[nodiscard]] std::optional<QString> checkZipForPort(QFile& zip, const QString& archiveName,
+                                                     int mapIndex, const QString& mapName,
+                                                     const ArchiveCaps& caps = {});
 
 } // namespace maps

@@ -63,6 +63,20 @@ inline const QString ArchiveEncrypted =
 inline const QString ArchiveEntryBroken =
     QStringLiteral("Die Datei %1 im Archiv ist beschädigt und kann nicht gelesen werden.");
 inline const QString ArchiveEntryGone = QStringLiteral("Die Datei %1 ist nicht mehr im Archiv.");
+// A zip that a source port reads itself, checked whole before the start
+// (%1 the entry, %2 the archive, %3 the cap in MB).
+inline const QString ZipEntryNameRefused = QStringLiteral(
+    "Das Archiv %2 enthält die Datei \"%1\", deren Name aus dem Ordner hinausführt, ein "
+    "Laufwerk oder Gerät nennt oder Zeichen enthält, die kein Dateiname haben darf. Es wird "
+    "deshalb nicht gestartet.");
+inline const QString ZipEntryNoFile =
+    QStringLiteral("Das Archiv %2 enthält mit \"%1\" eine Verknüpfung oder etwas anderes als eine "
+                   "gewöhnliche Datei. Es wird deshalb nicht gestartet.");
+inline const QString ZipEntryTooLarge = QStringLiteral(
+    "Die Datei %1 im Archiv %2 ist entpackt größer als %3 MB. Das Archiv wird deshalb nicht "
+    "gestartet.");
+inline const QString ZipTotalTooLarge = QStringLiteral(
+    "Das Archiv %1 ergibt entpackt mehr als %2 MB. Es wird deshalb nicht gestartet.");
 // The map handler on a map that lies in an archive.
 inline const QString ArchiveStays =
     QStringLiteral("Die Karte %1 liegt im Archiv %2. Das Archiv bleibt, wie es ist; "

@@ -3,6 +3,7 @@
 #include "platform/runtimeerror.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,15 @@ public:
     [[nodiscard]] std::optional<RunTimeError> addLink(const QString& name, const QString& target);
     [[nodiscard]] std::optional<RunTimeError> addDirectory(const QString& name);
     [[nodiscard]] std::optional<RunTimeError> addFile(const QString& name, const QByteArray& bytes);
+    // The regular file open in `source` as the new entry `name`: that very
+    // file, not whatever its path leads to by now. A hard link to it where
+    // nobody else can change what it holds (on POSIX: the player's own file
+    // that no one else may write, on the folder's file system), else a copy
+    // of the bytes it had when it was opened, read through `source`.
+    // `added` gets the entry opened for reading, so that what is checked
+    // there is what the started program reads; `linked` tells which way it went.
+    [[nodiscard]] std::optional<RunTimeError> addFileFrom(const QString& name, QFile& source,
+                                                          QFile& added, bool* linked = nullptr);
 
     // The descriptor that holds the lock, to hand to the started program.
     int lockFd() const;

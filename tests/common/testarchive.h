@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <string>
+#include <tuple>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -20,6 +21,7 @@ struct TestArchive {
         QByteArray bytes;
         enum Kind { File, Directory, Symlink, Hardlink } kind = File;
         QByteArray target; // what a link names
+        int repeat = 1;    // a file's bytes are `bytes` this many times over
     };
 
     Format format = Format::Zip;
@@ -42,11 +44,7 @@ struct TestArchive {
 
     QByteArray bytes() const
     {
-        qsizetype room = 64 * 1024;
-        for (const Entry& e : entries)
-            room += e.bytes.size() + e.name.size() * 2 + 1024;
-        QByteArray out(room, '\0');
-        size_t used = 0;
+        QByteArray out;
         archive* w = archive_write_new();
         if (format == Format::Zip) {
             archive_write_set_format_zip(w);
@@ -58,7 +56,10 @@ struct TestArchive {
         } else {
             archive_write_set_format_7zip(w);
         }
-        archive_write_open_memory(w, out.data(), size_t(out.size()), &used);
+        // Into a buffer that grows as the archive does, however much its
+        // entries hold, without a padded last block.
+        archive_write_set_bytes_in_last_block(w, 1);
+        archive_write_open2(w, &out, nullptr, &TestArchive::append, nullptr, nullptr);
         for (const Entry& e : entries) {
             archive_entry* entry = archive_entry_new();
             // A Unicode name goes in as wide characters, which no locale converts.
@@ -72,7 +73,7 @@ struct TestArchive {
             switch (e.kind) {
             case Entry::File:
                 archive_entry_set_filetype(entry, AE_IFREG);
-                archive_entry_set_size(entry, e.bytes.size());
+                archive_entry_set_size(entry, e.bytes.size() * e.repeat);
                 break;
             case Entry::Directory:
                 archive_entry_set_filetype(entry, AE_IFDIR);
@@ -88,13 +89,12 @@ struct TestArchive {
                 break;
             }
             archive_write_header(w, entry);
-            if (e.kind == Entry::File && !e.bytes.isEmpty())
+            for (int i = 0; e.kind == Entry::File && !e.bytes.isEmpty() && i < e.repeat; ++i)
                 archive_write_data(w, e.bytes.constData(), size_t(e.bytes.size()));
             archive_entry_free(entry);
         }
         archive_write_close(w);
         archive_write_free(w);
-        out.truncate(qsizetype(used));
         return out;
     }
 
@@ -104,6 +104,22 @@ struct TestArchive {
         return file.open(QIODevice::WriteOnly) && file.write(bytes()) >= 0;
     }
 
+    // Makes the entry `name` of written zip bytes claim `size` bytes unpacked,
+    // in its local and its central header, whatever it really holds.
+    static QByteArray claimSize(QByteArray zip, const QByteArray& name, quint32 size)
+    {
+        const char little[4] = {char(size), char(size >> 8), char(size >> 16), char(size >> 24)};
+        const QByteArray field(little, 4);
+        for (const auto& [signature, sizeAt, nameAt] :
+             {std::tuple{"PK\x03\x04", 22, 30}, std::tuple{"PK\x01\x02", 24, 46}}) {
+            for (qsizetype at = zip.indexOf(signature); at >= 0;
+                 at = zip.indexOf(signature, at + 4))
+                if (zip.mid(at + nameAt, name.size()) == name)
+                    zip.replace(at + sizeAt, 4, field);
+        }
+        return zip;
+    }
+
     // Replaces every occurrence of the name `from` by `to` (same length) in
     // written zip bytes: the local and the central header.
     static QByteArray patchName(QByteArray zip, const QByteArray& from, const QByteArray& to)
@@ -111,5 +127,13 @@ struct TestArchive {
         for (qsizetype at = zip.indexOf(from); at >= 0; at = zip.indexOf(from, at + 1))
             zip.replace(at, from.size(), to);
         return zip;
+    }
+
+private:
+    static la_ssize_t append(archive*, void* out, const void* buffer, size_t length)
+    {
+        static_cast<QByteArray*>(out)->append(static_cast<const char*>(buffer),
+                                              qsizetype(length));
+        return la_ssize_t(length);
     }
 };

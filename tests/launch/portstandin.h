@@ -15,6 +15,7 @@
 //                      it), empty when none
 //   <record>/mapentry  the map's name inside that zip as stored, else empty
 //   <record>/mapbytes  the map's bytes as the port read them
+// An executable <record>.before runs first, before the port reads anything.
 // A zip is read as the ports read one (portzip.h, here through the portzip
 // program, on Windows within the stand-in).
 namespace fake {
@@ -48,6 +49,8 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
                         "\nz=" + shellQuoted(QByteArray(MARVOLT_PORTZIP)) +
                         "\n"
                         "echo $$ >> \"$r.starts\"\n"
+                        // What a test has happen once the port runs, before it reads.
+                        "[ -x \"$r.before\" ] && \"$r.before\"\n"
                         "mkdir -p \"$r.tmp\"\n"
                         "printf '%s\\0' \"$@\" > \"$r.tmp/args\"\n"
                         "pwd -P > \"$r.tmp/cwd\"\n"

@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <functional>
+
 using launch::StartRequest;
 
 namespace {
@@ -68,6 +70,10 @@ private Q_SLOTS:
     void portFindsTheArchivesMap();
     void archiveStopsThePort_data();
     void archiveStopsThePort();
+    void zipCheckedWholeForThePort_data();
+    void zipCheckedWholeForThePort();
+    void zipExchangedAfterTheCheck_data();
+    void zipExchangedAfterTheCheck();
     void razeAsFlatpakGetsTheArchive_data();
     void razeAsFlatpakGetsTheArchive();
 };
@@ -85,14 +91,16 @@ void TestPortArchive::portFindsTheArchivesMap_data()
     QTest::addColumn<bool>("sevenZip");     // written as a 7z, whatever its name
     QTest::addColumn<QByteArray>("entry");  // the map's name as the archive stores it
     QTest::addColumn<QByteArray>("lookup"); // what -map names, UTF-8
-    // <archive> is the archive's path, <folder> the start folder's root.
+    // <archive> is the zip as checked, in the start folder, <folder> that
+    // folder's root.
     QTest::addColumn<QByteArrayList>("args");
     QTest::addColumn<QString>("tip"); // the start button's line for the archive
 
     const QByteArray map = "Kanal/SEWER.MAP";
     const auto direct = [](const QString& port, const QString& archive) {
         return port + QStringLiteral(" lädt die Karte SEWER.MAP direkt aus dem Archiv ") + archive +
-               QStringLiteral(", ohne es zu entpacken");
+               QStringLiteral(", ohne es zu entpacken; das Archiv wird vorher ganz geprüft und "
+                              "liegt dafür in einem eigenen Startordner");
     };
     const auto unpacked = [](const QString& archive) {
         return QStringLiteral("Karte SEWER.MAP aus dem Archiv ") + archive +
@@ -195,33 +203,37 @@ void TestPortArchive::portFindsTheArchivesMap()
     const fake::PortFindings found = fake::readFindings(record);
     QCOMPARE(found.mapBytes, QByteArray("the archive's map"));
     const bool direct = args.contains("<archive>");
+    const QString map = QDir::fromNativeSeparators(platform::decodeName(found.map));
     QString folder;
     if (direct) {
-        QCOMPARE(platform::decodeName(found.map), archivePath);
+        // The zip under its own name in the start folder, with the bytes it had.
+        QVERIFY2(map.endsWith(u'/' + archive), qPrintable(map));
+        QCOMPARE(fake::readAll(map), game.read(archiveFile));
+        folder = QDir::toNativeSeparators(map.chopped(archive.size() + 1));
         QCOMPARE(found.mapEntry, entry);
     } else {
         // The map below the start folder's root, and the CON at that root.
-        const QString map = QDir::fromNativeSeparators(platform::decodeName(found.map));
         QVERIFY2(found.mapEntry.isEmpty(), found.mapEntry.constData());
         QVERIFY2(map.endsWith(u'/' + shownEntry), qPrintable(map));
         folder = QDir::toNativeSeparators(map.chopped(shownEntry.size() + 1));
         QCOMPARE(fake::readAll(QDir(folder).filePath(QStringLiteral("USER.CON"))),
                  QByteArray("con"));
-        QVERIFY(!QDir::fromNativeSeparators(folder).startsWith(
-            QDir::fromNativeSeparators(game.gameDir())));
     }
+    QVERIFY(!QDir::fromNativeSeparators(folder).startsWith(
+        QDir::fromNativeSeparators(QFileInfo(archivePath).path())));
+    QVERIFY(
+        !QDir::fromNativeSeparators(folder).startsWith(QDir::fromNativeSeparators(game.gameDir())));
     for (QByteArray& arg : args) {
-        arg.replace("<archive>", platform::encodeName(archivePath));
+        arg.replace("<archive>", found.map);
         arg.replace("<folder>", platform::encodeName(folder));
     }
     QCOMPARE(fake::readRecord(record).args, args);
     QCOMPARE(QDir(game.gameDir()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), gameFiles);
-    if (!direct) {
-        QTRY_VERIFY([&] {
-            platform::removeEndedStartFolders();
-            return !QFileInfo::exists(folder);
-        }());
-    }
+    QTRY_VERIFY([&] {
+        platform::removeEndedStartFolders();
+        return !QFileInfo::exists(folder);
+    }());
+    QCOMPARE(game.read(archiveFile), TestArchive::patchName(written.bytes(), plain, entry));
 }
 
 // A zip the port would get as it is, that cannot give the map now, or a map
@@ -239,8 +251,9 @@ void TestPortArchive::archiveStopsThePort_data()
         << "eduke32" << map << "truncate" << maps::text::ArchiveEntryBroken.arg("Kanal/SEWER.MAP");
     QTest::newRow("raze, the map gone")
         << "raze" << map << "replace" << maps::text::ArchiveEntryGone.arg("Kanal/SEWER.MAP");
-    QTest::newRow("eduke32, the map encrypted")
-        << "eduke32" << map << "encrypt" << maps::text::ArchiveEncrypted.arg("Kanal/SEWER.MAP");
+    // Checked whole: the first entry that cannot be read is named.
+    QTest::newRow("eduke32, encrypted")
+        << "eduke32" << map << "encrypt" << maps::text::ArchiveEncrypted.arg("USER.CON");
     QTest::newRow("raze, a folder named as a command")
         << "raze" << QByteArray("+quit/SEWER.MAP") << QString()
         << QStringLiteral("raze würde den Namen der Karte \"+quit/SEWER.MAP\" im Archiv sewer.zip "
@@ -291,9 +304,134 @@ void TestPortArchive::archiveStopsThePort()
     QCOMPARE(fake::starts(recordOf(game, port)), 0);
 }
 
-// A map from an archive: the Flatpak's sandbox is granted the zip's folder,
-// read-only, or the start folder a 7z was unpacked into, and raze gets the
-// same as its file.
+// A zip the port would read itself is checked whole first, by the rules of
+// unpacking: an entry whose name leads out or is no file, or that unpacks
+// beyond the caps whatever its headers claim, stops the start with a
+// message that names it, and no port starts.
+void TestPortArchive::zipCheckedWholeForThePort_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QByteArray>("zip"); // the map is its second entry
+    QTest::addColumn<QString>("message");
+
+    const auto zipWith = [](const std::function<void(TestArchive&)>& more) {
+        TestArchive zip;
+        zip.utf8Flag = true;
+        zip.add("USER.CON", "con").add("Kanal/SEWER.MAP", "the archive's map");
+        more(zip);
+        return zip.bytes();
+    };
+    QTest::newRow("eduke32, an entry that claims 1 GiB")
+        << "eduke32"
+        << TestArchive::claimSize(
+               zipWith([](TestArchive& zip) { zip.add("BIG.ART", QByteArray(1000, 'A')); }),
+               "BIG.ART", 1u << 30)
+        << maps::text::ZipEntryTooLarge.arg("BIG.ART", "sewer.zip", "128");
+    // 129 MiB of zeros, some 130 kB packed, that claim 16 bytes: only the
+    // bytes that come out tell.
+    QTest::newRow("raze, a bomb that claims 16 bytes")
+        << "raze"
+        << TestArchive::claimSize(
+               zipWith([](TestArchive& zip) {
+                   zip.entries.push_back(
+                       {"BOMB.ART", QByteArray(1 << 20, '\0'), TestArchive::Entry::File, {}, 129});
+               }),
+               "BOMB.ART", 16)
+        << maps::text::ZipEntryTooLarge.arg("BOMB.ART", "sewer.zip", "128");
+    QTest::newRow("eduke32, a name that leads out")
+        << "eduke32" << zipWith([](TestArchive& zip) { zip.add("../../escaped.con", "con"); })
+        << maps::text::ZipEntryNameRefused.arg("../../escaped.con", "sewer.zip");
+    QTest::newRow("raze, a symbolic link")
+        << "raze" << zipWith([](TestArchive& zip) { zip.addLink("GAME.CON", "/etc/passwd"); })
+        << maps::text::ZipEntryNoFile.arg("GAME.CON", "sewer.zip");
+    // The message shows what the name hides.
+    QTest::newRow("eduke32, a bidi mark") << "eduke32" << zipWith([](TestArchive& zip) {
+        zip.add(QStringLiteral("evil\u202enoc.txt").toUtf8());
+    }) << maps::text::ZipEntryNameRefused.arg("evil<U+202E>noc.txt", "sewer.zip");
+}
+
+void TestPortArchive::zipCheckedWholeForThePort()
+{
+    QFETCH(QString, port);
+    QFETCH(QByteArray, zip);
+    QFETCH(QString, message);
+
+    TestGame game;
+    installPorts(game, {port});
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    game.write(QStringLiteral("game/duke3d.grp"), "KenSilverman");
+    game.write(QStringLiteral("maps/sewer.zip"), zip);
+    QCOMPARE(indexOf(game.path("maps/sewer.zip"), QStringLiteral("Kanal/SEWER.MAP")), 1);
+    StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.path(QStringLiteral("maps")),
+                         QStringLiteral("SEWER.MAP  (sewer.zip)")};
+    request.archiveMap = maps::ArchiveMap{QStringLiteral("sewer.zip"), "Kanal/SEWER.MAP", 1};
+    const launch::StartPlan plan = launch::planStart(request);
+    QVERIFY(plan.portReadsArchive);
+    QCOMPARE(launch::Startaktion(request, plan).value_or(NoMessage),
+             shownGameDir(game) + QStringLiteral("->") + message);
+    QCOMPARE(fake::starts(recordOf(game, port)), 0);
+}
+
+// Another user who may write the maps folder exchanges the zip once it was
+// checked, by a new file under its name or by new bytes in the old one:
+// the port still reads the zip that was checked.
+void TestPortArchive::zipExchangedAfterTheCheck_data()
+{
+    QTest::addColumn<QByteArray>("exchange"); // the shell's command, $1 the other zip
+    QTest::addColumn<bool>("othersMayWrite"); // the zip's group may write it
+    QTest::newRow("a new file under its name") << QByteArray("mv \"$1\" \"$2\"") << false;
+    QTest::newRow("new bytes in the file") << QByteArray("cat \"$1\" > \"$2\"") << true;
+}
+
+void TestPortArchive::zipExchangedAfterTheCheck()
+{
+#ifdef _WIN32
+    QSKIP("the exchange runs in the shell stand-in");
+#else
+    QFETCH(QByteArray, exchange);
+    QFETCH(bool, othersMayWrite);
+    TestGame game;
+    installPorts(game, {QStringLiteral("eduke32")});
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    game.write(QStringLiteral("game/duke3d.grp"), "KenSilverman");
+    TestArchive zip;
+    zip.add("USER.CON", "con").add("Kanal/SEWER.MAP", "the archive's map");
+    game.write(QStringLiteral("maps/sewer.zip"), zip.bytes());
+    if (othersMayWrite)
+        QVERIFY(QFile::setPermissions(game.path("maps/sewer.zip"),
+                                      QFile::permissions(game.path("maps/sewer.zip")) |
+                                          QFile::WriteGroup));
+    TestArchive other;
+    other.add("USER.CON", "con").add("Kanal/SEWER.MAP", "another map");
+    game.write(QStringLiteral("other.zip"), other.bytes());
+    const QString hook = recordOf(game, "eduke32") + QStringLiteral(".before");
+    game.write(QFileInfo(hook).fileName(),
+               "#!/bin/sh\nset -- " +
+                   fake::shellQuoted(platform::encodeName(game.path("other.zip"))) + ' ' +
+                   fake::shellQuoted(platform::encodeName(game.path("maps/sewer.zip"))) + '\n' +
+                   exchange + '\n');
+    QVERIFY(QFile::setPermissions(hook, fake::Executable));
+
+    StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.path(QStringLiteral("maps")),
+                         QStringLiteral("SEWER.MAP  (sewer.zip)")};
+    request.archiveMap = maps::ArchiveMap{QStringLiteral("sewer.zip"), "Kanal/SEWER.MAP", 1};
+    QCOMPARE(runStart(request), NoMessage);
+    const QString record = recordOf(game, "eduke32");
+    QTRY_VERIFY(fake::hasRecord(record));
+    QCOMPARE(game.read("maps/sewer.zip"), other.bytes()); // the exchange took place
+    const fake::PortFindings found = fake::readFindings(record);
+    QCOMPARE(found.mapBytes, QByteArray("the archive's map"));
+    const QByteArrayList args = fake::readRecord(record).args;
+    QCOMPARE(args.size(), 4);
+    QCOMPARE(args[0], QByteArray("-g"));
+    QCOMPARE(found.map, args[1]);
+    QVERIFY2(args[1] != platform::encodeName(game.path("maps/sewer.zip")), args[1].constData());
+#endif
+}
+
+// A map from an archive: the Flatpak's sandbox is granted the start folder,
+// read-only, that holds the zip as checked or what a 7z unpacked to, and raze
+// gets the zip there or that folder as its file.
 void TestPortArchive::razeAsFlatpakGetsTheArchive_data()
 {
     QTest::addColumn<bool>("sevenZip");
@@ -331,17 +469,18 @@ void TestPortArchive::razeAsFlatpakGetsTheArchive()
     QCOMPARE(args.size(), 10);
     const QByteArray file = args[7];
     // What raze reads is below what its sandbox may read.
-    const QByteArray granted = sevenZip ? file : platform::encodeName(game.path("Karten: neu"));
-    QCOMPARE(args, (QByteArrayList{
-                       "run", "--filesystem=" + platform::encodeName(game.gameDir()) + ":ro",
-                       "--filesystem=" + QByteArray(granted).replace(":", "\\:") + ":ro",
-                       "org.zdoom.Raze", "-gamegrp", "duke3d.grp", "-file",
-                       sevenZip ? file : platform::encodeName(game.path("Karten: neu/" + name)),
-                       "-map", "Kanal/SEWER.MAP"}));
-    if (sevenZip) {
-        QVERIFY(!file.startsWith(platform::encodeName(game.gameDir())));
+    const QByteArray granted = sevenZip ? file : file.left(file.lastIndexOf('/'));
+    QCOMPARE(args,
+             (QByteArrayList{"run", "--filesystem=" + platform::encodeName(game.gameDir()) + ":ro",
+                             "--filesystem=" + QByteArray(granted).replace(":", "\\:") + ":ro",
+                             "org.zdoom.Raze", "-gamegrp", "duke3d.grp", "-file", file, "-map",
+                             "Kanal/SEWER.MAP"}));
+    QVERIFY(!file.startsWith(platform::encodeName(game.gameDir())));
+    QVERIFY(!file.startsWith(platform::encodeName(game.path("Karten: neu"))));
+    if (sevenZip)
         QCOMPARE(fake::readAll(platform::decodeName(file) + "/GAME.CON"), QByteArray("con"));
-    }
+    else
+        QCOMPARE(fake::readAll(platform::decodeName(file)), archive.bytes());
     qunsetenv("XDG_DATA_HOME");
 #endif
 }

@@ -60,6 +60,9 @@ private Q_SLOTS:
     void capsCountRealBytes();
     void encryptedEntry();
     void caseOnlyDuplicatesAreOne();
+    void plainNames_data();
+    void plainNames();
+    void zipCheckedWhole();
     void textOfAMap();
 };
 
@@ -338,6 +341,112 @@ void TestArchiveReader::caseOnlyDuplicatesAreOne()
     QFile first(folder.path() + "/Maps/A.MAP");
     QVERIFY(first.open(QIODevice::ReadOnly));
     QCOMPARE(first.readAll(), QByteArray("first"));
+}
+
+// Which entry names may be written beneath a folder of ours, alike on
+// every system: what Windows would refuse, read as a device or change
+// (a closing dot or blank it drops) is refused on Linux too, and so are
+// characters that hide or turn round what a name shows.
+void TestArchiveReader::plainNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("parts"); // empty: refused
+    const auto plain = [](const QString& name, const QStringList& parts) {
+        QTest::newRow(qPrintable(name)) << name << parts;
+    };
+    const auto refused = [](const char* row, const QString& name) {
+        QTest::newRow(row) << name << QStringList();
+    };
+    plain("Kanal/SEWER.MAP", {"Kanal", "SEWER.MAP"});
+    plain(QStringLiteral("Kan\u00e4le/Bär.map"), {QStringLiteral("Kan\u00e4le"), "Bär.map"});
+    plain("./a//b/./c.map", {"a", "b", "c.map"});
+    plain(".hidden", {".hidden"});
+    plain("COM10.MAP", {"COM10.MAP"});
+    plain("CONSOLE.MAP", {"CONSOLE.MAP"});
+    plain(QStringLiteral("COM\u2074.MAP"), {QStringLiteral("COM\u2074.MAP")}); // ⁴ is no port
+    plain(" lead.map", {" lead.map"});
+    refused("empty", "");
+    refused("only dots", "./.");
+    refused("dotdot", "a/../../x.map");
+    refused("absolute", "/etc/x.map");
+    refused("drive", "C:x.map");
+    refused("backslash", "a\\b.map");
+    refused("CON", "con.map");
+    refused("COM1 below a folder", "maps/COM1");
+    refused("forbidden character", "a?b.map");
+    refused("C0 control", QStringLiteral("tab\t.map"));
+    refused("DEL", QStringLiteral("del\x7f.map"));
+    refused("C1 control NEL", QStringLiteral("nel\u0085.map"));
+    refused("C1 control CSI", QStringLiteral("csi\u009b.map"));
+    refused("bidi override", QStringLiteral("evil\u202epam.exe"));
+    refused("zero width space", QStringLiteral("a\u200bb.map"));
+    refused("byte order mark", QStringLiteral("\ufeffa.map"));
+    refused("soft hyphen", QStringLiteral("a\u00adb.map"));
+    refused("COM superscript one", QStringLiteral("COM\u00b9"));
+    refused("com superscript two with extension", QStringLiteral("com\u00b2.map"));
+    refused("COM superscript three in a folder", QStringLiteral("x/COM\u00b3.txt"));
+    refused("LPT superscript one", QStringLiteral("LPT\u00b9.map"));
+    refused("lpt superscript two", QStringLiteral("lpt\u00b2"));
+    refused("LPT superscript three", QStringLiteral("LPT\u00b3"));
+    refused("closing dot", "twin.map.");
+    refused("closing blank", "twin.map ");
+    refused("folder with a closing dot", "Kanal./SEWER.MAP");
+    refused("folder with a closing blank", "Kanal /SEWER.MAP");
+    refused("three dots", ".../x.map");
+}
+
+void TestArchiveReader::plainNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, parts);
+    const std::optional<QStringList> got = maps::plainEntryPath(name);
+    if (parts.isEmpty())
+        QVERIFY2(!got, qPrintable(got.value_or(QStringList()).join(u'|')));
+    else
+        QCOMPARE(got.value_or(QStringList{"(refused)"}), parts);
+}
+
+// The check before a port reads a zip itself: every entry read through,
+// by the caps of unpacking on the bytes that come out; the map where the
+// listing found it.
+void TestArchiveReader::zipCheckedWhole()
+{
+    TestGame game;
+    const QByteArray fourMiB(4 * 1024 * 1024, '\0');
+    TestArchive archive;
+    archive.entries.push_back({"Kanal", {}, TestArchive::Entry::Directory, {}});
+    archive.add("Kanal/SEWER.MAP", "map").add("A.ART", fourMiB).add("B.ART", fourMiB);
+    // Each claims 16 bytes: only reading them through finds them out.
+    game.write("sewer.zip", TestArchive::claimSize(
+                                TestArchive::claimSize(archive.bytes(), "A.ART", 16), "B.ART", 16));
+    archive.format = Format::SevenZip;
+    QVERIFY(archive.write(game.path("sewer.7z")));
+    const auto check = [&](const char* name, int index, const QString& map,
+                           const maps::ArchiveCaps& caps) {
+        QFile zip(game.path(name));
+        if (!zip.open(QIODevice::ReadOnly))
+            return std::optional<QString>(QStringLiteral("(cannot open)"));
+        return maps::checkZipForPort(zip, name, index, map, caps);
+    };
+    maps::ArchiveCaps caps;
+    QCOMPARE(check("sewer.zip", 1, "Kanal/SEWER.MAP", caps), std::nullopt);
+    QCOMPARE(check("sewer.zip", 1, "Kanal/OTHER.MAP", caps),
+             maps::text::ArchiveEntryGone.arg("Kanal/OTHER.MAP"));
+    QCOMPARE(check("sewer.zip", 2, "Kanal/SEWER.MAP", caps),
+             maps::text::ArchiveEntryGone.arg("Kanal/SEWER.MAP"));
+    QCOMPARE(check("sewer.7z", 1, "Kanal/SEWER.MAP", caps),
+             maps::text::ArchiveBroken.arg("sewer.7z")); // a port reads zips only
+    caps.totalBytes = 6 * 1024 * 1024;
+    QCOMPARE(check("sewer.zip", 1, "Kanal/SEWER.MAP", caps),
+             maps::text::ZipTotalTooLarge.arg("sewer.zip", "6"));
+    caps = {};
+    caps.entryBytes = 3 * 1024 * 1024;
+    QCOMPARE(check("sewer.zip", 1, "Kanal/SEWER.MAP", caps),
+             maps::text::ZipEntryTooLarge.arg("A.ART", "sewer.zip", "3"));
+    caps = {};
+    caps.entries = 3;
+    QCOMPARE(check("sewer.zip", 1, "Kanal/SEWER.MAP", caps),
+             maps::text::ArchiveTooManyEntries.arg("sewer.zip").arg(3));
 }
 
 void TestArchiveReader::textOfAMap()

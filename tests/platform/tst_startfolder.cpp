@@ -1,9 +1,11 @@
 // The private start folders: where they are made, which bases are refused,
 // and that the lock the started program inherits really is handed on.
 #include "common/testgame.h"
+#include "common/tmpfsmount.h"
 #include "launch/dosboxstart.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/regularfile.h"
 #include "platform/startfolder.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@
 #include <climits>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/file.h>
@@ -60,6 +63,8 @@ private Q_SLOTS:
     void baseOfAnotherOwnerIsRefused();
     void lockHandedOnWithStandardInputClosed();
     void folderRemovedBeforeItsLockIsNotUsed();
+    void fileFromItsHandle_data();
+    void fileFromItsHandle();
 };
 
 void TestStartFolder::plainHostPath_data()
@@ -215,6 +220,71 @@ void TestStartFolder::folderRemovedBeforeItsLockIsNotUsed()
     QVERIFY2(error.has_value() || QFileInfo(folder.path()).isDir(),
              qPrintable(folder.path() + " was handed out, but it is gone"));
     QCOMPARE(startFoldersIn(base), QStringList());
+}
+
+// A file held open goes into the folder as that very file: a hard link
+// where only the player can write it on the same file system, else a copy
+// of its bytes. Either way a new file put under its old name later, or new
+// bytes written into a file others may write, leave what the folder holds.
+void TestStartFolder::fileFromItsHandle_data()
+{
+    QTest::addColumn<bool>("othersMayWrite");
+    QTest::addColumn<bool>("runtimeInMemory"); // the start folder on a tmpfs of its own
+    QTest::addColumn<bool>("linked");
+    QTest::newRow("the player's alone: a link") << false << false << true;
+    QTest::newRow("the group may write it: a copy") << true << false << false;
+    QTest::newRow("another file system: a copy") << false << true << false;
+}
+
+void TestStartFolder::fileFromItsHandle()
+{
+    QFETCH(bool, othersMayWrite);
+    QFETCH(bool, runtimeInMemory);
+    QFETCH(bool, linked);
+    TestGame game;
+    std::optional<TmpfsMount> memory;
+    if (runtimeInMemory) {
+        memory.emplace(game.path(QStringLiteral("runtime")), QStringLiteral("mode=0700"));
+        if (!memory->mounted())
+            QSKIP("no tmpfs can be mounted here");
+    }
+    const QByteArray bytes = QByteArray(3 * 1024 * 1024, 'z') + "end";
+    game.write(QStringLiteral("maps/sewer.zip"), bytes);
+    const QString path = game.path(QStringLiteral("maps/sewer.zip"));
+    QVERIFY(QFile::setPermissions(path,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                      (othersMayWrite ? QFile::WriteGroup : QFile::Permissions())));
+    QFile source;
+    qint64 size = 0;
+    QVERIFY(platform::openRegularFile(path, source, size));
+    platform::StartFolder folder;
+    QVERIFY(!folder.create(&anyBase));
+    QFile added;
+    bool wasLinked = !linked;
+    QVERIFY(!folder.addFileFrom(QStringLiteral("sewer.zip"), source, added, &wasLinked));
+    QCOMPARE(wasLinked, linked);
+    struct stat original {
+    }, inFolder{};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &original), 0);
+    QCOMPARE(::fstat(added.handle(), &inFolder), 0);
+    QCOMPARE(inFolder.st_ino == original.st_ino && inFolder.st_dev == original.st_dev, linked);
+
+    if (othersMayWrite) {
+        QFile inPlace(path);
+        QVERIFY(inPlace.open(QIODevice::WriteOnly));
+        QVERIFY(inPlace.write("exchanged") > 0);
+    } else {
+        game.write(QStringLiteral("other.zip"), "exchanged");
+        QCOMPARE(::rename(QFile::encodeName(game.path(QStringLiteral("other.zip"))).constData(),
+                          QFile::encodeName(path).constData()),
+                 0);
+    }
+    QCOMPARE(added.readAll(), bytes);
+    QFile byPath(folder.path() + QStringLiteral("/sewer.zip"));
+    QVERIFY(byPath.open(QIODevice::ReadOnly));
+    QCOMPARE(byPath.readAll(), bytes);
+    QFile again;
+    QVERIFY(folder.addFileFrom(QStringLiteral("sewer.zip"), source, again)); // never replaces
 }
 
 QTEST_MAIN(TestStartFolder)

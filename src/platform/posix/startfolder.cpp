@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -191,6 +192,65 @@ std::optional<RunTimeError> StartFolder::addFile(const QString& name, const QByt
         return fromErrno(errno);
     if (!fd.close())
         return fromErrno(errno);
+    return std::nullopt;
+}
+
+namespace {
+
+// The first `size` bytes of `from` (or all of it, when it has fewer by now)
+// written to `to`, read at their offsets whatever else reads the file.
+bool copyBytes(int from, int to, off_t size)
+{
+    std::vector<char> buffer(1024 * 1024);
+    for (off_t at = 0; at < size;) {
+        const std::size_t want = std::size_t(std::min<off_t>(size - at, off_t(buffer.size())));
+        const ssize_t n = retryOnInterrupt([&] { return ::pread(from, buffer.data(), want, at); });
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        if (!writeAll(to, {buffer.data(), std::size_t(n)}))
+            return false;
+        at += n;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<RunTimeError> StartFolder::addFileFrom(const QString& name, QFile& source,
+                                                     QFile& added, bool* linked)
+{
+    const int from = source.handle();
+    struct stat st {};
+    if (from < 0 || ::fstat(from, &st) != 0 || !S_ISREG(st.st_mode))
+        return makeError(err::PathFileAccess);
+    const QByteArray entry = encodeName(name);
+    // Only its owner can write it, and that is the player: a second name for
+    // the same file is then as safe as a copy, and costs nothing. Another
+    // file system (the runtime folder is mostly one in memory) needs the copy.
+    const bool oursAlone = st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
+    const std::string held = "/proc/self/fd/" + std::to_string(from);
+    const bool made = oursAlone && ::linkat(AT_FDCWD, held.c_str(), m_held->dir.get(),
+                                            entry.constData(), AT_SYMLINK_FOLLOW) == 0;
+    UnixFd fd;
+    if (made) {
+        fd = openFileAt(m_held->dir.get(), entry.constData(), O_RDONLY | O_NOFOLLOW);
+        struct stat got {};
+        if (!fd.valid() || ::fstat(fd.get(), &got) != 0 || !sameFile(got, st))
+            return makeError(err::PathFileAccess);
+    } else {
+        fd = openFileAt(m_held->dir.get(), entry.constData(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (!fd.valid() || !copyBytes(from, fd.get(), st.st_size) ||
+            ::lseek(fd.get(), 0, SEEK_SET) != 0)
+            return fromErrno(errno);
+    }
+    if (!added.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle))
+        return makeError(err::PathFileAccess);
+    (void)fd.release(); // the QFile closes it now
+    if (linked)
+        *linked = made;
     return std::nullopt;
 }
 

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <vector>
 
 // Start folders on Windows: below %LOCALAPPDATA%\Marvolt, shown by their
 // short (8.3) path where the long one is not plain. The folder is held by an
@@ -178,6 +179,59 @@ std::optional<RunTimeError> StartFolder::addFile(const QString& name, const QByt
     if (!::WriteFile(file.get(), bytes.constData(), DWORD(bytes.size()), &written, nullptr) ||
         written != DWORD(bytes.size()))
         return win::lastError();
+    return std::nullopt;
+}
+
+std::optional<RunTimeError> StartFolder::addFileFrom(const QString& name, QFile& source,
+                                                     QFile& added, bool* linked)
+{
+    // Always a copy: a hard link is made by a path, not by the handle held,
+    // and who else may write a file is a matter of its access list here.
+    const HANDLE from =
+        source.handle() < 0 ? INVALID_HANDLE_VALUE : HANDLE(::_get_osfhandle(source.handle()));
+    LARGE_INTEGER size{};
+    if (from == INVALID_HANDLE_VALUE || ::GetFileType(from) != FILE_TYPE_DISK ||
+        !::GetFileSizeEx(from, &size))
+        return makeError(err::PathFileAccess);
+    win::Handle copy(::CreateFileW(wide(joinPath(m_path, name)).c_str(),
+                                   GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!copy.valid())
+        return win::lastError();
+    // The bytes it had when it was opened, each read at its offset.
+    std::vector<char> buffer(1024 * 1024);
+    for (LONGLONG at = 0; at < size.QuadPart;) {
+        OVERLAPPED where{};
+        where.Offset = DWORD(at);
+        where.OffsetHigh = DWORD(at >> 32);
+        const DWORD want = DWORD(qMin<LONGLONG>(size.QuadPart - at, LONGLONG(buffer.size())));
+        DWORD got = 0;
+        if (!::ReadFile(from, buffer.data(), want, &got, &where)) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return win::lastError();
+        }
+        if (got == 0)
+            break;
+        DWORD written = 0;
+        if (!::WriteFile(copy.get(), buffer.data(), got, &written, nullptr) || written != got)
+            return win::lastError();
+        at += got;
+    }
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(copy.get(), start, nullptr, FILE_BEGIN))
+        return win::lastError();
+    const int fd = ::_open_osfhandle(intptr_t(copy.get()), _O_RDONLY | _O_BINARY);
+    if (fd < 0)
+        return makeError(err::PathFileAccess);
+    (void)copy.release();
+    if (!added.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+        ::_close(fd);
+        return makeError(err::PathFileAccess);
+    }
+    if (linked)
+        *linked = false;
     return std::nullopt;
 }
 
