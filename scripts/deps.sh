@@ -14,7 +14,7 @@ marvolt_install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev zlib1g-dev libarchive-dev cmake ninja-build g++)
+MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev zlib1g-dev libarchive-dev liblzma-dev cmake ninja-build g++)
 # Building the .deb, one package a line.
 MARVOLT_PACKAGE_PACKAGES=(
   dpkg-dev # dpkg-shlibdeps reads the binary's dependencies
