@@ -16,7 +16,8 @@ std::optional<FileStamp> stampOf(const char* path)
     struct stat st {};
     if (::stat(path, &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return FileStamp{st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    return FileStamp{st.st_size, qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
+                     qint64(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec};
 }
 
 } // namespace
