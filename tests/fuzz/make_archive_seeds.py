@@ -7,6 +7,8 @@ byte here because no archiver writes such a thing:
                        20 million folders (2.5 MB of flags and 80 MB of names
                        once unpacked)
   zeros-before-map.7z  one solid LZMA block: just over 1 GiB of zeros, then SEWER.MAP
+  solid-64k.7z         an ordinary solid 7z whose first file is 64 KiB long
+  sewer.zip            an ordinary zip of a map, its text and a folder
 
   tests/fuzz/make_archive_seeds.py     (run from anywhere; about 10 s)
 """
@@ -84,8 +86,31 @@ def zeros_before_map(zeros=(1 << 30) + 4321):
     return archive(packed, header)
 
 
+def solid_64k():
+    first = bytes((i * 7919 >> 5) & 0xFF for i in range(64 * 1024))
+    sewer = b"MAP!" * 64
+    c = packer()
+    packed = c.compress(first + sewer) + c.flush()
+    substreams = b"\x08\x0d" + number(2) + b"\x09" + number(len(first)) + b"\x00"
+    header = (b"\x01\x04" + streams_info(len(packed), len(first) + len(sewer), substreams)
+              + b"\x05" + number(2) + names("DATA.GRP", "SEWER.MAP") + b"\x00\x00")
+    return archive(packed, header)
+
+
+def sewer_zip():
+    import io
+    import zipfile
+    out = io.BytesIO()
+    with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("maps/", b"")
+        z.writestr("maps/SEWER.MAP", b"MAP!" * 64)
+        z.writestr("maps/SEWER.TXT", b"Title : Sewer\r\n")
+    return out.getvalue()
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
-    for name, make in (("many-entries.7z", many_entries), ("zeros-before-map.7z", zeros_before_map)):
+    for name, make in (("many-entries.7z", many_entries), ("zeros-before-map.7z", zeros_before_map),
+                       ("solid-64k.7z", solid_64k), ("sewer.zip", sewer_zip)):
         with open(os.path.join(OUT, name), "wb") as out:
             out.write(make())
