@@ -121,14 +121,14 @@ int main(int argc, char* argv[])
     std::printf("| work | Marvolt | reference | ratio |\n|---|---|---|---|\n");
     const auto row = [](const char* work, double a, const char* reference, double b,
                         const char* unit) {
-        std::printf("| %s | %.1f %s | %s: %.1f %s | %.3f× |\n", work, a, unit, reference, b,
-                    unit, a / b);
+        std::printf("| %s | %.1f %s | %s: %.1f %s | %.3f× |\n", work, a, unit, reference, b, unit,
+                    a / b);
     };
     row("20-million-entry 7z listed (refused), peak memory", ours.peakMb,
         "an ordinary 10,000-entry 7z listed", reference.peakMb, "MB");
     row("the same, time", ours.ms, "an ordinary 10,000-entry 7z listed", reference.ms, "ms");
-    row("the same, peak memory", ours.peakMb, "libarchive alone on it (as before)",
-        before.peakMb, "MB");
+    row("the same, peak memory", ours.peakMb, "libarchive alone on it (as before)", before.peakMb,
+        "MB");
     row("the same, time", ours.ms, "libarchive alone on it (as before)", before.ms, "ms");
     row("map behind 1 GiB of zeros read (stops at 512 MB)", read.ms,
         "libarchive alone reading it through", unbounded.ms, "ms");

@@ -83,8 +83,7 @@ class Reader {
 public:
     explicit Reader(const QString& path, int maxEntries = MaxArchiveEntries)
         : m_path(path), m_maxEntries(maxEntries)
-    {
-    }
+    {}
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     ~Reader()
@@ -489,8 +488,7 @@ EntryBytes readArchiveEntry(const QString& path, int index, const QString& name,
         return result;
     }
     result.mtimeNs = found.mtimeNs;
-    result.error =
-        readData(reader.get(), found, cap, budget, result.bytes, MaxArchiveTotalBytes);
+    result.error = readData(reader.get(), found, cap, budget, result.bytes, MaxArchiveTotalBytes);
     if (result.error)
         result.bytes.clear();
     return result;
@@ -539,7 +537,8 @@ UnpackResult unpackArchive(const QString& path, UnpackTarget& target,
             return result;
         }
         const ArchiveEntry found = describe(entry, index);
-        if (archive_entry_filetype(entry) == AE_IFDIR && !(freshErrno(), archive_entry_symlink(entry)))
+        if (archive_entry_filetype(entry) == AE_IFDIR &&
+            !(freshErrno(), archive_entry_symlink(entry)))
             continue; // folders are made for the files in them
         if (!found.usable) {
             result.skipped.append(found.name);

@@ -348,7 +348,8 @@ std::function<bool(QByteArray&)> unpackedBytes(QIODevice& file, qint64 offset, q
     auto lzma = std::make_shared<LzmaStream>();
     if (lzma_raw_decoder(&lzma->stream, filters) != LZMA_OK)
         throw Broken{};
-    auto input = std::make_shared<std::function<bool(QByteArray&)>>(plainBytes(file, offset, packed));
+    auto input =
+        std::make_shared<std::function<bool(QByteArray&)>>(plainBytes(file, offset, packed));
     return [lzma, input, length, in = QByteArray(), done = qint64(0)](QByteArray& into) mutable {
         if (done >= length)
             return false;

@@ -471,15 +471,17 @@ void TestArchiveReader::solidSevenZipReadsRight()
     for (const char* name : {"SEWER.MAP", "SEWER.TXT"}) {
         const auto* entry = entryNamed(contents, name);
         QVERIFY(entry);
-        const maps::EntryBytes read = maps::readArchiveEntry(game.path("solid.7z"), entry->index, entry->name);
+        const maps::EntryBytes read =
+            maps::readArchiveEntry(game.path("solid.7z"), entry->index, entry->name);
         QVERIFY2(!read.error, qPrintable(*read.error));
         QCOMPARE(read.bytes, archive.entries[std::size_t(entry->index)].bytes);
     }
     platform::StartFolder folder;
     QVERIFY(!folder.create(anyStartFolderBase));
     maps::StartFolderTarget target(folder);
-    const maps::UnpackResult result = maps::unpackArchive(
-        game.path("solid.7z"), target, [](const maps::ArchiveEntry& e) { return e.kind != EntryKind::Other; });
+    const maps::UnpackResult result =
+        maps::unpackArchive(game.path("solid.7z"), target,
+                            [](const maps::ArchiveEntry& e) { return e.kind != EntryKind::Other; });
     QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
     QCOMPARE(result.written, (QStringList{"SEWER.MAP", "SEWER.TXT"}));
 }

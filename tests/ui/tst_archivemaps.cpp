@@ -29,8 +29,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTextDocumentFragment>
-#include <QTimeZone>
 #include <QTimer>
+#include <QTimeZone>
 #include <QToolTip>
 
 #include <memory>
@@ -623,7 +623,6 @@ void TestArchiveMaps::mapAsksBeforeItStarts()
     QTest::qWait(300);
     QCOMPARE(fake::starts(record), 0);
 }
-
 
 // Two small rar files that, read one after the other, once ended the
 // program from inside libarchive: each folder lists all the same. Two
