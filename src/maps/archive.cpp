@@ -500,7 +500,7 @@ UnpackResult unpackArchive(const QString& path, UnpackTarget& target,
 {
     const platform::Utf8CharsetScope charset;
     UnpackResult result;
-    Reader reader(path);
+    Reader reader(path, caps.entries);
     if (auto error = reader.open()) {
         result.error = error;
         return result;
