@@ -1,6 +1,7 @@
 #include "maps/archive.h"
 
 #include "maps/maptext.h"
+#include "maps/sevenzipheader.h"
 #include "maps/texts.h"
 #include "platform/charsetscope.h"
 #include "platform/paths.h"
@@ -15,6 +16,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <array>
+#include <cerrno>
 #include <memory>
 
 namespace maps {
@@ -37,12 +39,52 @@ QString megabytes(qint64 bytes)
     return QString::number(bytes / (1024 * 1024));
 }
 
+// libarchive ends the process ("No memory", exit(1)) where a name fails its
+// conversion while errno holds ENOMEM, and that errno may be left from any
+// call before, a huge allocation an earlier archive asked for among them.
+// So errno is cleared before every call that converts a name or reads on:
+// what it holds then is that call's own.
+void freshErrno()
+{
+    errno = 0;
+}
+
+int nextHeader(archive* a, archive_entry** entry)
+{
+    freshErrno();
+    return archive_read_next_header(a, entry);
+}
+
+int nextBlock(archive* a, const void** block, size_t* length, la_int64_t* offset)
+{
+    freshErrno();
+    return archive_read_data_block(a, block, length, offset);
+}
+
+enum class Kind { Zip, SevenZip, Rar };
+
+// The kind by the first bytes, whatever the name: a 7z and a rar begin
+// with their signature; anything else is read as a zip only, whose
+// directory lies at its end (a self-extracting one too).
+Kind kindOfBytes(const QByteArray& head)
+{
+    if (head.startsWith(QByteArrayView("7z\xBC\xAF\x27\x1C", 6)))
+        return Kind::SevenZip;
+    if (head.startsWith("Rar!\x1A\x07"))
+        return Kind::Rar;
+    return Kind::Zip;
+}
+
 // One archive open for reading: the file through the platform layer (a
 // regular file only), fed to libarchive by callbacks, so that libarchive
-// seeks in it as zip and 7z want and opens nothing by name itself.
+// seeks in it as zip and 7z want and opens nothing by name itself. Only
+// the format its first bytes name is offered to libarchive, so a 7z is
+// read only where its header was looked at first.
 class Reader {
 public:
-    explicit Reader(const QString& path) : m_path(path) {}
+    explicit Reader(const QString& path, int maxEntries = MaxArchiveEntries)
+        : m_path(path), m_maxEntries(maxEntries)
+    {}
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
     ~Reader()
@@ -58,11 +100,32 @@ public:
         if (!platform::openRegularFile(m_path, m_file, size))
             return text::ArchiveUnreadable.arg(shownName());
         m_size = size;
+        m_kind = kindOfBytes(m_file.read(8));
+        if (m_kind == Kind::SevenZip) {
+            switch (checkSevenZipHeader(m_file, m_size, m_maxEntries)) {
+            case SevenZipHeader::Fine:
+                break;
+            case SevenZipHeader::TooManyEntries:
+                return text::ArchiveTooManyEntries.arg(shownName()).arg(m_maxEntries);
+            case SevenZipHeader::Broken:
+                return broken();
+            }
+        }
+        if (!m_file.seek(0))
+            return broken();
         m_archive = archive_read_new();
-        archive_read_support_format_zip(m_archive);
-        archive_read_support_format_7zip(m_archive);
-        archive_read_support_format_rar(m_archive);
-        archive_read_support_format_rar5(m_archive);
+        switch (m_kind) {
+        case Kind::Zip:
+            archive_read_support_format_zip(m_archive);
+            break;
+        case Kind::SevenZip:
+            archive_read_support_format_7zip(m_archive);
+            break;
+        case Kind::Rar:
+            archive_read_support_format_rar(m_archive);
+            archive_read_support_format_rar5(m_archive);
+            break;
+        }
         // Names without a Unicode mark are CP437, as the zip format says; a
         // name so read that is really UTF-8 is mended in entryName.
         archive_read_set_option(m_archive, nullptr, "hdrcharset", "CP437");
@@ -70,12 +133,18 @@ public:
         archive_read_set_read_callback(m_archive, &Reader::readBlock);
         archive_read_set_seek_callback(m_archive, &Reader::seek);
         archive_read_set_skip_callback(m_archive, &Reader::skip);
+        freshErrno();
         if (archive_read_open1(m_archive) != ARCHIVE_OK)
             return broken();
         return std::nullopt;
     }
 
     archive* get() const { return m_archive; }
+    // Whether an entry's data is passed over by reading it: libarchive 3.6.2
+    // skips wrongly in a solid 7z (after a first file of a multiple of
+    // 64 KiB), and a skip in a solid 7z or rar unpacks all the same, against
+    // no cap. In a zip it is a seek.
+    bool readsToSkip() const { return m_kind != Kind::Zip; }
     QString shownName() const { return platform::splitPath(m_path).name; }
     QString broken() const { return text::ArchiveBroken.arg(shownName()); }
 
@@ -111,6 +180,8 @@ private:
     }
 
     QString m_path;
+    int m_maxEntries;
+    Kind m_kind = Kind::Zip;
     QFile m_file;
     qint64 m_size = 0;
     archive* m_archive = nullptr;
@@ -158,9 +229,11 @@ QString mendUtf8(const QString& name)
 
 QString entryName(archive_entry* entry)
 {
+    freshErrno();
     const wchar_t* wide = archive_entry_pathname_w(entry);
     if (wide)
         return mendUtf8(QString::fromWCharArray(wide));
+    freshErrno();
     const char* raw = archive_entry_pathname(entry);
     if (!raw)
         return {};
@@ -193,9 +266,10 @@ ArchiveEntry describe(archive_entry* entry, int index, QString* folded = nullptr
     if (archive_entry_mtime_is_set(entry))
         out.mtimeNs =
             qint64(archive_entry_mtime(entry)) * 1'000'000'000 + archive_entry_mtime_nsec(entry);
+    freshErrno();
     const bool regular = archive_entry_filetype(entry) == AE_IFREG &&
                          archive_entry_hardlink(entry) == nullptr &&
-                         archive_entry_symlink(entry) == nullptr;
+                         (freshErrno(), archive_entry_symlink(entry)) == nullptr;
     out.kind = kindOf(out.name);
     if (!regular)
         return out;
@@ -255,7 +329,7 @@ std::optional<QString> readData(archive* a, const ArchiveEntry& entry, qint64 ca
     size_t length = 0;
     la_int64_t offset = 0;
     for (;;) {
-        const int r = archive_read_data_block(a, &block, &length, &offset);
+        const int r = nextBlock(a, &block, &length, &offset);
         if (r == ARCHIVE_EOF)
             return std::nullopt;
         if (r < ARCHIVE_WARN)
@@ -272,6 +346,26 @@ std::optional<QString> readData(archive* a, const ArchiveEntry& entry, qint64 ca
             out.append(QByteArray(offset - out.size(), '\0')); // a sparse hole
         out.resize(offset);
         out.append(static_cast<const char*>(block), qsizetype(length));
+    }
+}
+
+enum class Drained { Done, OverBudget, Broken };
+
+// Reads the current entry's data to its end, keeping none of it, within `budget`.
+Drained drain(archive* a, qint64& budget)
+{
+    const void* block = nullptr;
+    size_t length = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+        const int r = nextBlock(a, &block, &length, &offset);
+        if (r == ARCHIVE_EOF)
+            return Drained::Done;
+        if (r < ARCHIVE_WARN)
+            return Drained::Broken;
+        if (qint64(length) > budget)
+            return Drained::OverBudget;
+        budget -= qint64(length);
     }
 }
 
@@ -309,7 +403,7 @@ ArchiveContents listArchive(const QString& path, int maxEntries)
 {
     const platform::Utf8CharsetScope charset;
     ArchiveContents contents;
-    Reader reader(path);
+    Reader reader(path, maxEntries);
     if (auto error = reader.open()) {
         contents.error = error;
         return contents;
@@ -317,7 +411,8 @@ ArchiveContents listArchive(const QString& path, int maxEntries)
     archive_entry* entry = nullptr;
     QSet<QString> taken; // the usable files' paths, folded
     for (int index = 0;; ++index) {
-        const int r = archive_read_next_header(reader.get(), &entry);
+        // Headers only: a 7z's skip waits for a read of data, which never comes.
+        const int r = nextHeader(reader.get(), &entry);
         if (r == ARCHIVE_EOF)
             return contents;
         if (r < ARCHIVE_WARN || index >= maxEntries) {
@@ -350,7 +445,7 @@ bool isZipArchive(const QString& path)
         return false;
     archive_entry* entry = nullptr;
     // The format is known once the first header is read.
-    return archive_read_next_header(reader.get(), &entry) >= ARCHIVE_WARN &&
+    return nextHeader(reader.get(), &entry) >= ARCHIVE_WARN &&
            (archive_format(reader.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
 }
 
@@ -381,8 +476,23 @@ EntryBytes readArchiveEntry(const QString& path, int index, const QString& name,
         return result;
     }
     archive_entry* entry = nullptr;
+    // What comes out before the entry counts too: in a solid archive every
+    // byte before it is unpacked.
+    qint64 budget = MaxArchiveTotalBytes;
     for (int i = 0; i <= index; ++i) {
-        const int r = archive_read_next_header(reader.get(), &entry);
+        if (i > 0 && reader.readsToSkip()) {
+            switch (drain(reader.get(), budget)) {
+            case Drained::Done:
+                break;
+            case Drained::OverBudget:
+                result.error = text::ArchiveEntryTooDeep.arg(name, megabytes(MaxArchiveTotalBytes));
+                return result;
+            case Drained::Broken:
+                result.error = reader.broken();
+                return result;
+            }
+        }
+        const int r = nextHeader(reader.get(), &entry);
         if (r == ARCHIVE_EOF) {
             result.error = text::ArchiveEntryGone.arg(name);
             return result;
@@ -397,9 +507,8 @@ EntryBytes readArchiveEntry(const QString& path, int index, const QString& name,
         result.error = text::ArchiveEntryGone.arg(name);
         return result;
     }
-    qint64 budget = cap;
     result.mtimeNs = found.mtimeNs;
-    result.error = readData(reader.get(), found, cap, budget, result.bytes, cap);
+    result.error = readData(reader.get(), found, cap, budget, result.bytes, MaxArchiveTotalBytes);
     if (result.error)
         result.bytes.clear();
     return result;
@@ -411,7 +520,7 @@ UnpackResult unpackArchive(const QString& path, UnpackTarget& target,
 {
     const platform::Utf8CharsetScope charset;
     UnpackResult result;
-    Reader reader(path);
+    Reader reader(path, caps.entries);
     if (auto error = reader.open()) {
         result.error = error;
         return result;
@@ -422,8 +531,22 @@ UnpackResult unpackArchive(const QString& path, UnpackTarget& target,
     qint64 budget = caps.totalBytes;
     archive_entry* entry = nullptr;
     QByteArray bytes;
+    bool unread = false; // the data of the entry before, where it must be read to pass
     for (int index = 0;; ++index) {
-        const int r = archive_read_next_header(reader.get(), &entry);
+        if (unread) {
+            switch (drain(reader.get(), budget)) {
+            case Drained::Done:
+                break;
+            case Drained::OverBudget:
+                result.error = text::ArchiveTotalTooLarge.arg(megabytes(caps.totalBytes));
+                return result;
+            case Drained::Broken:
+                result.error = reader.broken();
+                return result;
+            }
+        }
+        unread = reader.readsToSkip();
+        const int r = nextHeader(reader.get(), &entry);
         if (r == ARCHIVE_EOF)
             return result;
         if (r < ARCHIVE_WARN || index >= caps.entries) {
@@ -434,7 +557,8 @@ UnpackResult unpackArchive(const QString& path, UnpackTarget& target,
             return result;
         }
         const ArchiveEntry found = describe(entry, index);
-        if (archive_entry_filetype(entry) == AE_IFDIR && !archive_entry_symlink(entry))
+        if (archive_entry_filetype(entry) == AE_IFDIR &&
+            !(freshErrno(), archive_entry_symlink(entry)))
             continue; // folders are made for the files in them
         if (!found.usable) {
             result.skipped.append(found.name);
@@ -475,6 +599,7 @@ UnpackResult unpackArchive(const QString& path, UnpackTarget& target,
             result.error = error;
             return result;
         }
+        unread = false;
         if (auto error = target.addFile(file, bytes)) {
             result.error = error->message;
             return result;

@@ -98,13 +98,13 @@ qsizetype ArchiveMapsCache::archive(FolderArchives& folder, const QString& dir, 
     qsizetype archive = folder.find(name);
     if (archive >= 0) {
         const FolderArchives::Kept& kept = folder.kept(archive);
-        if (kept.size == stamp->size && kept.mtimeNs == stamp->modifiedNs)
+        if (kept.stamp == *stamp)
             return archive;
     } else {
         archive = folder.add(name, {});
     }
     ++m_reads;
-    FolderArchives::Kept fresh{stamp->size, stamp->modifiedNs, folder.mapCount(), 0};
+    FolderArchives::Kept fresh{*stamp, folder.mapCount(), 0};
     const ArchiveContents contents =
         listArchive(platform::joinPath(dir, platform::decodeName(name.toByteArray())));
     for (const ArchiveEntry& entry : contents.entries) {

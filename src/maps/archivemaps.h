@@ -29,7 +29,7 @@ struct ArchiveMap {
 class FolderArchives {
 public:
     struct Kept {
-        qint64 size = 0, mtimeNs = 0;
+        platform::FileStamp stamp;
         quint32 first = 0, count = 0; // its maps among the map entries
     };
     // The kept archive of that bare name, or -1.
@@ -63,7 +63,7 @@ private:
 };
 
 // What was read per archive, by folder and name; an archive is read again
-// only when its size or modification time changed. A broken archive keeps no
+// only when its size, modification or change time changed. A broken archive keeps no
 // maps (and is not read again until it changes).
 class ArchiveMapsCache {
 public:

@@ -15,7 +15,7 @@ std::shared_ptr<const MapFacts> MapFactsCache::facts(const QString& path)
     if (!stamp)
         return nullptr;
     Entry* known = m_entries.object(path);
-    const bool sameMap = known && known->size == stamp->size && known->mtimeNs == stamp->modifiedNs;
+    const bool sameMap = known && known->stamp == *stamp;
     if (sameMap && mapTextUnchanged(path, known->textSource))
         return known->facts;
 
@@ -36,8 +36,7 @@ std::shared_ptr<const MapFacts> MapFactsCache::facts(const QString& path)
     }
     facts->text = std::move(lookup.text);
     MapTextSource textSource = std::move(lookup.source);
-    auto entry = std::make_unique<Entry>(
-        Entry{stamp->size, stamp->modifiedNs, std::move(textSource), facts});
+    auto entry = std::make_unique<Entry>(Entry{*stamp, std::move(textSource), facts});
     // Each entry costs at least one, so the cache also bounds many small files.
     const qsizetype cost = 1 + (facts->info ? qsizetype(facts->info->lines.size()) : 0);
     m_entries.insert(path, entry.release(), cost); // the cache owns it from here
@@ -52,8 +51,7 @@ std::shared_ptr<const MapFacts> MapFactsCache::facts(const QString& archivePath,
         return nullptr;
     // A key no file path can be: the archive's path and the entry's, apart.
     const QString key = archivePath + QChar(u'\0') + map.entry;
-    if (Entry* known = m_entries.object(key);
-        known && known->size == stamp->size && known->mtimeNs == stamp->modifiedNs)
+    if (Entry* known = m_entries.object(key); known && known->stamp == *stamp)
         return known->facts;
 
     ++m_reads;
@@ -76,7 +74,7 @@ std::shared_ptr<const MapFacts> MapFactsCache::facts(const QString& archivePath,
                 facts->text = readMapText(textBytes.bytes);
         }
     }
-    auto entry = std::make_unique<Entry>(Entry{stamp->size, stamp->modifiedNs, {}, facts});
+    auto entry = std::make_unique<Entry>(Entry{*stamp, {}, facts});
     const qsizetype cost = 1 + (facts->info ? qsizetype(facts->info->lines.size()) : 0);
     m_entries.insert(key, entry.release(), cost);
     return facts;

@@ -3,6 +3,7 @@
 #include "maps/archivemaps.h"
 #include "maps/mapinfo.h"
 #include "maps/maptext.h"
+#include "platform/regularfile.h"
 
 #include <QCache>
 #include <QString>
@@ -42,7 +43,7 @@ public:
 
 private:
     struct Entry {
-        qint64 size = 0, mtimeNs = 0;
+        platform::FileStamp stamp;
         MapTextSource textSource;
         std::shared_ptr<const MapFacts> facts;
     };

@@ -62,6 +62,9 @@ inline const QString ArchiveEncrypted =
     QStringLiteral("Die Datei %1 im Archiv ist verschlüsselt und kann nicht gelesen werden.");
 inline const QString ArchiveEntryBroken =
     QStringLiteral("Die Datei %1 im Archiv ist beschädigt und kann nicht gelesen werden.");
+inline const QString ArchiveEntryTooDeep =
+    QStringLiteral("Vor der Datei %1 liegen im Archiv mehr als %2 MB, die erst entpackt "
+                   "werden müssten; sie wird nicht gelesen.");
 inline const QString ArchiveEntryGone = QStringLiteral("Die Datei %1 ist nicht mehr im Archiv.");
 // A zip that a source port reads itself, checked whole before the start
 // (%1 the entry, %2 the archive, %3 the cap in MB).

@@ -13,10 +13,15 @@ namespace platform {
 
 class ListedDirectory;
 
-// A regular file's size and modification time (links followed).
+// A regular file's size and modification and change times (links followed).
+// The change time moves with every write, rename into place or setting of
+// the modification time, so a file replaced by another of the same size and
+// time still tells.
 struct FileStamp {
     qint64 size = 0;
     qint64 modifiedNs = 0; // since the epoch
+    qint64 changedNs = 0;  // since the epoch (the inode's, or NTFS's ChangeTime)
+    bool operator==(const FileStamp&) const = default;
 };
 // None for a missing path or one that is not a regular file.
 std::optional<FileStamp> regularFileStamp(const QString& path);

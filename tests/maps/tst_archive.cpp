@@ -64,6 +64,11 @@ private Q_SLOTS:
     void plainNames();
     void zipCheckedWhole();
     void textOfAMap();
+    void rarFilesOneAfterTheOther();
+    void headerClaimingMillionsIsRefused();
+    void mapBehindALongRunStopsAtTheCap();
+    void solidSevenZipReadsRight_data();
+    void solidSevenZipReadsRight();
 };
 
 void TestArchiveReader::listsAndReads_data()
@@ -479,6 +484,115 @@ void TestArchiveReader::textOfAMap()
     // Two texts, neither its own: none.
     contents = contentsOf({"E1L8.MAP", "README.TXT", "CREDITS.TXT"});
     QCOMPARE(textOf(contents, "E1L8.MAP"), QString());
+}
+
+namespace {
+
+QString seed(const char* name)
+{
+    return QStringLiteral(MARVOLT_ARCHIVE_SEEDS "/") + QLatin1String(name);
+}
+
+} // namespace
+
+// The first leaves errno at ENOMEM (a name buffer of exabytes refused); the
+// second's name fails its conversion, where libarchive ends the process
+// when errno still says ENOMEM. Each is only broken, in any order.
+void TestArchiveReader::rarFilesOneAfterTheOther()
+{
+    for (int round = 0; round < 2; ++round) {
+        for (const char* name : {"a.rar", "b.rar"}) {
+            const ArchiveContents contents = maps::listArchive(seed(name));
+            QVERIFY2(contents.error || !contents.entries.empty(), name);
+            (void)maps::readArchiveEntry(seed(name), 0, QStringLiteral("X.MAP"));
+        }
+    }
+    QCOMPARE(maps::listArchive(seed("a.rar")).error,
+             maps::text::ArchiveBroken.arg(QStringLiteral("a.rar")));
+}
+
+// 12 kB whose packed header lists 20 million folders: refused for its count
+// (what that costs is in bench_archives), and so is every read of it.
+void TestArchiveReader::headerClaimingMillionsIsRefused()
+{
+    const QString many = seed("many-entries.7z");
+    QVERIFY(QFileInfo(many).size() < 16 * 1024);
+    const QString tooMany =
+        maps::text::ArchiveTooManyEntries.arg(QStringLiteral("many-entries.7z")).arg(10'000);
+    const ArchiveContents contents = maps::listArchive(many);
+    QCOMPARE(contents.error, tooMany);
+    QVERIFY(contents.entries.empty());
+    QCOMPARE(maps::readArchiveEntry(many, 3, QStringLiteral("a")).error, tooMany);
+    platform::StartFolder folder;
+    QVERIFY(!folder.create(anyStartFolderBase));
+    maps::StartFolderTarget target(folder);
+    const maps::UnpackResult result = maps::unpackArchive(many, target);
+    QCOMPARE(result.error, tooMany);
+    QVERIFY(result.written.isEmpty());
+}
+
+// A solid 7z of 150 kB: a gigabyte of zeros, then the map. What comes out
+// before the map counts against the cap for all of an archive.
+void TestArchiveReader::mapBehindALongRunStopsAtTheCap()
+{
+    const QString zeros = seed("zeros-before-map.7z");
+    const ArchiveContents contents = maps::listArchive(zeros);
+    QVERIFY(!contents.error);
+    const auto* map = entryNamed(contents, "SEWER.MAP");
+    QVERIFY(map);
+    const maps::EntryBytes read = maps::readArchiveEntry(zeros, map->index, map->name);
+    QCOMPARE(read.error, maps::text::ArchiveEntryTooDeep.arg("SEWER.MAP").arg(512));
+    QVERIFY(read.bytes.isEmpty());
+    // Unpacking the map alone the same.
+    platform::StartFolder folder;
+    QVERIFY(!folder.create(anyStartFolderBase));
+    maps::StartFolderTarget target(folder);
+    const maps::UnpackResult result = maps::unpackArchive(
+        zeros, target, [](const maps::ArchiveEntry& e) { return e.name == "SEWER.MAP"; });
+    QVERIFY(result.error);
+    QVERIFY(result.written.isEmpty());
+}
+
+// libarchive 3.6.2 skips a solid 7z's first file wrongly when its length is
+// a multiple of 64 KiB: the map after it must read all the same.
+void TestArchiveReader::solidSevenZipReadsRight_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::newRow("64 KiB") << 64 * 1024;
+    QTest::newRow("192 KiB") << 192 * 1024;
+    QTest::newRow("100 kB") << 100'000;
+}
+
+void TestArchiveReader::solidSevenZipReadsRight()
+{
+    QFETCH(int, first);
+    TestGame game;
+    TestArchive archive;
+    archive.format = Format::SevenZip;
+    QByteArray data(first, '\0');
+    for (int i = 0; i < first; ++i)
+        data[i] = char((i * 7919) >> 5);
+    const QByteArray map = QByteArray(3000, 'M') + "end";
+    archive.add("DATA.GRP", data).add("SEWER.MAP", map).add("SEWER.TXT", "Title : Sewer\r\n");
+    QVERIFY(archive.write(game.path("solid.7z")));
+    const ArchiveContents contents = maps::listArchive(game.path("solid.7z"));
+    QVERIFY(!contents.error);
+    for (const char* name : {"SEWER.MAP", "SEWER.TXT"}) {
+        const auto* entry = entryNamed(contents, name);
+        QVERIFY(entry);
+        const maps::EntryBytes read =
+            maps::readArchiveEntry(game.path("solid.7z"), entry->index, entry->name);
+        QVERIFY2(!read.error, qPrintable(*read.error));
+        QCOMPARE(read.bytes, archive.entries[std::size_t(entry->index)].bytes);
+    }
+    platform::StartFolder folder;
+    QVERIFY(!folder.create(anyStartFolderBase));
+    maps::StartFolderTarget target(folder);
+    const maps::UnpackResult result =
+        maps::unpackArchive(game.path("solid.7z"), target,
+                            [](const maps::ArchiveEntry& e) { return e.kind != EntryKind::Other; });
+    QVERIFY2(!result.error, qPrintable(result.error.value_or(QString())));
+    QCOMPARE(result.written, (QStringList{"SEWER.MAP", "SEWER.TXT"}));
 }
 
 QTEST_GUILESS_MAIN(TestArchiveReader)

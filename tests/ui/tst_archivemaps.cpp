@@ -30,9 +30,15 @@
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QTimer>
+#include <QTimeZone>
 #include <QToolTip>
 
 #include <memory>
+#include <tuple>
+
+#ifndef MARVOLT_ARCHIVE_SEEDS
+#error "the tests' hostile archives are named by the build"
+#endif
 
 namespace {
 
@@ -112,6 +118,9 @@ private Q_SLOTS:
     void portFirstSaysWhy();
     void mapAsksBeforeItStarts_data();
     void mapAsksBeforeItStarts();
+    void rarFilesEndNothing();
+    void replacedArchiveOfSameSizeAndTime();
+    void mapGoneSinceListedStopsTheDosStart();
 };
 
 void TestArchiveMaps::listedAmongLooseMaps()
@@ -611,6 +620,89 @@ void TestArchiveMaps::mapAsksBeforeItStarts()
     c.cmdSpielStarten->click();
     QTRY_COMPARE(driver.messages().size(), 1);
     QCOMPARE(driver.messages().first(), question);
+    QTest::qWait(300);
+    QCOMPARE(fake::starts(record), 0);
+}
+
+// Two small rar files that, read one after the other, once ended the
+// program from inside libarchive: each folder lists all the same. Two
+// folders hold them under the same names, swapped, so that one of them is
+// read in that order whatever order the directory gives.
+void TestArchiveMaps::rarFilesEndNothing()
+{
+    TestGame game;
+    const auto seed = [](const char* name) {
+        return fake::readAll(QStringLiteral(MARVOLT_ARCHIVE_SEEDS "/") + name);
+    };
+    TestArchive zip;
+    zip.add("sewer/SEWER.MAP", soundMap());
+    FileListBox list;
+    for (const auto& [dir, first, second] :
+         {std::tuple{"game/one", "a.rar", "b.rar"}, {"game/two", "b.rar", "a.rar"}}) {
+        game.write(QString(dir) + "/first.rar", seed(first));
+        game.write(QString(dir) + "/second.rar", seed(second));
+        game.write(QString(dir) + "/A.MAP", "a");
+        QVERIFY(zip.write(game.path(QString(dir) + "/sewer_v2.zip")));
+        list.setPath(game.path(dir));
+        QCOMPARE(texts(&list), (QStringList{"A.MAP", SewerRow}));
+    }
+}
+
+// An archive replaced by another of the same size, its time set back to the
+// old one's, is read again: its change time tells.
+void TestArchiveMaps::replacedArchiveOfSameSizeAndTime()
+{
+    TestGame game;
+    game.mkdir("game/maps");
+    const QString path = game.path("game/maps/UPPER.ZIP");
+    const QDateTime when(QDate(2023, 5, 1), QTime(12, 0), Qt::UTC);
+    const auto setTime = [&] {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+    };
+    TestArchive before;
+    before.add("b.map", "b");
+    QVERIFY(before.write(path));
+    setTime();
+    FileListBox list;
+    list.setPath(game.path("game/maps"));
+    QCOMPARE(texts(&list), QStringList{"b.map  (UPPER.ZIP)"});
+
+    TestArchive after;
+    after.add("c.map", "c");
+    QCOMPARE(after.bytes().size(), before.bytes().size());
+    QTest::qWait(20); // a change time of its own, on any clock
+    QVERIFY(after.write(path));
+    setTime();
+    QCOMPARE(QFileInfo(path).lastModified(), when);
+    list.refresh();
+    QCOMPARE(texts(&list), QStringList{"c.map  (UPPER.ZIP)"});
+}
+
+// The map gone from its archive since the listing: the DOSBox start stops
+// with the message, and DOSBox is not started on an empty map.
+void TestArchiveMaps::mapGoneSinceListedStopsTheDosStart()
+{
+    TestGame game;
+    fillFolder(game, soundMap());
+    game.mkdir("bin");
+    fake::PathGuard path(game.path("bin"));
+    const QString record = game.path("rec");
+    game.write("game/DUKE3D.EXE", QByteArray("MZ") + QByteArray(62, '\0'));
+    fake::writeProgram(game.path("bin/dosbox"), record);
+    auto main = mainOn(game, "game/maps");
+    QVERIFY(main);
+    const MainControls c(*main);
+    select(c.File1, QStringLiteral("b.map  (UPPER.ZIP)"));
+    TestArchive without;
+    without.add("a.txt", "no map any more");
+    QVERIFY(without.write(game.path("game/maps/UPPER.ZIP")));
+    ModalDriver driver;
+    c.cmdSpielStarten->click();
+    QTRY_COMPARE(driver.messages().size(), 1);
+    QVERIFY2(driver.messages().first().endsWith(maps::text::ArchiveEntryGone.arg("b.map")),
+             qPrintable(driver.messages().first()));
     QTest::qWait(300);
     QCOMPARE(fake::starts(record), 0);
 }

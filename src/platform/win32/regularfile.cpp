@@ -24,8 +24,17 @@ std::optional<FileStamp> regularFileStamp(const QString& path)
         return std::nullopt;
     const qint64 ticks = qint64((quint64(data.ftLastWriteTime.dwHighDateTime) << 32) |
                                 data.ftLastWriteTime.dwLowDateTime);
-    return FileStamp{qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
-                     (ticks - EpochOffsetTicks) * 100};
+    FileStamp stamp{qint64((quint64(data.nFileSizeHigh) << 32) | data.nFileSizeLow),
+                    (ticks - EpochOffsetTicks) * 100, 0};
+    // The change time is had only through a handle, opened for its attributes alone.
+    const win::Handle handle(::CreateFileW(win::wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    FILE_BASIC_INFO basic{};
+    if (handle.valid() &&
+        ::GetFileInformationByHandleEx(handle.get(), FileBasicInfo, &basic, sizeof basic))
+        stamp.changedNs = (basic.ChangeTime.QuadPart - EpochOffsetTicks) * 100;
+    return stamp;
 }
 
 FolderStamps::FolderStamps(const QString& dir) : m_dir(dir) {}
@@ -84,7 +93,11 @@ bool openFileIn(const ListedDirectory& dir, const QString& name, QFile& file, Fi
     const qint64 ticks = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) |
                                 info.ftLastWriteTime.dwLowDateTime);
     stamp = {qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow),
-             (ticks - EpochOffsetTicks) * 100};
+             (ticks - EpochOffsetTicks) * 100, 0};
+    FILE_BASIC_INFO basic{};
+    if (::GetFileInformationByHandleEx(HANDLE(::_get_osfhandle(file.handle())), FileBasicInfo,
+                                       &basic, sizeof basic))
+        stamp.changedNs = (basic.ChangeTime.QuadPart - EpochOffsetTicks) * 100;
     return true;
 }
 
