@@ -208,15 +208,13 @@ printf 'map' >"$downloads/pack/ZENTRALE.MAP"
 (cd "$downloads/pack" && zip -q ../bunker.zip BUNKER.MAP ZENTRALE.MAP)
 rm -rf "$downloads/pack"
 printf '[Marvolt]\r\nDukeDir=%s/\r\n' "$downloads" >"$world/config/marvolt/profile.ini"
-# The window's list is 97 pixels wide: its rows show whole only in their tip.
-# For this picture Qt's own -stylesheet option widens the window, the list and
-# the buttons below it by 113 pixels, so each row reads whole with its archive.
-printf '%s\n' 'frmMain, frmMain > .QWidget { min-width: 404px; max-width: 404px; }' \
-  '#File1, #cmdMapHandler, #cmdSpielStarten { min-width: 210px; max-width: 210px; }' \
-  >"$world/wide.qss"
-(cd "$downloads" && exec "$root/build/release/marvolt" -stylesheet "$world/wide.qss") &
+# The window made larger, as a player drags its corner: the lists take the
+# new room, and each row reads whole with its archive.
+(cd "$downloads" && exec "$root/build/release/marvolt") &
 marvolt=$!
 main=$(find_window Marvolt)
+xdotool windowsize --sync "$main" "$(awk -v s="$scale" 'BEGIN { print int(480 * s) }')" \
+  "$(awk -v s="$scale" 'BEGIN { print int(400 * s) }')"
 xdotool mousemove 1599 1199
 sleep 0.3 # drawn
 shoot "$main" archive-maps.png

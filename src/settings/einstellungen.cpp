@@ -131,6 +131,30 @@ WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz)
     return first;
 }
 
+std::optional<QSize> readFenstergroesse()
+{
+    const QStringList parts = read(Fenstergroesse).text.split(QLatin1Char('x'));
+    if (parts.size() != 2)
+        return std::nullopt;
+    int size[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        const QString& part = parts.at(i);
+        bool ok = !part.isEmpty();
+        for (const QChar c : part)
+            ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        size[i] = ok ? part.toInt(&ok) : 0; // toInt fails beyond int's range
+        if (!ok || size[i] <= 0)
+            return std::nullopt;
+    }
+    return QSize(size[0], size[1]);
+}
+
+WriteReport writeFenstergroesse(QSize twips)
+{
+    return write(Fenstergroesse,
+                 QStringLiteral("%1x%2").arg(twips.width()).arg(twips.height()));
+}
+
 WriteReport writePlayerName(const QString& dukeVerz, const QString& name)
 {
     const QString file = gameFile(dukeVerz, GameConfigFile);

@@ -4,6 +4,7 @@
 #include "platform/runtimeerror.h"
 #include "settings/storedkeys.h"
 
+#include <QSize>
 #include <QString>
 
 #include <optional>
@@ -37,6 +38,12 @@ struct NetzEinstellungen {
 };
 NetzEinstellungen readNetzEinstellungen();
 [[nodiscard]] WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz);
+
+// The main window's stored size (client area, twips): two decimal numbers
+// above 0 joined by "x", nothing else; none for anything else. Whether it
+// fits the window and the screen is the window's to judge.
+std::optional<QSize> readFenstergroesse();
+[[nodiscard]] WriteReport writeFenstergroesse(QSize twips);
 
 // The file `name` of the game directory (found without regard to letter case);
 // empty when there is no game directory.

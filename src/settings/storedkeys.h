@@ -34,6 +34,10 @@ inline constexpr StoredKey NetzPort{ProfileSection, "NetzPort", "21300", 10};
 // (or by hand), read at every start, read whole (a cut value could name
 // another program).
 inline constexpr StoredKey Spielprogramm{ProfileSection, "Spielprogramm", "", 0};
+// The main window's size as the player last left it: its client area in
+// twips, "width x height" ("7365x6120"). Written once a resize has settled;
+// read at start, where a value that is no such size is passed over.
+inline constexpr StoredKey Fenstergroesse{ProfileSection, "Fenstergroesse", "", 32};
 
 // In GameConfigFile.
 inline constexpr StoredKey PlayerName{"Comm Setup", "PlayerName", "", 11};

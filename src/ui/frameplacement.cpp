@@ -61,6 +61,10 @@ bool FramePlacement::eventFilter(QObject* watched, QEvent* event)
 
 void FramePlacement::placeIfFrameChanged()
 {
+    // A maximised window fills the screen however its frame is drawn (many
+    // window managers drop the borders then); placing it would undo that.
+    if (m_window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     if (const QMargins frame = frameMargins(m_window); frame != m_placedWith) {
         m_placedWith = frame;
         m_place();

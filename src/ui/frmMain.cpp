@@ -23,6 +23,7 @@
 #include "ui/windowhelpers.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,22 +33,41 @@
 #include <QSlider>
 #include <QToolTip>
 
+#include <algorithm>
+
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle(ui::text::ProgramName);
     setWindowIcon(ui::windowIcon("dynamite"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(ui::windowFont());
     buildControls();
     buildMenu();
     connectReactions();
-    // Fixed size: the client area below the menu bar, plus the menu bar.
-    setFixedSize(centralWidget()->width(),
-                 centralWidget()->height() + menuBar()->sizeHint().height());
+    // The designed size is the first and the smallest: the client area below
+    // the menu bar, plus the menu bar.
+    const QSize designed(centralWidget()->minimumWidth(),
+                         centralWidget()->minimumHeight() + menuBar()->sizeHint().height());
+    setMinimumSize(designed);
+    resize(designed);
+    m_storedSize = centralWidget()->minimumSize();
+    // A drag resizes many times a second; the size is written once it rests.
+    m_sizeSettles.setSingleShot(true);
+    m_sizeSettles.setInterval(400);
+    connect(&m_sizeSettles, &QTimer::timeout, this, &frmMain::storeSize);
     // Centred again once the window system has told the frame.
-    new ui::FramePlacement(this, [this] { centreOnScreen(); });
+    new ui::FramePlacement(this, [this] {
+        // A stored size that fitted the screen alone may not with the frame.
+        if (const QScreen* screen = this->screen()) {
+            const QSize room =
+                screen->availableGeometry().size().shrunkBy(ui::frameMargins(this));
+            if (width() > room.width() || height() > room.height())
+                resizeWithinScreen(size());
+        }
+        centreOnScreen();
+    });
 }
 
 void frmMain::centreOnScreen()
@@ -56,40 +76,85 @@ void frmMain::centreOnScreen()
         ui::centreIn(this, screen->geometry());
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // The program ends (menExit quits without closing): a size still settling
+    // is kept, and there is no window left to report a failed write in.
+    if (m_sizeSettles.isActive())
+        (void)settings::writeFenstergroesse({ui::pixelsToTwips(this, centralWidget()->width()),
+                                             ui::pixelsToTwips(this, centralWidget()->height())});
+}
+
+void frmMain::applyStoredSize()
+{
+    const std::optional<QSize> stored = settings::readFenstergroesse();
+    if (!stored)
+        return;
+    resizeWithinScreen({ui::twips(this, stored->width()),
+                        ui::twips(this, stored->height()) + menuBar()->sizeHint().height()});
+}
+
+void frmMain::resizeWithinScreen(QSize wanted)
+{
+    if (const QScreen* screen = this->screen())
+        wanted = wanted.boundedTo(
+            screen->availableGeometry().size().shrunkBy(ui::frameMargins(this)));
+    wanted = wanted.expandedTo(minimumSize());
+    resize(wanted);
+    // The program's own choice, not the player's: nothing to write. (A hidden
+    // window's layout follows only at its show, so the client area is worked out.)
+    m_storedSize = wanted - QSize(0, menuBar()->sizeHint().height());
+}
+
+void frmMain::storeSize()
+{
+    m_sizeSettles.stop();
+    // A maximised window's size is the screen's, not one the player chose.
+    const QSize client = centralWidget()->size();
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized) ||
+        client == m_storedSize)
+        return;
+    m_storedSize = client;
+    if (const settings::WriteReport report = settings::writeFenstergroesse(
+            {ui::pixelsToTwips(this, client.width()), ui::pixelsToTwips(this, client.height())}))
+        ui::showMessage(this, *report);
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_sizeSettles.isActive())
+        storeSize();
+    QMainWindow::closeEvent(event);
+}
 
 void frmMain::buildControls()
 {
     auto* client = new QWidget(this);
-    client->setFixedSize(ui::twips(this, 4365), ui::twips(this, 4620));
+    client->setMinimumSize(ui::twips(this, 4365), ui::twips(this, 4620));
+    client->resize(client->minimumSize());
     setCentralWidget(client);
 
     // The map list takes its maps from Dir1's passes, the first one included.
     Dir1 = new DirListBox(client, true);
-    Dir1->setGeometry(ui::twipsRect(this, 90, 0, 2655, 2280));
     Drive1 = new DriveListBox(client);
-    Drive1->setGeometry(ui::twipsRect(this, 90, 2430, 2655, 315));
     File1 = new FileListBox(client);
-    File1->setGeometry(ui::twipsRect(this, 2820, 0, 1455, 3570));
     File1->setPath(Dir1->listed(), Dir1->takeMaps());
 
     Frame1 = new NetzwerkFrame(client);
-    Frame1->setGeometry(ui::twipsRect(this, 60, 2910, 2685, 1665));
 
     // The switch belongs to the window: it lies over the frame's upper part
     // and stays visible when the frame is hidden.
     chkNetzwerk = new NetzwerkCheckBox(ui::text::Netzwerk, client);
-    chkNetzwerk->setGeometry(ui::twipsRect(this, 180, 3210, 1755, 225));
     chkNetzwerk->setCheckState(Qt::Checked);
     chkNetzwerk->raise();
 
     cmdSpielStarten = new QPushButton(ui::text::SpielStarten, client);
-    cmdSpielStarten->setGeometry(ui::twipsRect(this, 2820, 4170, 1455, 405));
     cmdSpielStarten->setDefault(true);
     cmdSpielStarten->installEventFilter(this);
     cmdMapHandler = new QPushButton(ui::text::MapHandler, client);
-    cmdMapHandler->setGeometry(ui::twipsRect(this, 2820, 3810, 1455, 285));
     cmdMapHandler->setEnabled(false);
+    placeControls();
+    client->installEventFilter(this); // laid out anew at every resize
 
     // Names for finding the controls from outside (tests, accessibility).
     for (auto [widget, name] : {std::pair<QWidget*, const char*>{Dir1, "Dir1"},
@@ -108,6 +173,27 @@ void frmMain::buildControls()
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     Dir1->setFocus();
+}
+
+void frmMain::placeControls()
+{
+    const QWidget* client = centralWidget();
+    const int wider = std::max(0, client->width() - ui::twips(this, 4365));
+    const int taller = std::max(0, client->height() - ui::twips(this, 4620));
+    // The map list takes the larger share: its rows carry an archive's name
+    // beside the map's, and a map is what the player picks.
+    const int toMaps = wider * 3 / 5;
+    const int toDirs = wider - toMaps;
+    Dir1->setGeometry(ui::twipsRect(this, 90, 0, 2655, 2280).adjusted(0, 0, toDirs, taller));
+    File1->setGeometry(
+        ui::twipsRect(this, 2820, 0, 1455, 3570).adjusted(toDirs, 0, wider, taller));
+    // The rest keeps its size, at the bottom; the buttons under the map list's right edge.
+    const QPoint down(0, taller), downRight(wider, taller);
+    Drive1->setGeometry(ui::twipsRect(this, 90, 2430, 2655, 315).translated(down));
+    Frame1->setGeometry(ui::twipsRect(this, 60, 2910, 2685, 1665).translated(down));
+    chkNetzwerk->setGeometry(ui::twipsRect(this, 180, 3210, 1755, 225).translated(down));
+    cmdSpielStarten->setGeometry(ui::twipsRect(this, 2820, 4170, 1455, 405).translated(downRight));
+    cmdMapHandler->setGeometry(ui::twipsRect(this, 2820, 3810, 1455, 285).translated(downRight));
 }
 
 void frmMain::buildMenu()
@@ -164,6 +250,7 @@ void frmMain::connectReactions()
 
 void frmMain::Form_Load()
 {
+    applyStoredSize();
     centreOnScreen(); // with the frame as far as it is known before the first show
     settings::LadeEinstellungen(*this);
     Frame1->edAnzahl->setText(QString::number(Frame1->sliderAnzahl->value()));
@@ -191,6 +278,12 @@ void frmMain::keyPressEvent(QKeyEvent* event)
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        placeControls();
+        if (isVisible() && centralWidget()->size() != m_storedSize)
+            m_sizeSettles.start();
+        return false;
+    }
     if (watched == cmdSpielStarten && event->type() == QEvent::ToolTip) {
         // What a start would run now: the game directory, the network switch
         // and the stored choice as they are at this moment.

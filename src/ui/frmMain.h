@@ -3,6 +3,7 @@
 #include "settings/einstellungen.h"
 
 #include <QMainWindow>
+#include <QTimer>
 
 class QAction;
 class QCheckBox;
@@ -36,12 +37,26 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A size the player has just set is written before the window goes.
+    void closeEvent(QCloseEvent* event) override;
     // The start button's tool tip is worked out when it is asked for.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
+    // Lays the controls out for the client area's size: the designed layout,
+    // with what the area has beyond the designed size given to Dir1 and File1.
+    void placeControls();
     void centreOnScreen();
+    // The stored size, within the smallest and the screen; none stored or a
+    // value that is no size leaves the designed one.
+    void applyStoredSize();
+    // Resizes the window to `wanted`, within the screen (frame included, as
+    // far as it is known) and no smaller than designed.
+    void resizeWithinScreen(QSize wanted);
+    // Writes the client area's size when the player has changed it since it
+    // was last written or read.
+    void storeSize();
     void buildMenu();
     void connectReactions();
     // Enables or disables both ways into the map handler.
@@ -50,6 +65,10 @@ private:
     int netzwerkValue() const;
 
     QString m_dukeVerz;
+    // The client area's size (pixels) as last read from or written to the profile.
+    QSize m_storedSize;
+    // Restarted by every resize; the size is written once it has run out.
+    QTimer m_sizeSettles;
 
     DirListBox* Dir1 = nullptr;
     DriveListBox* Drive1 = nullptr;

@@ -192,7 +192,8 @@ void DirListBox::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    m_typed.clear();
+    if (!typesNothing(event->key()))
+        m_typed.clear();
     QListView::keyPressEvent(event);
 }
 
@@ -358,7 +359,8 @@ void FileListBox::keyPressEvent(QKeyEvent* event)
         if (row < 0)
             return;
     } else {
-        m_typed.clear();
+        if (!typesNothing(event->key()))
+            m_typed.clear();
         if (plain && rows > 0 && !selectedBefore) {
             // Nothing selected yet: the list stands before its first map, so the
             // first move lands on a map (Qt would move on from the row that merely

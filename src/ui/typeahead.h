@@ -27,6 +27,11 @@ private:
     QElapsedTimer m_lastKey;
 };
 
+// True for a key that types nothing by itself and so leaves a typed word as
+// it is: a modifier (Shift before a capital, AltGr before "@", Ctrl, Alt,
+// Meta), a lock, or a dead key waiting for its letter.
+bool typesNothing(int key);
+
 // True for the text of a key that adds to a typed word: one printable
 // character without Ctrl, Alt or Meta. A space only continues a word.
 bool isTypedText(const QString& text, Qt::KeyboardModifiers modifiers, bool typing);

@@ -31,6 +31,11 @@ int twips(const QWidget* widget, int value)
     return qRound(value * logicalDpi(widget) / 1440.0);
 }
 
+int pixelsToTwips(const QWidget* widget, int pixels)
+{
+    return qRound(pixels * 1440.0 / logicalDpi(widget));
+}
+
 QRect twipsRect(const QWidget* widget, int left, int top, int width, int height)
 {
     return {twips(widget, left), twips(widget, top), twips(widget, width), twips(widget, height)};

@@ -14,6 +14,8 @@ namespace ui {
 // Twips (1/1440 inch) to pixels at the widget's logical DPI (15 twips a pixel at 96 dpi).
 int twips(const QWidget* widget, int value);
 QRect twipsRect(const QWidget* widget, int left, int top, int width, int height);
+// Pixels back to twips at the widget's logical DPI.
+int pixelsToTwips(const QWidget* widget, int pixels);
 // Sets the widget's client size in twips and fixes it.
 void setFixedClientSize(QWidget* window, int width, int height);
 

@@ -315,6 +315,42 @@ centred() {
   stop_program
 }
 
+# The main window made larger by the window system (as a player drags its
+# edge): the lists take the new room, a double-click far in the map list's
+# new width and low in the directory list's new height lands on their rows,
+# and the size is kept for the next start.
+window_size_is() { xdotool getwindowgeometry "$1" | grep -q "Geometry: $2\$"; }
+resized() {
+  new_case resized
+  printf '[Marvolt]\r\nDukeDir=%s/\r\nNetzwerk=0\r\n' "$game" >"$profile"
+  for i in $(seq -w 1 40); do
+    echo "$i" >"$game/M$i.MAP"
+    mkdir "$game/D$i"
+    echo "$i" >"$game/D$i/D$i.MAP"
+  done
+  start_program "$case_dir"
+  focus_window Marvolt
+  # Outside the designed window (291 pixels wide, about 330 high) before.
+  xdotool windowsize --sync "$win" 640 520
+  wait_for "the window's new size" window_size_is "$win" 640x520
+  # The client area's width in twips (15 a pixel at 96 dpi), once the size rests.
+  wait_for "the stored size" grep -q '^Fenstergroesse=9600x' "$profile"
+  xdotool mousemove --window "$win" 560 420 click --repeat 2 --delay 120 1
+  wait_for "a start on a map of the grown list" grep -qx "$game/M[0-9][0-9].MAP" "$case_dir/started"
+  rm "$case_dir/started"
+  xdotool windowfocus --sync "$win"
+  xdotool mousemove --window "$win" 100 340 click --repeat 2 --delay 120 1
+  keys Tab Tab Down Return # the opened directory's map
+  wait_for "a start in a directory of the grown list" \
+    grep -qx "$game/D\([0-9][0-9]\)/D\1.MAP" "$case_dir/started"
+  stop_program
+
+  start_program "$case_dir"
+  focus_window Marvolt
+  wait_for "the stored size at the next start" window_size_is "$win" 640x520
+  stop_program
+}
+
 run_case map_list_keys
 run_case single_map
 run_case directory_keys
@@ -323,6 +359,7 @@ run_case first_start
 run_case root_directory
 run_case map_handler_round_trip
 run_case centred
+run_case resized
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -563,10 +563,11 @@ void tst_FrmMain::accessKeysAndLayout()
     QCOMPARE(QApplication::focusWidget(), c.edName);
     QTest::keyClick(main.get(), Qt::Key_A, Qt::AltModifier);
     QCOMPARE(QApplication::focusWidget(), c.edAnzahl);
-    // The client area is 4365 x 4620 twips below the menu bar: 291 x 308 pixels at 96 dpi.
+    // The client area is 4365 x 4620 twips below the menu bar: 291 x 308 pixels
+    // at 96 dpi, at first and at the smallest (tst_mainwindowsize: the growing).
     QCOMPARE(main->centralWidget()->size(), QSize(291, 308));
-    QCOMPARE(main->minimumSize(), main->maximumSize());
-    QVERIFY(!(main->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(main->minimumSize(), main->size());
+    QVERIFY(main->windowFlags() & Qt::WindowMaximizeButtonHint);
     QVERIFY(main->windowFlags() & Qt::WindowMinimizeButtonHint);
     // The menu with its captions.
     QStringList captions;

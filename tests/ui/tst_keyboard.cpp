@@ -115,6 +115,8 @@ private Q_SLOTS:
     void mapListKeys_data();
     void mapListKeys();
     void takingTheFocusSelectsNothing();
+    void aKeyThatTypesNothingKeepsTheWord_data();
+    void aKeyThatTypesNothingKeepsTheWord();
     void enterInTheGameDirectoryDialog_data();
     void enterInTheGameDirectoryDialog();
     void enterInTheMapHandler_data();
@@ -387,6 +389,60 @@ void tst_Keyboard::takingTheFocusSelectsNothing()
     press(Qt::Key_Down);
     press(Qt::Key_Up);
     QCOMPARE(file1->fileName(), QStringLiteral("A1.MAP"));
+}
+
+void tst_Keyboard::aKeyThatTypesNothingKeepsTheWord_data()
+{
+    QTest::addColumn<int>("silent"); // pressed alone before the capital, as a keyboard sends it
+    QTest::addColumn<bool>("dirList");
+    for (const auto& [key, name] : {std::pair{Qt::Key_Shift, "Shift"},
+                                    {Qt::Key_CapsLock, "Caps Lock"},
+                                    {Qt::Key_AltGr, "AltGr"},
+                                    {Qt::Key_Control, "Ctrl"},
+                                    {Qt::Key_Meta, "Meta"},
+                                    {Qt::Key_Dead_Acute, "a dead key"}}) {
+        QTest::addRow("map list, %s", name) << int(key) << false;
+        QTest::addRow("directory list, %s", name) << int(key) << true;
+    }
+}
+
+// "RochI" typed as a keyboard sends it: Shift goes down before each capital
+// (and comes up after it). The word goes on over the key that typed nothing.
+void tst_Keyboard::aKeyThatTypesNothingKeepsTheWord()
+{
+    QFETCH(int, silent);
+    QFETCH(bool, dirList);
+    TestGame game;
+    const QStringList names{"Roch", "Roch2", "RochIsle"};
+    if (dirList)
+        for (const QString& name : names)
+            QVERIFY(QDir(game.path("game")).mkpath(name));
+    QStringList maps;
+    if (!dirList)
+        for (const QString& name : names)
+            maps.append(name + QStringLiteral(".map"));
+    auto main = mainWindowWith(game, maps);
+    QVERIFY(main);
+    auto* dir1 = child<DirListBox>(main.get(), "Dir1");
+    auto* file1 = child<FileListBox>(main.get(), "File1");
+    QAbstractItemView* list = dirList ? static_cast<QAbstractItemView*>(dir1) : file1;
+    list->setFocus(Qt::TabFocusReason);
+    QCOMPARE(QApplication::focusWidget(), list);
+    const auto capital = [&](char letter) {
+        // Qt Test names no text for most of these keys: they come without any.
+        QTest::sendKeyEvent(QTest::Press, list, Qt::Key(silent), QString(), Qt::NoModifier);
+        QTest::keyClick(list, letter, silent == Qt::Key_Shift ? Qt::ShiftModifier
+                                                              : Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, list, Qt::Key(silent), QString(), Qt::NoModifier);
+    };
+    capital('R');
+    for (char letter : {'o', 'c', 'h'})
+        QTest::keyClick(list, letter);
+    capital('I');
+    if (dirList)
+        QCOMPARE(highlighted(dir1), QStringLiteral("RochIsle"));
+    else
+        QCOMPARE(file1->fileName(), QStringLiteral("RochIsle.map"));
 }
 
 void tst_Keyboard::enterInTheGameDirectoryDialog_data()
