@@ -15,7 +15,10 @@ namespace maps {
 
 using detail::describe;
 using detail::hidesText;
+using detail::freshErrno;
 using detail::megabytes;
+using detail::nextBlock;
+using detail::nextHeader;
 
 namespace {
 
@@ -52,7 +55,7 @@ std::optional<QString> countData(archive* a, const ArchiveEntry& entry, const QS
     size_t length = 0;
     la_int64_t offset = 0;
     for (;;) {
-        const int r = archive_read_data_block(a, &block, &length, &offset);
+        const int r = nextBlock(a, &block, &length, &offset);
         if (r == ARCHIVE_EOF)
             return std::nullopt;
         if (r < ARCHIVE_WARN)
@@ -80,13 +83,14 @@ std::optional<QString> checkZipForPort(QFile& zip, const QString& archiveName, i
     // A port opens zips alone; names as the listing reads them.
     archive_read_support_format_zip(a);
     archive_read_set_option(a, nullptr, "hdrcharset", "CP437");
+    freshErrno();
     if (archive_read_open_fd(a, zip.handle(), 64 * 1024) != ARCHIVE_OK)
         return text::ArchiveBroken.arg(archiveName);
     qint64 budget = caps.totalBytes;
     bool mapFound = false;
     archive_entry* entry = nullptr;
     for (int index = 0;; ++index) {
-        const int r = archive_read_next_header(a, &entry);
+        const int r = nextHeader(a, &entry);
         if (r == ARCHIVE_EOF)
             break;
         if (r < ARCHIVE_WARN)
