@@ -18,4 +18,7 @@ inline const QString DiskVoll = QStringLiteral(
 inline const QString SchreibFehler = QStringLiteral(
     "Der Kartenindex kann nicht geschrieben werden (%1); er bleibt, wie er zuletzt war.");
 
+inline const QString KarteFehlt = QStringLiteral(
+    "Die Karte %1 ist nicht mehr dort, wo der Kartenindex sie kennt; er wird neu eingelesen.");
+
 } // namespace collection::text
