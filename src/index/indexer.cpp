@@ -134,7 +134,18 @@ private:
     qint64 stampOf(qint64 mtime) const { return mtime < m_trustBefore ? mtime : -1; }
     bool stopped() const { return m_stop && m_stop->load(); }
 
+    // The statements of the run, each prepared once and ready for its values.
+    Stmt& cached(const char* sql)
+    {
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end())
+            it = m_statements.emplace(sql, Stmt(m_db, sql)).first;
+        it->second.reset();
+        return it->second;
+    }
+
     sqlite3* m_db;
+    std::map<const char*, Stmt> m_statements;
     const IndexCallbacks& m_callbacks;
     const std::atomic_bool* m_stop;
     qint64 m_trustBefore;
@@ -217,14 +228,14 @@ bool Run::removeTree(const QString& path)
 
 bool Run::removeFile(qint64 folder, const QString& file)
 {
-    Stmt stmt(m_db, "DELETE FROM maps WHERE folder = ? AND file = ?");
+    Stmt& stmt = cached("DELETE FROM maps WHERE folder = ? AND file = ?");
     stmt.bind(folder, file);
     return write(stmt);
 }
 
 bool Run::insert(qint64 folder, const NewRow& r)
 {
-    Stmt stmt(m_db,
+    Stmt& stmt = cached(
               "INSERT INTO maps(folder, file, entry, kind, entryindex, name, seek, size, mtime, "
               "hash, readable, version, dukematch, coop, fitsdos, title, author) "
               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -330,13 +341,13 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
 
     qint64 folder = 0, knownMtime = -1;
     {
-        Stmt find(m_db, "SELECT id, mtime FROM folders WHERE path = ?");
+        Stmt& find = cached("SELECT id, mtime FROM folders WHERE path = ?");
         find.bind(dir.path());
         if (find.row()) {
             folder = find.integer(0);
             knownMtime = find.integer(1);
         } else {
-            Stmt add(m_db, "INSERT INTO folders(parent, path, shown, mtime) VALUES (?, ?, ?, -1)");
+            Stmt& add = cached("INSERT INTO folders(parent, path, shown, mtime) VALUES (?, ?, ?, -1)");
             if (pending.parent)
                 add.bind(*pending.parent, dir.path(), pending.shown);
             else
@@ -349,7 +360,7 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
     // What the index knows of the folder's files.
     std::map<QString, Known> known;
     {
-        Stmt rows(m_db, "SELECT file, kind, size, mtime FROM maps WHERE folder = ?");
+        Stmt& rows = cached("SELECT file, kind, size, mtime FROM maps WHERE folder = ?");
         rows.bind(folder);
         while (rows.row()) {
             Known& k = known[rows.text(0)];
@@ -386,7 +397,7 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
     if (unchanged) {
         for (const auto& [file, k] : known)
             files << file;
-        Stmt subs(m_db, "SELECT path FROM folders WHERE parent = ?");
+        Stmt& subs = cached("SELECT path FROM folders WHERE parent = ?");
         subs.bind(folder);
         while (subs.row())
             subfolders << platform::splitPath(subs.text(0)).name;
@@ -400,7 +411,7 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
         for (const auto& [file, k] : known)
             if (!files.contains(file) && !removeFile(folder, file))
                 return false;
-        Stmt subs(m_db, "SELECT path FROM folders WHERE parent = ?");
+        Stmt& subs = cached("SELECT path FROM folders WHERE parent = ?");
         subs.bind(folder);
         QStringList gone;
         QSet<QString> present(subfolders.begin(), subfolders.end());
@@ -415,7 +426,7 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
         // The new ones are known from now on, so that a run that ends early
         // finds them next time even where this folder then looks unchanged.
         for (const QString& name : present) {
-            Stmt add(m_db, "INSERT OR IGNORE INTO folders(parent, path, shown, mtime) "
+            Stmt& add = cached("INSERT OR IGNORE INTO folders(parent, path, shown, mtime) "
                            "VALUES (?, ?, ?, -1)");
             add.bind(folder, platform::joinPath(dir.path(), name),
                      pending.shown + QChar('/') + name);
@@ -455,7 +466,7 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
             return false;
     }
 
-    Stmt done(m_db, "UPDATE folders SET mtime = ? WHERE id = ?");
+    Stmt& done = cached("UPDATE folders SET mtime = ? WHERE id = ?");
     done.bind(stampOf(stamp.mtimeNs), folder);
     if (!write(done))
         return false;
