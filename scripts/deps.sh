@@ -14,7 +14,7 @@ marvolt_install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev zlib1g-dev libarchive-dev liblzma-dev cmake ninja-build g++)
+MARVOLT_BUILD_PACKAGES=(qt6-base-dev qt6-svg-dev zlib1g-dev libarchive-dev liblzma-dev libsqlite3-dev cmake ninja-build g++)
 # What the built program needs at run time beyond the libraries it links, one
 # package a line; the package recommends them (and DOSBox, which only the DOS
 # game needs and the player installs).

@@ -19,6 +19,12 @@ libarchive=${MARVOLT_LIBARCHIVE_WIN_DIR:-$root/../shared/libarchive-win64}
   echo "No libarchive for Windows in $libarchive (set MARVOLT_LIBARCHIVE_WIN_DIR)" >&2
   exit 1
 }
+# SQLite for Windows, static with FTS5 (its BUILD.md says how it was made).
+sqlite=${MARVOLT_SQLITE_WIN_DIR:-$root/../shared/sqlite-win64}
+[ -d "$sqlite/lib/cmake/SQLite3" ] || {
+  echo "No SQLite for Windows in $sqlite (set MARVOLT_SQLITE_WIN_DIR)" >&2
+  exit 1
+}
 host="$root/build/win64-host"
 build="$root/build/win64"
 
@@ -29,7 +35,8 @@ cmake --build "$host" --target iconpng
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw64.cmake" -DMARVOLT_QT_WINDOWS="$sdk" \
   -DMARVOLT_HOST_TOOLS="$host" -DMARVOLT_DOSBOX_WIN="$dosbox" \
-  -DLibArchive_DIR="$(cd "$libarchive" && pwd)/lib/cmake/LibArchive" >/dev/null
+  -DLibArchive_DIR="$(cd "$libarchive" && pwd)/lib/cmake/LibArchive" \
+  -DSQLite3_DIR="$(cd "$sqlite" && pwd)/lib/cmake/SQLite3" >/dev/null
 cmake --build "$build"
 
 # The tests, each under Wine (see tests/windows); the prefix is made first,

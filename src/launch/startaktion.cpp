@@ -16,6 +16,30 @@
 
 namespace launch {
 
+namespace {
+StartLog* theLog = nullptr;
+
+void tellLog(const StartPlan& plan)
+{
+    if (!theLog || (plan.mapPath.isEmpty() && !plan.fromArchive()))
+        return;
+    StartedMap map;
+    map.mapPath = plan.mapPath;
+    map.archivePath = plan.archivePath;
+    map.archiveEntry = plan.archiveEntry;
+    map.archiveIndex = plan.archiveIndex;
+    map.mapName = plan.mapName;
+    map.engine = plan.engine ? plan.engine->name : ownProgramName(plan.network);
+    map.network = plan.network;
+    theLog->started(map);
+}
+} // namespace
+
+void setStartLog(StartLog* log)
+{
+    theLog = log;
+}
+
 Command commandFor(const StartRequest& request)
 {
     return {ownProgramName(request.netzwerk != 0),
@@ -136,8 +160,10 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
         break;
     }
 
-    if (!remembered)
+    if (!remembered) {
+        tellLog(plan);
         return std::nullopt;
+    }
     return QStringLiteral("%1->%2").arg(platform::currentDirectory(), remembered->message);
 }
 

@@ -41,6 +41,25 @@ Command commandFor(const StartRequest& request);
 // opened is refused before anything is written or started, with its own text.
 [[nodiscard]] std::optional<QString> Startaktion(const StartRequest& request);
 
+// What a start that went well was made on, for whoever keeps a record of
+// the starts (the collection's list of recently played maps).
+struct StartedMap {
+    QString mapPath;     // a loose map, absolute
+    QString archivePath; // or the archive that holds it, and its place in it
+    QString archiveEntry;
+    int archiveIndex = 0;
+    QString mapName;
+    QString engine; // the program that ran, as shown
+    bool network = false;
+};
+class StartLog {
+public:
+    virtual ~StartLog() = default;
+    virtual void started(const StartedMap& map) = 0;
+};
+// Every start that went well is told to `log` (none: to nobody).
+void setStartLog(StartLog* log);
+
 // The same with the plan worked out when the start was asked for (startplan.h).
 struct StartPlan;
 [[nodiscard]] std::optional<QString> Startaktion(const StartRequest& request,

@@ -1,6 +1,9 @@
 #include "ui/frmMain.h"
 
 #include "dirs/verzeichnis.h"
+#include "index/mapindex.h"
+#include "index/startrecorder.h"
+#include "index/texts.h"
 #include "launch/archivestart.h"
 #include "launch/startaktion.h"
 #include "launch/startplan.h"
@@ -17,6 +20,7 @@
 #include "ui/frmNetzwerk.h"
 #include "ui/frmNewDir.h"
 #include "ui/frmSpielprogramm.h"
+#include "ui/frmSuche.h"
 #include "ui/listboxes.h"
 #include "ui/netzwerkframe.h"
 #include "ui/texts.h"
@@ -46,6 +50,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildControls();
     buildMenu();
     connectReactions();
+    collection::recordStarts(); // every start goes into the list of recently played maps
     // The designed size is the first and the smallest: the client area below
     // the menu bar, plus the menu bar.
     const QSize designed(centralWidget()->minimumWidth(),
@@ -209,6 +214,9 @@ void frmMain::buildMenu()
     menSpielprogramm = menDatei->addAction(ui::text::MenuSpielprogramm);
     menDatei->addSeparator();
     menExit = menDatei->addAction(ui::text::MenuExit);
+    // After the last item, so that none of the others moves.
+    menSuche = menDatei->addAction(frmSuche::menuText());
+    menSuche->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     menInfo = menuBar()->addAction(ui::text::MenuInfo);
     for (auto [action, name] :
          {std::pair<QAction*, const char*>{menFileHandling, "menFileHandling"},
@@ -217,7 +225,8 @@ void frmMain::buildMenu()
           {menDukeVerz, "menDukeVerz"},
           {menSpielprogramm, "menSpielprogramm"},
           {menExit, "menExit"},
-          {menInfo, "menInfo"}})
+          {menInfo, "menInfo"},
+          {menSuche, "menSuche"}})
         action->setObjectName(QLatin1String(name));
 }
 
@@ -245,6 +254,7 @@ void frmMain::connectReactions()
     connect(menDukeVerz, &QAction::triggered, this, &frmMain::menDukeVerz_Click);
     connect(menSpielprogramm, &QAction::triggered, this, &frmMain::menSpielprogramm_Click);
     connect(menInfo, &QAction::triggered, this, &frmMain::menInfo_Click);
+    connect(menSuche, &QAction::triggered, this, &frmMain::menSuche_Click);
     connect(menExit, &QAction::triggered, qApp, &QCoreApplication::quit);
 }
 
@@ -429,6 +439,44 @@ void frmMain::menInfo_Click()
 {
     frmAbout dialog(this);
     dialog.exec();
+}
+
+void frmMain::menSuche_Click()
+{
+    if (!m_suche) {
+        m_suche = new frmSuche(this);
+        connect(m_suche, &frmSuche::goToMap, this, &frmMain::goToMap);
+        connect(m_suche, &frmSuche::startMap, this, [this](const collection::MapRow& map) {
+            if (goToMap(map))
+                Startaktion();
+        });
+        connect(m_suche, &frmSuche::handleMap, this, [this](const collection::MapRow& map) {
+            if (!goToMap(map))
+                return;
+            menFileHandling_Click();
+            m_suche->updateIndex(); // a copy moved or deleted
+        });
+    }
+    m_suche->setGameDir(m_dukeVerz);
+    m_suche->show();
+    m_suche->raise();
+    m_suche->activateWindow();
+}
+
+bool frmMain::goToMap(const collection::MapRow& map)
+{
+    if (const auto error = Dir1->setPath(map.folder)) {
+        ui::showMessage(this, error->message);
+        return false;
+    }
+    if (!File1->selectMap(map.file, map.entry)) {
+        ui::showMessage(this, collection::text::KarteFehlt.arg(map.name));
+        if (m_suche)
+            m_suche->updateIndex();
+        return false;
+    }
+    setMapHandlerEnabled(true);
+    return true;
 }
 
 // The game-directory dialog; a confirmed choice is stored at once and opened here.

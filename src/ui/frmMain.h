@@ -12,6 +12,10 @@ class DirListBox;
 class DriveListBox;
 class FileListBox;
 class NetzwerkFrame;
+class frmSuche;
+namespace collection {
+struct MapRow;
+} // namespace collection
 namespace launch {
 struct StartPlan;
 struct StartRequest;
@@ -85,6 +89,8 @@ private:
     QAction* menSpielprogramm = nullptr;
     QAction* menExit = nullptr;
     QAction* menInfo = nullptr;
+    QAction* menSuche = nullptr;
+    frmSuche* m_suche = nullptr; // made when first opened, then kept
 
     // Reactions.
     void Drive1_Change(const QString& mountPoint);
@@ -107,6 +113,9 @@ private:
     void menDukeVerz_Click();
     void menSpielprogramm_Click();
     void menInfo_Click();
+    void menSuche_Click();
+    // The search window's map in Dir1 and File1; false (and said) when it is not there.
+    bool goToMap(const collection::MapRow& map);
     // The game-directory dialog; a confirmed choice is stored and opened at once.
     void askForGameDirectory();
 

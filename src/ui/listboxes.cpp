@@ -325,6 +325,25 @@ std::optional<maps::ArchiveMap> FileListBox::archiveMap() const
     return m_model->rows().archiveMapAt(row);
 }
 
+bool FileListBox::selectMap(const QString& name, const QString& entry)
+{
+    const maps::MapRows& rows = m_model->rows();
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        const bool found = entry.isEmpty()
+                               ? !rows.inArchive(row) && rows.nameAt(row) == name
+                               : rows.inArchive(row) && rows.archiveMapAt(row).archive == name &&
+                                     rows.archiveMapAt(row).entry == entry;
+        if (!found)
+            continue;
+        const QModelIndex index = m_model->index(int(row), 0);
+        setCurrentIndex(index);
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        scrollTo(index);
+        return true;
+    }
+    return false;
+}
+
 void FileListBox::mousePressEvent(QMouseEvent* event)
 {
     // A click below the names is still a click into the list, but it keeps

@@ -119,6 +119,9 @@ public:
     QString fileName() const;
     // The selected map's place in its archive; none for a loose map or none selected.
     std::optional<maps::ArchiveMap> archiveMap() const;
+    // Selects the loose map `name`, or the map `entry` of the archive `name`,
+    // and shows it; false when the list holds no such row.
+    bool selectMap(const QString& name, const QString& entry = {});
     // The archives read so far, for the tests.
     const maps::ArchiveMapsCache& archiveCache() const { return m_archives; }
 

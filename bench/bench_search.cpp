@@ -1,0 +1,200 @@
+// The collection's index beside its references, in one run, as ratios:
+// - a first index of N loose maps and N/5 maps in N/25 zips against a C floor
+//   that walks the tree and reads and hashes every map (indexfloor.c);
+// - bringing the unchanged tree up to date against find(1) over it;
+// - a keystroke's results (the query and the list's rows filled) against the
+//   same FTS5 query stepped bare through SQLite's API on the same file, p95;
+// - the memory the process holds after indexing N/10 and N maps (flat: it does
+//   not grow with the maps).
+//
+//   bench_search [N]   (N = 100000 by default)
+#include "common/testarchive.h"
+#include "common/testmap.h"
+#include "index/indexer.h"
+#include "index/mapindex.h"
+#include "ui/suchmodel.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+#include <utime.h>
+
+using namespace collection;
+
+namespace {
+
+QByteArray mapBytes(int i)
+{
+    TestMap m;
+    m.addRoom(0, 0, 512 + i % 997, 4 + i % 5);
+    m.addSprites(i % 3, 1405, 0);
+    return m.bytes();
+}
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+void makeTree(const QString& root, int loose)
+{
+    const time_t then = time(nullptr) - 3600;
+    const struct utimbuf times {then, then};
+    for (int i = 0; i < loose; ++i) {
+        const QString dir = QStringLiteral("%1/d%2").arg(root).arg(i / 1000);
+        if (i % 1000 == 0)
+            QDir().mkpath(dir);
+        const QString path = QStringLiteral("%1/map%2.map").arg(dir).arg(i);
+        write(path, mapBytes(i));
+        ::utime(QFile::encodeName(path).constData(), &times);
+    }
+    const QString zips = root + QStringLiteral("/zips");
+    QDir().mkpath(zips);
+    for (int z = 0; z < loose / 25; ++z) {
+        TestArchive zip;
+        for (int k = 0; k < 5; ++k)
+            zip.add("levels/Z" + QByteArray::number(z) + "_" + QByteArray::number(k) + ".MAP",
+                    mapBytes(loose + z * 5 + k));
+        const QString path = QStringLiteral("%1/pack%2.zip").arg(zips).arg(z);
+        write(path, zip.bytes());
+        ::utime(QFile::encodeName(path).constData(), &times);
+    }
+    for (int d = 0; d <= loose / 1000; ++d)
+        ::utime(QFile::encodeName(QStringLiteral("%1/d%2").arg(root).arg(d)).constData(), &times);
+    ::utime(QFile::encodeName(zips).constData(), &times);
+    ::utime(QFile::encodeName(root).constData(), &times);
+}
+
+qint64 msOfProcess(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        qFatal("%s failed", qPrintable(program));
+    return t.elapsed();
+}
+
+qint64 rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
+double p95(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::size_t(double(v.size() - 1) * 0.95)];
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
+    QTemporaryDir tmp;
+    const QString tree = tmp.path() + QStringLiteral("/tree");
+    const QString data = tmp.path() + QStringLiteral("/data");
+    QDir().mkpath(tree);
+    QDir().mkpath(data);
+    std::printf("making %d loose maps and %d in %d zips...\n", n, n / 5, n / 25);
+    std::fflush(stdout);
+    makeTree(tree, n);
+    const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/indexfloor");
+    (void)msOfProcess(floor, {tree}); // the tree in the cache for both
+
+    // Memory after a tenth of the maps, for flatness.
+    qint64 rssTenth = 0;
+    qint64 bestIndex = -1, bestFloor = -1, rssAfter = 0;
+    const qint64 rssBefore = rssKb();
+    for (int round = 0; round < 2; ++round) {
+        QFile::remove(data + QStringLiteral("/karten.db"));
+        QFile::remove(data + QStringLiteral("/karten.db-wal"));
+        QFile::remove(data + QStringLiteral("/karten.db-shm"));
+        const qint64 floorMs = msOfProcess(floor, {tree});
+        MapIndex::Opened opened = MapIndex::open(data);
+        IndexCallbacks callbacks;
+        callbacks.progress = [&](qint64 read, qint64) {
+            if (!rssTenth && read >= n / 10)
+                rssTenth = rssKb();
+        };
+        QElapsedTimer t;
+        t.start();
+        const IndexSummary summary = updateIndex(*opened.index, {tree}, callbacks);
+        const qint64 indexMs = t.elapsed();
+        if (summary.error || summary.maps != n + n / 5)
+            qFatal("index: %lld maps", summary.maps);
+        rssAfter = std::max(rssAfter, rssKb());
+        bestIndex = bestIndex < 0 ? indexMs : std::min(bestIndex, indexMs);
+        bestFloor = bestFloor < 0 ? floorMs : std::min(bestFloor, floorMs);
+    }
+    std::printf("first index: %lld ms, C floor %lld ms: %.2fx (goal <= 2)\n", bestIndex, bestFloor,
+                double(bestIndex) / double(bestFloor));
+
+    MapIndex::Opened opened = MapIndex::open(data);
+    qint64 bestUpdate = -1, bestFind = -1;
+    for (int round = 0; round < 3; ++round) {
+        const qint64 findMs = msOfProcess(QStringLiteral("find"), {tree});
+        QElapsedTimer t;
+        t.start();
+        const IndexSummary summary = updateIndex(*opened.index, {tree}, {});
+        const qint64 updateMs = t.elapsed();
+        if (summary.reread != 0)
+            qFatal("unchanged tree read again: %lld", summary.reread);
+        bestUpdate = bestUpdate < 0 ? updateMs : std::min(bestUpdate, updateMs);
+        bestFind = bestFind < 0 ? findMs : std::min(bestFind, findMs);
+    }
+    std::printf("unchanged update: %lld ms, find %lld ms: %.2fx (goal <= 1.2)\n", bestUpdate,
+                bestFind, double(bestUpdate) / double(bestFind));
+
+    // Keystrokes: every prefix of a few words, as typed.
+    QStringList typed;
+    for (const QString& word : {QStringLiteral("map12345"), QStringLiteral("levels"),
+                                QStringLiteral("z77_3"), QStringLiteral("d42"),
+                                QStringLiteral("pack1999")})
+        for (qsizetype i = 1; i <= word.size(); ++i)
+            typed << word.left(i);
+    SuchModel model;
+    std::vector<double> ours, bare;
+    Stmt raw(opened.index->db(), "SELECT rowid FROM maptext WHERE maptext MATCH ?");
+    for (int round = 0; round < 5; ++round)
+        for (const QString& text : typed) {
+            Query q;
+            q.text = text;
+            QElapsedTimer t;
+            t.start();
+            model.setQuery(opened.index.get(), q);
+            ours.push_back(double(t.nsecsElapsed()) / 1e6);
+            t.restart();
+            raw.bind(ftsQuery(text));
+            qint64 rows = 0;
+            while (raw.row())
+                ++rows;
+            raw.reset();
+            bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+    std::printf("keystroke p95: %.2f ms, bare FTS5 %.2f ms: %.2fx (goal <= 1.5)\n", p95(ours),
+                p95(bare), p95(ours) / p95(bare));
+    std::printf("memory: %lld kB before, %lld kB after %d maps, %lld kB after %d: growth "
+                "%.2fx from a tenth to all (flat: about 1)\n",
+                rssBefore, rssTenth, n / 10, rssAfter, n + n / 5,
+                double(rssAfter - rssBefore) / double(std::max<qint64>(1, rssTenth - rssBefore)));
+    return 0;
+}

@@ -1,0 +1,537 @@
+#include "index/indexer.h"
+
+#include "index/texts.h"
+#include "maps/archive.h"
+#include "maps/mapinfo.h"
+#include "maps/maptext.h"
+#include "platform/paths.h"
+#include "platform/treewalk.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QSet>
+
+#include <map>
+#include <vector>
+
+namespace collection {
+
+QStringList collectionRoots(const QString& gameDir, const QStringList& added)
+{
+    QStringList roots;
+    for (const QString& folder : QStringList{gameDir} + added) {
+        if (folder.trimmed().isEmpty())
+            continue;
+        const QString clean = platform::cleanDirPath(folder);
+        if (!roots.contains(clean, platform::pathCaseSensitivity()))
+            roots << clean;
+    }
+    return roots;
+}
+
+namespace {
+
+// A time within this of the run's start may still change without showing:
+// file systems stamp in steps (FAT in two seconds). Such a stamp is kept as
+// unknown, and the file or folder is looked at again next time.
+constexpr qint64 StampStepNs = 2'000'000'000;
+constexpr int BatchMaps = 400;
+constexpr qint64 BatchMs = 250;
+
+bool isMapName(const QString& name)
+{
+    return name.endsWith(QLatin1String(".map"), Qt::CaseInsensitive) && name.size() > 4;
+}
+
+QByteArray sha256(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// Collects the unpacked entries of one archive in memory.
+class Collector : public maps::UnpackTarget {
+public:
+    QHash<QString, QByteArray> files;
+    std::optional<platform::RunTimeError> addDirectory(const QString&) override { return {}; }
+    std::optional<platform::RunTimeError> addFile(const QString& name, const QByteArray& bytes) override
+    {
+        files.insert(name, bytes);
+        return {};
+    }
+};
+
+struct NewRow {
+    QString file, entry, name, seek;
+    int kind = 0, entryIndex = 0;
+    qint64 size = 0, mtime = -1;
+    QByteArray hash;
+    bool readable = false;
+    int version = 0, dukematch = 0, coop = 0;
+    bool fitsDos = false;
+    QString title, author;
+};
+
+void takeFacts(NewRow& row, const QByteArray& bytes)
+{
+    row.hash = sha256(bytes);
+    if (const auto info = maps::readMapInfo(QByteArrayView(bytes))) {
+        row.readable = true;
+        row.version = info->version;
+        row.dukematch = info->dukematchStarts;
+        row.coop = info->coopStarts;
+        row.fitsDos = info->fitsDos;
+    }
+}
+
+void takeText(NewRow& row, const std::optional<QByteArray>& bytes)
+{
+    if (!bytes)
+        return;
+    if (const auto text = maps::readMapText(*bytes)) {
+        row.title = text->title;
+        row.author = text->author;
+    }
+}
+
+class Run {
+public:
+    Run(MapIndex& index, const IndexCallbacks& callbacks, const std::atomic_bool* stop)
+        : m_db(index.db()), m_callbacks(callbacks), m_stop(stop),
+          m_trustBefore(QDateTime::currentMSecsSinceEpoch() * 1'000'000 - StampStepNs)
+    {
+        m_estimate = index.mapCount();
+    }
+
+    IndexSummary run(const QStringList& roots);
+
+private:
+    struct Pending {
+        platform::WalkFolder folder;
+        std::optional<qint64> parent;
+        QString shown;
+    };
+    struct Known {
+        qint64 size = 0, mtime = -1;
+        int maps = 0; // rows that are maps (not an archive's stamp row)
+    };
+
+    bool failed(int code);
+    bool write(Stmt& stmt);
+    bool begin();
+    bool commit();
+    bool maybeCommit();
+    void progress();
+    bool removeTree(const QString& path);
+    bool removeFile(qint64 folder, const QString& file);
+    bool insert(qint64 folder, const NewRow& row);
+    bool visit(Pending pending, std::vector<Pending>& stack);
+    bool readLoose(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
+                   const QString& name, const QHash<QString, QString>& texts);
+    bool readArchive(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
+                     const QString& name, const platform::FileStamp& stamp);
+    qint64 stampOf(qint64 mtime) const { return mtime < m_trustBefore ? mtime : -1; }
+    bool stopped() const { return m_stop && m_stop->load(); }
+
+    // The statements of the run, each prepared once and ready for its values.
+    Stmt& cached(const char* sql)
+    {
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end())
+            it = m_statements.emplace(sql, Stmt(m_db, sql)).first;
+        it->second.reset();
+        return it->second;
+    }
+
+    sqlite3* m_db;
+    std::map<const char*, Stmt> m_statements;
+    const IndexCallbacks& m_callbacks;
+    const std::atomic_bool* m_stop;
+    qint64 m_trustBefore;
+    qint64 m_estimate = 0, m_seen = 0;
+    IndexSummary m_summary;
+    QSet<QPair<quint64, quint64>> m_visited;
+    int m_sinceCommit = 0;
+    QElapsedTimer m_batch;
+    bool m_inTransaction = false;
+    QChar m_sep = platform::separator();
+};
+
+bool Run::failed(int code)
+{
+    if (!m_summary.error)
+        m_summary.error = isFull(code) ? text::DiskVoll
+                                       : text::SchreibFehler.arg(QString::fromUtf8(sqlite3_errstr(code)));
+    if (m_inTransaction)
+        (void)execute(m_db, "ROLLBACK");
+    m_inTransaction = false;
+    return false;
+}
+
+bool Run::write(Stmt& stmt)
+{
+    if (stmt.valid() && stmt.run())
+        return true;
+    return failed(stmt.valid() ? stmt.last() : sqlite3_errcode(m_db));
+}
+
+bool Run::begin()
+{
+    const int code = execute(m_db, "BEGIN IMMEDIATE");
+    if (code != SQLITE_OK)
+        return failed(code);
+    m_inTransaction = true;
+    m_sinceCommit = 0;
+    m_batch.start();
+    return true;
+}
+
+bool Run::commit()
+{
+    const int code = execute(m_db, "COMMIT");
+    if (code != SQLITE_OK)
+        return failed(code);
+    m_inTransaction = false;
+    if (m_callbacks.committed)
+        m_callbacks.committed();
+    return true;
+}
+
+bool Run::maybeCommit()
+{
+    if (m_sinceCommit < BatchMaps && m_batch.elapsed() < BatchMs)
+        return true;
+    progress();
+    return commit() && begin();
+}
+
+void Run::progress()
+{
+    if (m_callbacks.progress)
+        m_callbacks.progress(m_summary.read, qMax(qMax(m_estimate, m_seen), m_summary.read));
+}
+
+bool Run::removeTree(const QString& path)
+{
+    // The folder and everything below it: its path, and those that begin
+    // with it and a separator (the range up to the character after it).
+    const QString below = path + m_sep;
+    const QString beyond = path + QChar(m_sep.unicode() + 1);
+    Stmt maps(m_db, "DELETE FROM maps WHERE folder IN (SELECT id FROM folders WHERE path = ? "
+                    "OR (path > ? AND path < ?))");
+    Stmt folders(m_db, "DELETE FROM folders WHERE path = ? OR (path > ? AND path < ?)");
+    maps.bind(path, below, beyond);
+    folders.bind(path, below, beyond);
+    return write(maps) && write(folders);
+}
+
+bool Run::removeFile(qint64 folder, const QString& file)
+{
+    Stmt& stmt = cached("DELETE FROM maps WHERE folder = ? AND file = ?");
+    stmt.bind(folder, file);
+    return write(stmt);
+}
+
+bool Run::insert(qint64 folder, const NewRow& r)
+{
+    Stmt& stmt = cached(
+              "INSERT INTO maps(folder, file, entry, kind, entryindex, name, seek, size, mtime, "
+              "hash, readable, version, dukematch, coop, fitsdos, title, author) "
+              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    stmt.bind(folder, r.file, r.entry, r.kind, r.entryIndex, r.name, r.seek, r.size, r.mtime,
+              r.hash, r.readable, r.version, r.dukematch, r.coop, r.fitsDos, r.title, r.author);
+    if (!write(stmt))
+        return false;
+    if (r.kind != 2) {
+        ++m_summary.read;
+        ++m_sinceCommit;
+    }
+    return true;
+}
+
+bool Run::readLoose(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
+                    const QString& name, const QHash<QString, QString>& texts)
+{
+    NewRow row;
+    row.file = row.name = name;
+    row.seek = shown;
+    platform::FileStamp stamp;
+    if (const std::optional<QByteArray> bytes = dir.readFile(name, MaxMapBytes, stamp)) {
+        takeFacts(row, *bytes);
+        const QString text = texts.value(maps::mapTextNameFor(name).toLower());
+        if (!text.isEmpty()) {
+            platform::FileStamp textStamp;
+            takeText(row, dir.readFile(text, maps::MaxMapTextBytes, textStamp));
+        }
+    } else if (const auto now = dir.fileStamp(name)) {
+        stamp = *now;
+    }
+    row.size = stamp.size;
+    row.mtime = stampOf(stamp.modifiedNs);
+    ++m_summary.reread;
+    return removeFile(folder, name) && insert(folder, row);
+}
+
+bool Run::readArchive(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
+                      const QString& name, const platform::FileStamp& stamp)
+{
+    ++m_summary.reread;
+    if (!removeFile(folder, name))
+        return false;
+    const QString path = platform::joinPath(dir.path(), name);
+    const maps::ArchiveContents contents = maps::listArchive(path);
+    NewRow base;
+    base.file = name;
+    base.size = stamp.size;
+    base.mtime = stampOf(stamp.modifiedNs);
+    if (contents.error) {
+        NewRow broken = base;
+        broken.kind = 3;
+        broken.name = name;
+        broken.seek = shown;
+        return insert(folder, broken);
+    }
+    std::vector<const maps::ArchiveEntry*> mapEntries;
+    for (const maps::ArchiveEntry& e : contents.entries)
+        if (e.usable && e.kind == maps::EntryKind::Map)
+            mapEntries.push_back(&e);
+    if (mapEntries.empty()) {
+        NewRow kept = base;
+        kept.kind = 2; // only its stamps, so it is not read again
+        return insert(folder, kept);
+    }
+    Collector collected;
+    const maps::ArchiveCaps caps{MaxMapBytes, 4 * MaxMapBytes, maps::MaxArchiveEntries};
+    (void)maps::unpackArchive(
+        path, collected,
+        [](const maps::ArchiveEntry& e) {
+            return e.kind == maps::EntryKind::Map || e.kind == maps::EntryKind::Text;
+        },
+        caps);
+    for (const maps::ArchiveEntry* e : mapEntries) {
+        NewRow row = base;
+        row.kind = 1;
+        row.entry = e->name;
+        row.entryIndex = e->index;
+        row.name = e->name.section(QChar('/'), -1);
+        row.seek = QStringLiteral("%1 %2 %3").arg(shown, name, e->name);
+        const auto bytes = collected.files.constFind(e->name);
+        if (bytes != collected.files.cend()) {
+            takeFacts(row, *bytes);
+            if (const maps::ArchiveEntry* text = maps::textEntryFor(contents, *e)) {
+                const auto textBytes = collected.files.constFind(text->name);
+                if (textBytes != collected.files.cend())
+                    takeText(row, *textBytes);
+            }
+        }
+        if (!insert(folder, row))
+            return false;
+    }
+    return true;
+}
+
+bool Run::visit(Pending pending, std::vector<Pending>& stack)
+{
+    const platform::WalkFolder& dir = pending.folder;
+    const platform::FolderStamp stamp = dir.stamp();
+    if (m_visited.contains({stamp.id.volume, stamp.id.node}) && stamp.id.node != 0)
+        return true; // met already, under another root or through a mount
+    m_visited.insert({stamp.id.volume, stamp.id.node});
+
+    qint64 folder = 0, knownMtime = -1;
+    {
+        Stmt& find = cached("SELECT id, mtime FROM folders WHERE path = ?");
+        find.bind(dir.path());
+        if (find.row()) {
+            folder = find.integer(0);
+            knownMtime = find.integer(1);
+        } else {
+            Stmt& add = cached("INSERT INTO folders(parent, path, shown, mtime) VALUES (?, ?, ?, -1)");
+            if (pending.parent)
+                add.bind(*pending.parent, dir.path(), pending.shown);
+            else
+                add.bind(std::nullopt, dir.path(), pending.shown);
+            if (!write(add))
+                return false;
+            folder = sqlite3_last_insert_rowid(m_db);
+        }
+    }
+    // What the index knows of the folder's files.
+    std::map<QString, Known> known;
+    {
+        Stmt& rows = cached("SELECT file, kind, size, mtime FROM maps WHERE folder = ?");
+        rows.bind(folder);
+        while (rows.row()) {
+            Known& k = known[rows.text(0)];
+            k.size = rows.integer(2);
+            k.mtime = rows.integer(3);
+            if (rows.integer(1) != 2)
+                ++k.maps;
+        }
+    }
+
+    const bool unchanged = knownMtime != -1 && knownMtime == stamp.mtimeNs;
+    QStringList files, subfolders;
+    QHash<QString, QString> texts; // lower-case name of a .txt, its spelling
+    bool listed = false;
+    const auto listNow = [&]() -> bool {
+        std::vector<platform::WalkFolder::Entry> entries;
+        if (!dir.list(entries))
+            return false;
+        listed = true;
+        files.clear();
+        subfolders.clear();
+        for (const auto& e : entries) {
+            if (e.kind == platform::WalkFolder::Kind::Folder)
+                subfolders << e.name;
+            else if (e.kind == platform::WalkFolder::Kind::File) {
+                if (isMapName(e.name) || maps::isArchiveName(e.name.toUtf8()))
+                    files << e.name;
+                else if (e.name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+                    texts.insert(e.name.toLower(), e.name);
+            }
+        }
+        return true;
+    };
+    if (unchanged) {
+        for (const auto& [file, k] : known)
+            files << file;
+        Stmt& subs = cached("SELECT path FROM folders WHERE parent = ?");
+        subs.bind(folder);
+        while (subs.row())
+            subfolders << platform::splitPath(subs.text(0)).name;
+    } else {
+        if (!listNow()) {
+            ++m_summary.unreadableFolders;
+            return true; // passed over; what the index knew of it stays
+        }
+        m_seen += files.size();
+        // Files and folders that are gone.
+        for (const auto& [file, k] : known)
+            if (!files.contains(file) && !removeFile(folder, file))
+                return false;
+        Stmt& subs = cached("SELECT path FROM folders WHERE parent = ?");
+        subs.bind(folder);
+        QStringList gone;
+        QSet<QString> present(subfolders.begin(), subfolders.end());
+        while (subs.row()) {
+            const QString path = subs.text(0);
+            if (!present.remove(platform::splitPath(path).name))
+                gone << path;
+        }
+        for (const QString& path : gone)
+            if (!removeTree(path))
+                return false;
+        // The new ones are known from now on, so that a run that ends early
+        // finds them next time even where this folder then looks unchanged.
+        for (const QString& name : present) {
+            Stmt& add = cached("INSERT OR IGNORE INTO folders(parent, path, shown, mtime) "
+                           "VALUES (?, ?, ?, -1)");
+            add.bind(folder, platform::joinPath(dir.path(), name),
+                     pending.shown + QChar('/') + name);
+            if (!write(add))
+                return false;
+        }
+    }
+
+    for (const QString& file : files) {
+        if (stopped()) {
+            m_summary.stopped = true;
+            return true;
+        }
+        const std::optional<platform::FileStamp> now = dir.fileStamp(file);
+        const auto k = known.find(file);
+        if (!now) {
+            if (k != known.end() && !removeFile(folder, file))
+                return false;
+            continue;
+        }
+        if (k != known.end() && k->second.mtime != -1 && k->second.size == now->size &&
+            k->second.mtime == now->modifiedNs) {
+            m_summary.read += k->second.maps;
+            continue;
+        }
+        bool ok = false;
+        if (isMapName(file)) {
+            if (!listed && !listNow()) {
+                ++m_summary.unreadableFolders;
+                return true;
+            }
+            ok = readLoose(dir, folder, pending.shown, file, texts);
+        } else {
+            ok = readArchive(dir, folder, pending.shown, file, *now);
+        }
+        if (!ok || !maybeCommit())
+            return false;
+    }
+
+    Stmt& done = cached("UPDATE folders SET mtime = ? WHERE id = ?");
+    done.bind(stampOf(stamp.mtimeNs), folder);
+    if (!write(done))
+        return false;
+
+    for (const QString& name : subfolders) {
+        platform::RunTimeError error;
+        if (std::optional<platform::WalkFolder> sub = dir.openSub(name, &error))
+            stack.push_back({std::move(*sub), folder, pending.shown + QChar('/') + name});
+        else if (error.code != platform::err::PathNotFound &&
+                 error.code != platform::err::FileNotFound)
+            ++m_summary.unreadableFolders; // gone since the listing is no fault
+    }
+    return true;
+}
+
+IndexSummary Run::run(const QStringList& roots)
+{
+    if (!begin())
+        return m_summary;
+    // Folders no longer in the collection.
+    {
+        Stmt tops(m_db, "SELECT path FROM folders WHERE parent IS NULL");
+        QStringList gone;
+        while (tops.row())
+            if (!roots.contains(tops.text(0)))
+                gone << tops.text(0);
+        for (const QString& path : gone)
+            if (!removeTree(path))
+                return m_summary;
+    }
+    for (const QString& root : roots) {
+        platform::RunTimeError error;
+        std::optional<platform::WalkFolder> top = platform::WalkFolder::openRoot(root, &error);
+        if (!top) {
+            ++m_summary.unreadableFolders;
+            continue;
+        }
+        std::vector<Pending> stack;
+        stack.push_back({std::move(*top), std::nullopt, platform::splitPath(root).name});
+        while (!stack.empty()) {
+            Pending next = std::move(stack.back());
+            stack.pop_back();
+            if (!visit(std::move(next), stack))
+                return m_summary;
+            if (m_summary.stopped)
+                break;
+        }
+        if (m_summary.stopped)
+            break;
+    }
+    progress();
+    if (!commit())
+        return m_summary;
+    return m_summary;
+}
+
+} // namespace
+
+IndexSummary updateIndex(MapIndex& index, const QStringList& roots, const IndexCallbacks& callbacks,
+                         const std::atomic_bool* stop)
+{
+    Run run(index, callbacks, stop);
+    IndexSummary summary = run.run(roots);
+    summary.maps = index.mapCount();
+    return summary;
+}
+
+} // namespace collection
