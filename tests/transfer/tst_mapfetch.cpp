@@ -480,7 +480,10 @@ private Q_SLOTS:
         s.connectToHost(QHostAddress::LocalHost, quint16(h->port()));
         QVERIFY(s.waitForConnected(2000));
         s.write(fileRequest(1));
+        QSignalSpy served(h.get(), &MapHost::served);
+        QTRY_COMPARE(h->openConnections(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(h->openConnections(), 0, 5000);
+        QCOMPARE(served.count(), 0);
     }
 
     void fullDiskLeavesNothing()
