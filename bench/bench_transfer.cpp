@@ -68,9 +68,8 @@ std::unique_ptr<MapHost> makeHost(const QString& archive, const QByteArray& mapB
 // One MapFetch from start to finish, in ms; negative when it failed.
 double timedFetch(int port, LocalMaps& local)
 {
-    MapFetch fetch({QStringLiteral("127.0.0.1"), port, QStringLiteral("eduke32"), 0x12345678,
-                    nullptr},
-                   local);
+    MapFetch fetch(
+        {QStringLiteral("127.0.0.1"), port, QStringLiteral("eduke32"), 0x12345678, nullptr}, local);
     QEventLoop loop;
     QObject::connect(&fetch, &MapFetch::finished, &loop, &QEventLoop::quit);
     QElapsedTimer t;
@@ -85,7 +84,8 @@ double timedFetch(int port, LocalMaps& local)
 // the socket takes them, or whole), then the close.
 class BareServer : public QObject {
 public:
-    BareServer(QString file, QByteArray answer) : m_file(std::move(file)), m_answer(std::move(answer))
+    BareServer(QString file, QByteArray answer)
+        : m_file(std::move(file)), m_answer(std::move(answer))
     {
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = m_server.nextPendingConnection()) {

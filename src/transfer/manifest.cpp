@@ -134,9 +134,7 @@ public:
 std::optional<QString> sizeRefused(const FileFacts& facts)
 {
     if (facts.size > maps::MaxArchiveEntryBytes)
-        return text::FileTooLarge.arg(facts.name)
-            .arg(facts.size)
-            .arg(maps::MaxArchiveEntryBytes);
+        return text::FileTooLarge.arg(facts.name).arg(facts.size).arg(maps::MaxArchiveEntryBytes);
     return std::nullopt;
 }
 
@@ -196,7 +194,8 @@ std::optional<QString> refusedFileName(const QString& name, FileRole role)
             return text::NotAnArchiveName.arg(name);
         break;
     case FileRole::Companion:
-        if (hasSuffix(name, QLatin1StringView(".con")) || hasSuffix(name, QLatin1StringView(".def")))
+        if (hasSuffix(name, QLatin1StringView(".con")) ||
+            hasSuffix(name, QLatin1StringView(".def")))
             return text::ConOutside.arg(name);
         break;
     }
@@ -205,8 +204,10 @@ std::optional<QString> refusedFileName(const QString& name, FileRole role)
 
 std::optional<QString> refusedContent(const QString& name, QByteArrayView head)
 {
-    if (head.startsWith("MZ") || head.startsWith("\x7f" "ELF") || head.startsWith("#!") ||
-        head.startsWith("KenSilverman"))
+    if (head.startsWith("MZ") ||
+        head.startsWith("\x7f"
+                        "ELF") ||
+        head.startsWith("#!") || head.startsWith("KenSilverman"))
         return text::ExecutableContent.arg(name);
     return std::nullopt;
 }
@@ -223,8 +224,8 @@ std::variant<Manifest, QString> readManifest(const QByteArray& bytes)
         return text::ManifestNotOurs;
     const QJsonValue version = root.value(QLatin1StringView("version"));
     if (!version.isDouble() || version.toDouble() != ManifestVersion)
-        return text::ManifestVersion.arg(version.isDouble() ? QString::number(version.toDouble())
-                                                            : QStringLiteral("?"))
+        return text::ManifestVersion
+            .arg(version.isDouble() ? QString::number(version.toDouble()) : QStringLiteral("?"))
             .arg(ManifestVersion);
 
     Reader reader;

@@ -44,9 +44,9 @@ struct ServedFile {
 // The game a host plays, and the files a joiner needs for it. Exactly one of
 // `files` is the map (loose) or its archive.
 struct Manifest {
-    QString engine;         // the engine's id (launch's own names, e.g. "eduke32")
-    std::uint32_t edition = 0; // the CRC-32 of the game's GRP (the GRP is never sent)
-    FileFacts map;          // the map as the game reads it, loose or inside the archive
+    QString engine;                // the engine's id (launch's own names, e.g. "eduke32")
+    std::uint32_t edition = 0;     // the CRC-32 of the game's GRP (the GRP is never sent)
+    FileFacts map;                 // the map as the game reads it, loose or inside the archive
     std::vector<ServedFile> files; // what the host serves, asked for by index
 
     qint64 totalBytes() const;

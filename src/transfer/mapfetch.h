@@ -38,10 +38,10 @@ namespace transfer {
 class LocalMaps;
 
 struct FetchRequest {
-    QString host;               // checked as the game's address is (launch::pruefeNetzSpiel)
-    int port = 0;               // the manifest's port (manifestPortFor the game's)
-    QString engine;             // the engine to run here; empty: any the host plays
-    std::uint32_t edition = 0;  // the CRC-32 of this player's GRP
+    QString host;              // checked as the game's address is (launch::pruefeNetzSpiel)
+    int port = 0;              // the manifest's port (manifestPortFor the game's)
+    QString engine;            // the engine to run here; empty: any the host plays
+    std::uint32_t edition = 0; // the CRC-32 of this player's GRP
     // Which base may hold the session folder (DOSBox takes only plain
     // paths); null: any.
     bool (*acceptable)(const QString& path) = nullptr;

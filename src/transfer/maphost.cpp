@@ -60,7 +60,8 @@ private:
                 close();
             return;
         }
-        const std::optional<Request> request = parseRequest(QByteArrayView(m_request).first(lineEnd));
+        const std::optional<Request> request =
+            parseRequest(QByteArrayView(m_request).first(lineEnd));
         if (!request || lineEnd + 1 != m_request.size() ||
             (!request->manifest && request->file >= int(m_host.m_files.size()))) {
             close();

@@ -87,8 +87,9 @@ private Q_SLOTS:
     {
         const Manifest m = goodManifest();
         const auto read = readManifest(writeManifest(m));
-        QVERIFY2(std::holds_alternative<Manifest>(read),
-                 qPrintable(std::get_if<QString>(&read) ? *std::get_if<QString>(&read) : QString()));
+        QVERIFY2(
+            std::holds_alternative<Manifest>(read),
+            qPrintable(std::get_if<QString>(&read) ? *std::get_if<QString>(&read) : QString()));
         QCOMPARE(std::get<Manifest>(read), m);
         QCOMPARE(std::get<Manifest>(read).mapHolder().facts.name, QStringLiteral("mega.zip"));
         QVERIFY(writeManifest(m).size() < MaxManifestBytes);
@@ -131,7 +132,8 @@ private Q_SLOTS:
         o = goodJson();
         QJsonArray many;
         for (int i = 0; i < MaxManifestFiles + 1; ++i)
-            many.append(fileObject(QStringLiteral("F%1.ART").arg(i), 1, QStringLiteral("companion")));
+            many.append(
+                fileObject(QStringLiteral("F%1.ART").arg(i), 1, QStringLiteral("companion")));
         o[QStringLiteral("files")] = many;
         QTest::newRow("too many files") << json(o) << startOf(text::ManifestFileCount);
         o = goodJson();
@@ -181,11 +183,13 @@ private Q_SLOTS:
         QTest::newRow("archive an executable")
             << json(withArchiveNamed(QStringLiteral("mega.exe"))) << startOf(text::Executable);
         QTest::newRow("archive not an archive")
-            << json(withArchiveNamed(QStringLiteral("mega.art"))) << startOf(text::NotAnArchiveName);
+            << json(withArchiveNamed(QStringLiteral("mega.art")))
+            << startOf(text::NotAnArchiveName);
 
         o = withCompanion(QStringLiteral("BIG.ART"));
         QJsonArray files = o[QStringLiteral("files")].toArray();
-        files[2] = fileObject(QStringLiteral("BIG.ART"), 129.0 * 1024 * 1024, QStringLiteral("companion"));
+        files[2] =
+            fileObject(QStringLiteral("BIG.ART"), 129.0 * 1024 * 1024, QStringLiteral("companion"));
         o[QStringLiteral("files")] = files;
         QTest::newRow("a file beyond 128 MB") << json(o) << startOf(text::FileTooLarge);
         files = goodJson()[QStringLiteral("files")].toArray();
@@ -242,7 +246,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("head");
         QTest::addColumn<bool>("refused");
         QTest::newRow("DOS or Windows program") << QByteArray("MZ\x90\0\3\0\0\0", 8) << true;
-        QTest::newRow("ELF program") << QByteArray("\x7f" "ELF\2\1\1\0") << true;
+        QTest::newRow("ELF program") << QByteArray("\x7f"
+                                                   "ELF\2\1\1\0")
+                                     << true;
         QTest::newRow("script") << QByteArray("#!/bin/sh\nrm") << true;
         QTest::newRow("GRP") << QByteArray("KenSilverman") << true;
         QTest::newRow("short") << QByteArray("M") << false;

@@ -53,8 +53,8 @@ QStringList listing(const QString& root)
     while (it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
-        out << path.mid(root.size()) + (info.isDir() ? QStringLiteral("/")
-                                                     : QStringLiteral(" %1").arg(info.size()));
+        out << path.mid(root.size()) +
+                   (info.isDir() ? QStringLiteral("/") : QStringLiteral(" %1").arg(info.size()));
     }
     out.sort();
     return out;
@@ -136,9 +136,9 @@ private:
         } else {
             files.push_back(offered(QStringLiteral("MEGA.MAP"), FileRole::Map));
         }
-        auto made = MapHost::offer(QStringLiteral("eduke32"), Edition,
-                                   factsOf(m_map, QStringLiteral("MEGA.MAP")), std::move(files),
-                                   limits);
+        auto made =
+            MapHost::offer(QStringLiteral("eduke32"), Edition,
+                           factsOf(m_map, QStringLiteral("MEGA.MAP")), std::move(files), limits);
         if (!std::holds_alternative<std::unique_ptr<MapHost>>(made))
             qFatal("%s", qPrintable(std::get<QString>(made)));
         auto h = std::move(std::get<std::unique_ptr<MapHost>>(made));
@@ -151,7 +151,8 @@ private:
         return {QStringLiteral("127.0.0.1"), port, QStringLiteral("eduke32"), Edition, nullptr};
     }
     // A manifest that a hostile host sends, of one loose map with `bytes`.
-    static QByteArray manifestFor(const QByteArray& bytes, const QString& name = QStringLiteral("X.MAP"))
+    static QByteArray manifestFor(const QByteArray& bytes,
+                                  const QString& name = QStringLiteral("X.MAP"))
     {
         Manifest m{QStringLiteral("eduke32"), Edition, factsOf(bytes, name), {}};
         m.files.push_back({m.map, FileRole::Map});
@@ -231,7 +232,8 @@ private Q_SLOTS:
         for (int i = 1; i < added.size(); ++i)
             names << added.at(i).section(u'/', -1);
         for (std::size_t i = 0; i < fetch.placed().size(); ++i)
-            wanted << QStringLiteral("%1 %2").arg(fetch.manifest().files[i].facts.name)
+            wanted << QStringLiteral("%1 %2")
+                          .arg(fetch.manifest().files[i].facts.name)
                           .arg(expected[int(i)].size());
         names.sort();
         wanted.sort();
@@ -267,9 +269,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("engine");
         QTest::addColumn<uint>("edition");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("another edition") << QStringLiteral("eduke32") << 0x12345678u
-                                         << text::EditionDiffers.arg(QStringLiteral("FD3DCFF1"),
-                                                                     QStringLiteral("12345678"));
+        QTest::newRow("another edition")
+            << QStringLiteral("eduke32") << 0x12345678u
+            << text::EditionDiffers.arg(QStringLiteral("FD3DCFF1"), QStringLiteral("12345678"));
         QTest::newRow("another engine")
             << QStringLiteral("jfduke3d") << uint(Edition)
             << text::EngineDiffers.arg(QStringLiteral("eduke32"), QStringLiteral("jfduke3d"));
@@ -330,13 +332,14 @@ private Q_SLOTS:
         const QByteArray good = mapBytes(64 * 1024, 'z');
         const auto named = [&](const QString& name) { return manifestFor(good, name); };
         const auto startOf = [](const QString& t) { return t.left(t.indexOf(u'%')).trimmed(); };
-        QTest::newRow("a parent's path") << named(QStringLiteral("../x.map")) << nothing
-                                         << startOf(text::NotPlainName);
-        QTest::newRow("an absolute path") << named(QStringLiteral("/tmp/x.map")) << nothing
-                                          << startOf(text::NotPlainName);
+        QTest::newRow("a parent's path")
+            << named(QStringLiteral("../x.map")) << nothing << startOf(text::NotPlainName);
+        QTest::newRow("an absolute path")
+            << named(QStringLiteral("/tmp/x.map")) << nothing << startOf(text::NotPlainName);
         QTest::newRow("a device") << named(QStringLiteral("NUL.map")) << nothing
                                   << startOf(text::NotPlainName);
-        Manifest grp{QStringLiteral("eduke32"), Edition, factsOf(good, QStringLiteral("X.MAP")), {}};
+        Manifest grp{
+            QStringLiteral("eduke32"), Edition, factsOf(good, QStringLiteral("X.MAP")), {}};
         grp.files = {{grp.map, FileRole::Map},
                      {factsOf(good, QStringLiteral("DUKE3D.GRP")), FileRole::Companion}};
         QTest::newRow("a GRP") << writeManifest(grp) << nothing << startOf(text::GrpFile);
@@ -354,7 +357,8 @@ private Q_SLOTS:
         QTest::newRow("a manifest beyond the cap")
             << QByteArray(MaxManifestBytes + 1, ' ') << nothing << startOf(text::ManifestTooLarge);
         // An empty manifest means: the script never answers the manifest (see hostileHost()).
-        QTest::newRow("no manifest in time") << QByteArray() << nothing << startOf(text::NoManifest);
+        QTest::newRow("no manifest in time")
+            << QByteArray() << nothing << startOf(text::NoManifest);
 
         const auto sends = [](QByteArray bytes) {
             return std::function<void(QTcpSocket*)>([bytes](QTcpSocket* s) {
@@ -365,18 +369,18 @@ private Q_SLOTS:
         QTest::newRow("larger than announced")
             << manifestFor(good) << sends(good + "more") << startOf(text::MoreThanAnnounced);
         QTest::newRow("an endless stream")
-            << manifestFor(good)
-            << std::function<void(QTcpSocket*)>([good](QTcpSocket* s) {
+            << manifestFor(good) << std::function<void(QTcpSocket*)>([good](QTcpSocket* s) {
                    trickle(s, good.repeated(1000), 256 * 1024, 1, false);
                })
             << startOf(text::MoreThanAnnounced);
         QByteArray wrong = good;
         wrong[40000] = char(wrong[40000] ^ 1);
-        QTest::newRow("a wrong hash") << manifestFor(good) << sends(wrong) << startOf(text::WrongHash);
+        QTest::newRow("a wrong hash")
+            << manifestFor(good) << sends(wrong) << startOf(text::WrongHash);
         QTest::newRow("a trickle below the floor")
-            << manifestFor(good)
-            << std::function<void(QTcpSocket*)>(
-                   [good](QTcpSocket* s) { trickle(s, good, 200, 50, true); })
+            << manifestFor(good) << std::function<void(QTcpSocket*)>([good](QTcpSocket* s) {
+                   trickle(s, good, 200, 50, true);
+               })
             << startOf(text::TooSlow);
         QTest::newRow("silence after the request")
             << manifestFor(good) << std::function<void(QTcpSocket*)>([](QTcpSocket*) {})
@@ -417,7 +421,8 @@ private Q_SLOTS:
         FolderMaps joiner(m_game->path(QStringLiteral("joiner")));
         MapFetch fetch(request(hostile.port()), joiner, QuickFetch);
         connect(&fetch, &MapFetch::progress, this, [&] {
-            partSeen = partSeen || listing(m_game->root()).join(u'\n').contains(QStringLiteral(".part"));
+            partSeen =
+                partSeen || listing(m_game->root()).join(u'\n').contains(QStringLiteral(".part"));
         });
         const QStringList before = listing(m_game->root());
         QVERIFY(finishes(fetch));
@@ -498,7 +503,8 @@ private Q_SLOTS:
 
     void fullDiskLeavesNothing()
     {
-        TmpfsMount small(m_game->path(QStringLiteral("runtime")), QStringLiteral("size=128k,mode=0700"));
+        TmpfsMount small(m_game->path(QStringLiteral("runtime")),
+                         QStringLiteral("size=128k,mode=0700"));
         if (!small.mounted())
             QSKIP("needs root to mount a small tmpfs");
         auto h = host(false);

@@ -286,8 +286,8 @@ std::optional<RunTimeError> StartFolder::beginFile(const QString& name,
     auto held = std::make_unique<IncomingFile::Held>();
     held->name = joinPath(m_path, name);
     held->temporary = joinPath(m_path, QStringLiteral(".") + name + QStringLiteral(".part"));
-    held->file = win::Handle(::CreateFileW(wide(held->temporary).c_str(), GENERIC_WRITE, 0,
-                                           nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    held->file = win::Handle(::CreateFileW(wide(held->temporary).c_str(), GENERIC_WRITE, 0, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!held->file.valid())
         return win::lastError();
     file.reset(new IncomingFile(std::move(held)));
