@@ -15,6 +15,15 @@
 // folder (mapfetch.h). This unit is the manifest: what it holds, how it is
 // written, and its strict reader, since every byte of it comes from another
 // computer.
+//
+// A host's start opens the map's file (or its archive, and the companions)
+// when the game starts, makes a MapHost of them (MapHost::offer), listens on
+// manifestPortFor(the game's port) and keeps the host exactly as long as
+// the game's process runs. A joiner's window runs a MapFetch before the
+// start: manifestArrived() says which map the host chose, progress() drives
+// the bar, and at finished() the start takes placed() (where each file lies)
+// and takeSessionFolder() (held for the game like a start folder), or shows
+// message(); Unreachable asks text::JoinUnchecked first.
 namespace transfer {
 
 // A file as the manifest names it: a plain file name (no path), its size and

@@ -296,6 +296,22 @@ private Q_SLOTS:
         QCOMPARE(listing(m_game->root()), before);
     }
 
+    void cancelledFetchLeavesNothing()
+    {
+        m_game->write(QStringLiteral("game/MEGA.MAP"), mapBytes(8 * 1024 * 1024, 'c'));
+        m_map = m_game->read(QStringLiteral("game/MEGA.MAP"));
+        auto h = host(false);
+        FolderMaps joiner(m_game->path(QStringLiteral("joiner")));
+        MapFetch fetch(request(h->port()), joiner);
+        connect(&fetch, &MapFetch::progress, &fetch, &MapFetch::cancel);
+        const QStringList before = listing(m_game->root());
+        QVERIFY(finishes(fetch));
+        QCOMPARE(fetch.outcome(), MapFetch::Outcome::Refused);
+        QCOMPARE(fetch.message(), QString());
+        QVERIFY(!fetch.takeSessionFolder());
+        QCOMPARE(listing(m_game->root()), before);
+    }
+
     void unreachableHostIsToldApart()
     {
         QTcpServer gone;
