@@ -202,6 +202,22 @@ std::optional<QString> refusedFileName(const QString& name, FileRole role)
     return std::nullopt;
 }
 
+std::optional<QString> refusedMapName(const QString& name, bool inArchive)
+{
+    if (!inArchive)
+        return refusedFileName(name, FileRole::Map);
+    // Inside its archive the map may lie in a folder: each step a plain name.
+    const std::optional<QStringList> parts = maps::plainEntryPath(name);
+    if (!parts || parts->join(u'/') != name)
+        return text::NotPlainName.arg(name.left(MaxFileNameLength));
+    for (const QString& part : *parts)
+        if (part.startsWith(u'.'))
+            return text::NotPlainName.arg(name.left(MaxFileNameLength));
+    if (!hasSuffix(name, QLatin1StringView(".map")))
+        return text::NotAMapName.arg(name);
+    return std::nullopt;
+}
+
 std::optional<QString> refusedContent(const QString& name, QByteArrayView head)
 {
     if (head.startsWith("MZ") ||
@@ -253,8 +269,6 @@ std::variant<Manifest, QString> readManifest(const QByteArray& bytes)
     if (!map)
         return *reader.error;
     manifest.map = *map;
-    if (auto refused = refusedFileName(map->name, FileRole::Map))
-        return *refused;
     if (auto refused = sizeRefused(*map))
         return *refused;
 
@@ -295,6 +309,8 @@ std::variant<Manifest, QString> readManifest(const QByteArray& bytes)
     }
     if (holders != 1)
         return text::ManifestNoMap.arg(map->name);
+    if (auto refused = refusedMapName(map->name, manifest.mapHolder().role == FileRole::Archive))
+        return *refused;
     if (total > maps::MaxArchiveTotalBytes)
         return text::TotalTooLarge.arg(total).arg(maps::MaxArchiveTotalBytes);
     return manifest;

@@ -86,6 +86,10 @@ inline constexpr int MaxEngineLength = 32;
 // by its name alone; nothing when it may. The rules of readManifest.
 [[nodiscard]] std::optional<QString> refusedFileName(const QString& name, FileRole role);
 
+// The same for the map's name: one plain name for a loose map, an entry's
+// path of plain names inside an archive.
+[[nodiscard]] std::optional<QString> refusedMapName(const QString& name, bool inArchive);
+
 // Why bytes that begin with `head` may not be taken from another computer
 // under `name`: an executable (MZ, ELF, a #! script) or a GRP, whatever the
 // name says. `head` may be shorter than what the check looks at.

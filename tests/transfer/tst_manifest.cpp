@@ -95,6 +95,18 @@ private Q_SLOTS:
         QVERIFY(writeManifest(m).size() < MaxManifestBytes);
     }
 
+    void mapInAnArchivesFolder()
+    {
+        Manifest m = goodManifest();
+        m.map.name = QStringLiteral("maps/MEGA.MAP");
+        QVERIFY(std::holds_alternative<Manifest>(readManifest(writeManifest(m))));
+        // A loose map is one plain name.
+        m.files[0] = {m.map, FileRole::Map};
+        const auto read = readManifest(writeManifest(m));
+        QVERIFY(std::holds_alternative<QString>(read));
+        QVERIFY(std::get<QString>(read).startsWith(text::NotPlainName.left(20)));
+    }
+
     void refused_data()
     {
         QTest::addColumn<QByteArray>("bytes");
@@ -166,7 +178,12 @@ private Q_SLOTS:
         QJsonObject map = o[QStringLiteral("map")].toObject();
         map[QStringLiteral("name")] = QStringLiteral("../../x.map");
         o[QStringLiteral("map")] = map;
-        QTest::newRow("map's name a path") << json(o) << startOf(text::NotPlainName);
+        QTest::newRow("map's name a parent's path in the archive")
+            << json(o) << startOf(text::NotPlainName);
+        map[QStringLiteral("name")] = QStringLiteral("maps/.hidden/x.map");
+        o[QStringLiteral("map")] = map;
+        QTest::newRow("map in a hidden folder of the archive")
+            << json(o) << startOf(text::NotPlainName);
         map[QStringLiteral("name")] = QStringLiteral("x.txt");
         o[QStringLiteral("map")] = map;
         QTest::newRow("map not a .MAP") << json(o) << startOf(text::NotAMapName);
