@@ -87,16 +87,17 @@ private:
     void pump()
     {
         QFile& file = *m_host.m_files[m_file].file;
-        QByteArray chunk;
         while (!m_ended && m_queued < m_answerBytes && m_socket->bytesToWrite() < HighWater) {
-            chunk.resize(std::min(ChunkBytes, m_answerBytes - m_queued));
-            const qint64 n = file.seek(m_queued) ? file.read(chunk.data(), chunk.size()) : -1;
-            if (n <= 0) { // the file shrank since it was described
+            // A chunk of its own, which the socket's buffer takes without a copy.
+            const QByteArray chunk = file.seek(m_queued)
+                                         ? file.read(std::min(ChunkBytes, m_answerBytes - m_queued))
+                                         : QByteArray();
+            if (chunk.isEmpty()) { // the file shrank since it was described
                 close();
                 return;
             }
-            m_socket->write(chunk.constData(), n);
-            m_queued += n;
+            m_socket->write(chunk);
+            m_queued += chunk.size();
         }
         if (!m_ended && m_queued == m_answerBytes)
             m_socket->disconnectFromHost();
