@@ -327,6 +327,31 @@ private Q_SLOTS:
         QVERIFY(text::JoinUnchecked.contains(QStringLiteral("Map not found")));
     }
 
+    void portInUseIsNamed()
+    {
+        QTcpServer other;
+        QVERIFY(other.listen(QHostAddress::LocalHost));
+        std::vector<OfferedFile> files;
+        files.push_back(offered(QStringLiteral("MEGA.MAP"), FileRole::Map));
+        auto made = MapHost::offer(QStringLiteral("eduke32"), Edition,
+                                   factsOf(m_map, QStringLiteral("MEGA.MAP")), std::move(files));
+        QVERIFY(std::holds_alternative<std::unique_ptr<MapHost>>(made));
+        QCOMPARE(std::get<std::unique_ptr<MapHost>>(made)->listen(QHostAddress::LocalHost,
+                                                                  other.serverPort()),
+                 text::HostPortInUse.arg(other.serverPort()));
+    }
+
+    void hostOffersNothingAJoinerWouldRefuse()
+    {
+        m_game->write(QStringLiteral("game/GAME.CON"), "define X 1");
+        std::vector<OfferedFile> files;
+        files.push_back(offered(QStringLiteral("MEGA.MAP"), FileRole::Map));
+        files.push_back(offered(QStringLiteral("GAME.CON"), FileRole::Companion));
+        auto made = MapHost::offer(QStringLiteral("eduke32"), Edition,
+                                   factsOf(m_map, QStringLiteral("MEGA.MAP")), std::move(files));
+        QCOMPARE(std::get<QString>(made), text::ConOutside.arg(QStringLiteral("GAME.CON")));
+    }
+
     void endedGameServesNothing()
     {
         auto h = host(false);
