@@ -16,6 +16,8 @@
 // runs, however it ends; a later start removes the folders whose lock is free.
 namespace platform {
 
+class IncomingFile;
+
 class StartFolder {
 public:
     StartFolder();
@@ -46,6 +48,11 @@ public:
     [[nodiscard]] std::optional<RunTimeError> addFileFrom(const QString& name, QFile& source,
                                                           QFile& added, bool* linked = nullptr);
 
+    // A new file `name` (a plain name of ours) whose bytes arrive piece by
+    // piece: see IncomingFile. The folder must outlive it.
+    [[nodiscard]] std::optional<RunTimeError> beginFile(const QString& name,
+                                                        std::unique_ptr<IncomingFile>& file);
+
     // The descriptor that holds the lock, to hand to the started program.
     int lockFd() const;
     // The program started and holds the lock now: the folder stays.
@@ -56,6 +63,28 @@ private:
     std::unique_ptr<Held> m_held;
     QString m_path;
     bool m_handedOver = false;
+};
+
+// A file of a start folder while its bytes arrive (from another computer):
+// written under a temporary name through the folder's open handle, it takes
+// its own name only when finished, and never over an entry already there. On
+// every other way out, the temporary goes away: a half-written file is never
+// seen under the file's name.
+class IncomingFile {
+public:
+    ~IncomingFile();
+    IncomingFile(const IncomingFile&) = delete;
+    IncomingFile& operator=(const IncomingFile&) = delete;
+
+    [[nodiscard]] std::optional<RunTimeError> write(const char* data, qint64 size);
+    // Closes the file (a delayed write error shows here) and gives it its name.
+    [[nodiscard]] std::optional<RunTimeError> finish();
+
+private:
+    friend class StartFolder;
+    struct Held;
+    explicit IncomingFile(std::unique_ptr<Held> held);
+    std::unique_ptr<Held> m_held;
 };
 
 // The path by which a program that takes plain paths only reaches the

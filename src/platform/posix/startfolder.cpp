@@ -254,6 +254,63 @@ std::optional<RunTimeError> StartFolder::addFileFrom(const QString& name, QFile&
     return std::nullopt;
 }
 
+struct IncomingFile::Held {
+    UnixFd dir; // a descriptor of the folder's own, so the file does not hang on the folder object
+    UnixFd file;
+    std::string temporary, name;
+    bool named = false;
+};
+
+IncomingFile::IncomingFile(std::unique_ptr<Held> held) : m_held(std::move(held)) {}
+
+IncomingFile::~IncomingFile()
+{
+    if (m_held->named)
+        return;
+    m_held->file.reset();
+    ::unlinkat(m_held->dir.get(), m_held->temporary.c_str(), 0);
+}
+
+std::optional<RunTimeError> IncomingFile::write(const char* data, qint64 size)
+{
+    if (!m_held->file.valid())
+        return makeError(err::PathFileAccess);
+    if (!writeAll(m_held->file.get(), {data, std::size_t(size)}))
+        return fromErrno(errno);
+    return std::nullopt;
+}
+
+std::optional<RunTimeError> IncomingFile::finish()
+{
+    if (!m_held->file.valid() || m_held->named)
+        return makeError(err::PathFileAccess);
+    if (!m_held->file.close())
+        return fromErrno(errno);
+    if (!renameNoReplace(m_held->dir.get(), m_held->temporary.c_str(), m_held->dir.get(),
+                         m_held->name.c_str()))
+        return fromErrno(errno);
+    m_held->named = true;
+    return std::nullopt;
+}
+
+std::optional<RunTimeError> StartFolder::beginFile(const QString& name,
+                                                   std::unique_ptr<IncomingFile>& file)
+{
+    auto held = std::make_unique<IncomingFile::Held>();
+    held->dir = UnixFd(::fcntl(m_held->dir.get(), F_DUPFD_CLOEXEC, 3));
+    if (!held->dir.valid())
+        return fromErrno(errno);
+    held->name = encodeName(name).toStdString();
+    // Hidden, and not a name a file of ours gets.
+    held->temporary = "." + held->name + ".part";
+    held->file = openFileAt(held->dir.get(), held->temporary.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    if (!held->file.valid())
+        return fromErrno(errno);
+    file.reset(new IncomingFile(std::move(held)));
+    return std::nullopt;
+}
+
 void removeEndedStartFolders()
 {
     for (const QString& base : bases()) {

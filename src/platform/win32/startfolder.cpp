@@ -235,6 +235,65 @@ std::optional<RunTimeError> StartFolder::addFileFrom(const QString& name, QFile&
     return std::nullopt;
 }
 
+struct IncomingFile::Held {
+    win::Handle file;
+    QString temporary, name; // full paths below the folder
+    bool named = false;
+};
+
+IncomingFile::IncomingFile(std::unique_ptr<Held> held) : m_held(std::move(held)) {}
+
+IncomingFile::~IncomingFile()
+{
+    if (m_held->named)
+        return;
+    m_held->file.reset();
+    ::DeleteFileW(wide(m_held->temporary).c_str());
+}
+
+std::optional<RunTimeError> IncomingFile::write(const char* data, qint64 size)
+{
+    if (!m_held->file.valid())
+        return makeError(err::PathFileAccess);
+    while (size > 0) {
+        const DWORD want = DWORD(qMin<qint64>(size, 1 << 20));
+        DWORD written = 0;
+        if (!::WriteFile(m_held->file.get(), data, want, &written, nullptr) || written == 0)
+            return win::lastError();
+        data += written;
+        size -= written;
+    }
+    return std::nullopt;
+}
+
+std::optional<RunTimeError> IncomingFile::finish()
+{
+    if (!m_held->file.valid() || m_held->named)
+        return makeError(err::PathFileAccess);
+    if (!::FlushFileBuffers(m_held->file.get()))
+        return win::lastError();
+    m_held->file.reset();
+    // Without MOVEFILE_REPLACE_EXISTING: an entry of that name stays as it is.
+    if (!::MoveFileExW(wide(m_held->temporary).c_str(), wide(m_held->name).c_str(), 0))
+        return win::lastError();
+    m_held->named = true;
+    return std::nullopt;
+}
+
+std::optional<RunTimeError> StartFolder::beginFile(const QString& name,
+                                                   std::unique_ptr<IncomingFile>& file)
+{
+    auto held = std::make_unique<IncomingFile::Held>();
+    held->name = joinPath(m_path, name);
+    held->temporary = joinPath(m_path, QStringLiteral(".") + name + QStringLiteral(".part"));
+    held->file = win::Handle(::CreateFileW(wide(held->temporary).c_str(), GENERIC_WRITE, 0, nullptr,
+                                           CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held->file.valid())
+        return win::lastError();
+    file.reset(new IncomingFile(std::move(held)));
+    return std::nullopt;
+}
+
 void removeEndedStartFolders()
 {
     const QString where = base();
