@@ -562,13 +562,13 @@ void TestEngines::toolTip_data()
                                 "Spielprogramm ist da.";
     QTest::newRow("DOS game, DOSBox on PATH")
         << QStringList{"DUKE3D.EXE:dos"} << QStringList{"dosbox"} << QByteArray() << 0
-        << "Startet DUKE3D.EXE in DOSBox aus dem Suchpfad (PATH)";
+        << "Startet DUKE3D.EXE in DOSBox 0.74-3 aus dem Suchpfad (PATH)";
     QTest::newRow("DOS game, DOSBox beside it")
         << QStringList{"DUKE3D.EXE:dos", "DOSBox/" + exe("DOSBox")} << QStringList{} << QByteArray()
-        << 0 << "Startet DUKE3D.EXE in DOSBox aus dem DOSBox-Ordner des Spiels";
+        << 0 << "Startet DUKE3D.EXE in DOSBox 0.74-3 aus dem DOSBox-Ordner des Spiels";
     QTest::newRow("DOS network game")
         << QStringList{"COMMIT.EXE:dos", "eduke32"} << QStringList{"dosbox"} << QByteArray() << 1
-        << "Startet COMMIT.EXE in DOSBox aus dem Suchpfad (PATH)";
+        << "Startet COMMIT.EXE in DOSBox 0.74-3 aus dem Suchpfad (PATH)";
     QTest::newRow("DOS game without DOSBox")
         << QStringList{"DUKE3D.EXE:dos"} << QStringList{} << QByteArray() << 0
         << "DUKE3D.EXE ist ein DOS-Programm; zum Starten wird DOSBox gebraucht (" +
