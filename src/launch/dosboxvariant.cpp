@@ -227,8 +227,16 @@ QStringList dosboxArguments(const DosBoxCall& call)
         QStringLiteral("mount d ") + platform::joinPath(call.folder, MapFolderName),
         QStringLiteral("c:"),
     };
-    if (!call.ipxnet.isEmpty())
-        commands << call.ipxnet;
+    if (!call.ipxnet.isEmpty()) {
+        // The same command for all three, by its full path on Z: (a program
+        // of that name in the game directory is not run instead); DOSBox-X
+        // keeps its programs in Z:\SYSTEM.
+        QString ipxnet = call.ipxnet;
+        const QString rootPath = QStringLiteral("Z:\\IPXNET.COM ");
+        if (call.variant == DosBoxVariant::X && ipxnet.startsWith(rootPath, Qt::CaseInsensitive))
+            ipxnet = QStringLiteral("Z:\\SYSTEM\\IPXNET.COM ") + ipxnet.mid(rootPath.size());
+        commands << ipxnet;
+    }
     commands << call.program + QStringLiteral(" -map D:\\") + call.mapName;
     // Staging quits by --exit alone: it would refuse an "exit" that comes
     // within 1.5 s of its start (a DOS program that fails at once).
