@@ -42,6 +42,24 @@ MARVOLT_TEST_PACKAGES=(
   x11-utils
   openbox
 )
+# What the prepared DOSBox Staging and DOSBox-X for Linux (../shared/dosbox-linux,
+# unpacked by the build) need at run time for the tests that run them, one
+# package a line.
+MARVOLT_DOSBOX_VARIANT_PACKAGES=(
+  libsdl2-2.0-0
+  libsdl2-net-2.0-0
+  libfluidsynth3
+  libslirp0
+  libopusfile0 # Staging
+  libspeexdsp1 # Staging
+  libpng16-16
+  libasound2
+  libgl1
+  libfreetype6 # DOSBox-X
+  libpcap0.8   # DOSBox-X
+  libx11-6     # DOSBox-X
+  libxrandr2   # DOSBox-X
+)
 # Taking the pictures of the windows, one package a line.
 MARVOLT_SCREENSHOT_PACKAGES=(
   xvfb        # the X server without a screen

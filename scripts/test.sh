@@ -9,7 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
 marvolt_install_missing "${MARVOLT_BUILD_PACKAGES[@]}" "${MARVOLT_RUN_PACKAGES[@]}" \
-  "${MARVOLT_TEST_PACKAGES[@]}" "${MARVOLT_PACKAGE_PACKAGES[@]}" "${MARVOLT_FUZZ_PACKAGES[@]}"
+  "${MARVOLT_TEST_PACKAGES[@]}" "${MARVOLT_DOSBOX_VARIANT_PACKAGES[@]}" \
+  "${MARVOLT_PACKAGE_PACKAGES[@]}" "${MARVOLT_FUZZ_PACKAGES[@]}"
 
 sanitize=${MARVOLT_SANITIZE:-1}
 if [ "$sanitize" = 1 ]; then

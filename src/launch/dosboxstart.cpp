@@ -15,10 +15,10 @@ namespace launch {
 
 namespace {
 
-const QString GameLink = QStringLiteral("game");
-const QString MapFolder = QStringLiteral("map");
-const QString NetworkConf = QStringLiteral("ipx.conf");
-const QString LocalConf = QStringLiteral("dosbox.conf");
+const QString& GameLink = GameLinkName;
+const QString& MapFolder = MapFolderName;
+const QString& NetworkConf = NetworkConfName;
+const QString& LocalConf = LocalConfName;
 const QByteArray NetworkConfText = "[ipx]\nipx=true\n";
 
 bool isDosDevice(const QString& base)
@@ -88,46 +88,15 @@ bool isPlainHostPath(const QString& path)
                        [](const QString& part) { return plain.match(part).hasMatch(); });
 }
 
-QStringList dosboxArguments(const DosBoxCall& call)
-{
-    QStringList args;
-#ifdef Q_OS_WIN
-    // No console window beside the game's; DOSBox writes what it would have
-    // shown there to stdout.txt and stderr.txt in its working directory,
-    // the start folder.
-    args << QStringLiteral("-noconsole");
-#endif
-    // Given -conf, DOSBox reads only what it is told: the configuration it
-    // would have read on its own first, then ours on top.
-    if (call.localConf)
-        args << QStringLiteral("-conf") << platform::joinPath(call.folder, LocalConf);
-    else
-        args << QStringLiteral("-userconf");
-    if (call.network)
-        args << QStringLiteral("-conf") << platform::joinPath(call.folder, NetworkConf);
-    QStringList commands = {
-        // The player's own [autoexec] has run by now and may have used C: and D:.
-        QStringLiteral("mount -u c"),
-        QStringLiteral("mount -u d"),
-        QStringLiteral("mount c ") +
-            (call.gameDir.isEmpty() ? platform::joinPath(call.folder, GameLink) : call.gameDir),
-        QStringLiteral("mount d ") + platform::joinPath(call.folder, MapFolder),
-        QStringLiteral("c:"),
-    };
-    if (!call.ipxnet.isEmpty())
-        commands << call.ipxnet;
-    commands << call.program + QStringLiteral(" -map D:\\") + call.mapName
-             << QStringLiteral("exit");
-    for (const QString& command : commands)
-        args << QStringLiteral("-c") << command;
-    return args;
-}
-
 std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& request,
                                                          const StartPlan& plan)
 {
     if (plan.route != Route::DosBox)
         return platform::makeError(platform::err::NeedsDosBox);
+    // A pinned DOSBox that is not installed: the start says so.
+    if (!plan.engine || plan.engine->program.error)
+        return plan.engine ? *plan.engine->program.error
+                           : platform::makeError(platform::err::NeedsDosBox);
     platform::removeEndedStartFolders();
 
     if (plan.gameDir.isEmpty())
@@ -150,6 +119,10 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
     call.program = plan.dosProgram;
     call.mapName = dosMapName(plan.mapName);
     call.network = plan.network;
+    call.variant = plan.engine->dosBox.variant;
+    call.flatpakId = plan.engine->flatpakId;
+    call.grantedGameDir = plan.gameDir;
+    call.playerConf = playerDosBoxConf(plan.engine->dosBox, call.flatpakId);
     if (call.network && request.netzSpiel)
         call.ipxnet = ipxnetCommand(*request.netzSpiel);
     // A copy, never a link: the DOS program may write D:, and the player's

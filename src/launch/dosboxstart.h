@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launch/dosboxvariant.h"
 #include "launch/startaktion.h"
 #include "launch/startplan.h"
 #include "platform/runtimeerror.h"
@@ -24,7 +25,7 @@
 // directory it is started in instead of the player's. A network start adds one
 // file of ours on top that switches IPX on for this run, and with the player's
 // choice of a network game, the tunnel is hosted or joined before the launcher
-// runs.
+// runs. How each DOSBox is driven: dosboxvariant.h.
 namespace launch {
 
 // The name the map gets on D:: its own name upper-cased when that is a plain
@@ -37,18 +38,6 @@ QString dosMapName(const QString& fileName);
 // "/", or a drive letter's root) of letters, digits and "._-" besides the
 // separators, and "~" within a name (Windows' short names).
 bool isPlainHostPath(const QString& path);
-
-// What DOSBox is told for one start.
-struct DosBoxCall {
-    QString folder;  // the private folder (a plain host path)
-    QString gameDir; // C: by a plain host path; empty for its link in the folder
-    QString program; // DUKE3D.EXE or COMMIT.EXE
-    QString mapName; // the map's name on D:, empty for none
-    bool network = false;
-    bool localConf = false; // the folder holds a copy of the game directory's dosbox.conf
-    QString ipxnet;         // the tunnel's command (ipxnetCommand), run first; empty for none
-};
-QStringList dosboxArguments(const DosBoxCall& call);
 
 // Starts the request through DOSBox as `plan` says (the step that replaces
 // the program start when the plan is not Direct). Ended starts' folders are

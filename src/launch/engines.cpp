@@ -57,6 +57,8 @@ std::optional<EngineKind> kindOfProduct(const QString& product)
         {QStringLiteral("EDuke32"), EngineKind::EDuke32},
         {QStringLiteral("Raze"), EngineKind::Raze},
         {QStringLiteral("DOSBox"), EngineKind::DosBox},
+        {QStringLiteral("DOSBox Staging"), EngineKind::DosBox},
+        {QStringLiteral("DOSBox-X"), EngineKind::DosBox},
     };
     for (const auto& [name, kind] : products) {
         if (product.compare(name, Qt::CaseInsensitive) == 0)
@@ -89,14 +91,98 @@ QString dosProgramIn(const QString& gameDir, bool network,
     return platform::splitPath(found.path).name.toUpper();
 }
 
-bool razeFlatpakInstalled()
+bool flatpakInstalled(const QString& id)
 {
-    const QString app = QStringLiteral("flatpak/app/") + RazeFlatpakId;
+    const QString app = QStringLiteral("flatpak/app/") + id;
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     if (!platform::isAbsolutePath(dataHome))
         dataHome = platform::joinPath(qEnvironmentVariable("HOME"), QStringLiteral(".local/share"));
     return platform::isDirectory(platform::joinPath(dataHome, app)) ||
            platform::isDirectory(platform::joinPath(QStringLiteral("/var/lib"), app));
+}
+
+bool razeFlatpakInstalled()
+{
+    return flatpakInstalled(RazeFlatpakId);
+}
+
+QString flatpakPath(const QString& path)
+{
+    QString escaped;
+    for (const QChar c : path) {
+        if (c == u'\\' || c == u':')
+            escaped += u'\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+namespace {
+
+// The automatic order among the DOSBoxes.
+int dosBoxRank(DosBoxVariant variant)
+{
+    switch (variant) {
+    case DosBoxVariant::Staging:
+        return 0;
+    case DosBoxVariant::X:
+        return 1;
+    case DosBoxVariant::Classic:
+        return 2;
+    }
+    return 2;
+}
+
+const QList<std::pair<QString, DosBoxVariant>>& dosBoxFlatpaks()
+{
+    static const QList<std::pair<QString, DosBoxVariant>> flatpaks = {
+        {StagingFlatpakId, DosBoxVariant::Staging},
+        {DosBoxXFlatpakId, DosBoxVariant::X},
+    };
+    return flatpaks;
+}
+
+bool dosBoxFlatpakInstalled()
+{
+    return bareProgramNames() &&
+           std::any_of(dosBoxFlatpaks().begin(), dosBoxFlatpaks().end(),
+                       [](const auto& flatpak) { return flatpakInstalled(flatpak.first); }) &&
+           !platform::findProgram(FlatpakName, {}, platform::Search::PathOnly).error;
+}
+
+} // namespace
+
+QList<Engine> installedDosBoxes()
+{
+    QList<Engine> found;
+    for (platform::ProgramLookup& program : platform::findDosBoxes()) {
+        const DosBoxIdentity identity = identifyDosBox(program);
+        const platform::ProgramLookup onPath = platform::findProgram(
+            platform::splitPath(program.path).name, {}, platform::Search::PathOnly);
+        const bool fromPath =
+            !onPath.error &&
+            onPath.path.compare(program.path, platform::pathCaseSensitivity()) == 0;
+        found.append({dosBoxDisplayName(identity), EngineKind::DosBox,
+                      fromPath ? Origin::Path : Origin::Installed, dosBoxChoice(identity.variant),
+                      std::move(program), identity});
+    }
+    if (bareProgramNames()) {
+        for (const auto& [id, variant] : dosBoxFlatpaks()) {
+            if (!flatpakInstalled(id))
+                continue;
+            platform::ProgramLookup flatpak =
+                platform::findProgram(FlatpakName, {}, platform::Search::PathOnly);
+            if (flatpak.error)
+                continue;
+            const DosBoxIdentity identity{variant, {}};
+            found.append({dosBoxDisplayName(identity), EngineKind::DosBox, Origin::Flatpak,
+                          dosBoxChoice(variant), std::move(flatpak), identity, id});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Engine& a, const Engine& b) {
+        return dosBoxRank(a.dosBox.variant) < dosBoxRank(b.dosBox.variant);
+    });
+    return found;
 }
 
 EngineKind kindOfProgramFile(const QString& path)
@@ -209,15 +295,9 @@ QList<Engine> availableEngines(const QString& gameDir, bool network,
                                        &conf) &&
             !conf.path.isEmpty())
             note(conf);
-        const platform::ProgramLookup installed = platform::findDosBox();
-        if (!installed.error) {
-            const platform::ProgramLookup onPath = platform::findProgram(
-                platform::programFileName(DosBoxName), {}, platform::Search::PathOnly);
-            const bool fromPath =
-                !onPath.error &&
-                onPath.path.compare(installed.path, platform::pathCaseSensitivity()) == 0;
-            engines.append({QStringLiteral("DOSBox"), EngineKind::DosBox,
-                            fromPath ? Origin::Path : Origin::Installed, DosBoxName, installed});
+        const QList<Engine> installed = installedDosBoxes();
+        if (!installed.isEmpty()) {
+            engines.append(installed);
         } else {
             // The DOSBox that came with the game, in a folder of its own.
             const QString folder = platform::findEntryNoCase(gameDir, QStringLiteral("DOSBOX"),
@@ -227,9 +307,12 @@ QList<Engine> availableEngines(const QString& gameDir, bool network,
                     platform::programFileName(DosBoxName), platform::joinPath(gameDir, folder),
                     platform::Search::WorkingDirOnly);
                 note(withGame.passedOver);
-                if (!withGame.error)
-                    engines.append({QStringLiteral("DOSBox"), EngineKind::DosBox, Origin::WithGame,
-                                    DosBoxName, std::move(withGame)});
+                if (!withGame.error) {
+                    const DosBoxIdentity identity = identifyDosBox(withGame);
+                    engines.append({dosBoxDisplayName(identity), EngineKind::DosBox,
+                                    Origin::WithGame, dosBoxChoice(identity.variant),
+                                    std::move(withGame), identity});
+                }
             }
         }
     }
@@ -253,7 +336,7 @@ bool StartableCheck::startsAnywhere()
 bool StartableCheck::dosBoxInstalled()
 {
     if (!m_dosBox)
-        m_dosBox = !platform::findDosBox().error;
+        m_dosBox = !platform::findDosBoxes().isEmpty() || dosBoxFlatpakInstalled();
     return *m_dosBox;
 }
 
@@ -344,8 +427,14 @@ bool StartableCheck::canStart(const QString& gameDir, const platform::NameList& 
 
 Engine chosenEngine(const QString& path)
 {
-    return {platform::splitPath(path).name, kindOfProgramFile(path), Origin::Chosen, path,
-            platform::holdChosenProgram(path)};
+    Engine engine{platform::splitPath(path).name, kindOfProgramFile(path), Origin::Chosen, path,
+                  platform::holdChosenProgram(path)};
+    if (engine.kind == EngineKind::DosBox) {
+        // Asked only once it has passed its check.
+        engine.dosBox = identifyDosBox(engine.program);
+        engine.name = dosBoxDisplayName(engine.dosBox);
+    }
+    return engine;
 }
 
 QString originText(const Engine& engine)
@@ -356,7 +445,8 @@ QString originText(const Engine& engine)
     case Origin::Path:
         return text::AusPath;
     case Origin::Flatpak:
-        return text::AlsFlatpak;
+        return text::AlsFlatpak.arg(engine.flatpakId.isEmpty() ? RazeFlatpakId
+                                                               : engine.flatpakId);
     case Origin::Installed:
         return text::AusInstallation.arg(
             platform::cleanDirPath(platform::parentPath(engine.program.path)));

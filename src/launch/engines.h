@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launch/dosboxvariant.h"
 #include "platform/namelist.h"
 #include "platform/process.h"
 
@@ -18,8 +19,15 @@
 //      guide tells players to put it;
 //   2. a source port on PATH;
 //   3. on Linux, Raze installed as a Flatpak (org.zdoom.Raze);
-//   4. the DOS game through DOSBox: DOSBox on PATH (on Windows also in its
-//      installer's folder), else the DOSBox that came with the game.
+//   4. the DOS game through DOSBox (dosboxvariant.h), in this order:
+//      DOSBox Staging, then DOSBox-X, then DOSBox 0.74. Marvolt's package
+//      brings 0.74 along, so a player who installed another beside it means
+//      to use that one. On Linux: "dosbox" on PATH, told apart by asking it
+//      (Staging's program has the same name), "dosbox-x" on PATH, then the
+//      Flatpaks io.github.dosbox-staging and com.dosbox_x.DOSBox-X; on
+//      Windows: DOSBox.exe (Staging's by its version information) and
+//      dosbox-x.exe on PATH and in their installers' folders. Only where
+//      none of them is installed, the DOSBox that came with the game.
 // A program, the DOS program, DOSBox or dosbox.conf found in the game
 // directory, which others may share, counts only when it and its folder
 // belong to the player or the administrator and nobody else may write them
@@ -48,6 +56,9 @@ struct Engine {
     // The program file (for a Flatpak: the flatpak program), held open where
     // it was checked.
     platform::ProgramLookup program;
+    // DosBox: which one it is; for a Flatpak its application id.
+    DosBoxIdentity dosBox = {};
+    QString flatpakId = {};
 };
 
 // The game's own program for a start: commit.exe for a network game, else duke3d.exe.
@@ -62,11 +73,21 @@ QString dosProgramIn(const QString& gameDir, bool network,
 // The Flatpak application id of Raze, and where it counts as installed.
 inline const QString RazeFlatpakId = QStringLiteral("org.zdoom.Raze");
 bool razeFlatpakInstalled();
+// Whether the Flatpak `id` is installed, for the player or system-wide.
+bool flatpakInstalled(const QString& id);
+// A path as flatpak's --filesystem reads it: a backslash takes the next
+// character as it is, so a ':' in the path is not read as the mode's.
+QString flatpakPath(const QString& path);
 
 // The kind of a program chosen by its path: from its file name (eduke32*,
 // netduke32*, raze*, jfduke3d*, dosbox*, any case), on Windows else from its
 // version information; Own for anything else.
 EngineKind kindOfProgramFile(const QString& path);
+
+// Every DOSBox installed, in the automatic order (Staging, DOSBox-X, 0.74),
+// each named with its version; the DOSBox that came with the game is not
+// among them.
+QList<Engine> installedDosBoxes();
 
 // True for a port's name as Spielprogramm may hold it (any letter case).
 bool isKnownPortName(const QString& name);

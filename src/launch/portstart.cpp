@@ -10,19 +10,6 @@ namespace {
 
 const QString GameData = QStringLiteral("DUKE3D.GRP");
 
-// A path as flatpak's --filesystem reads it: a backslash takes the next
-// character as it is, so a ':' in the path is not read as the mode's.
-QString flatpakPath(const QString& path)
-{
-    QString escaped;
-    for (const QChar c : path) {
-        if (c == u'\\' || c == u':')
-            escaped += u'\\';
-        escaped += c;
-    }
-    return escaped;
-}
-
 bool readAsOption(const QString& name)
 {
     return name.startsWith(u'+') || name.startsWith(u'-');

@@ -12,8 +12,6 @@ namespace launch {
 
 namespace {
 
-const QString DosBoxChoice = QStringLiteral("dosbox");
-
 bool isPort(const Engine& engine)
 {
     return engine.kind != EngineKind::DosBox && !engine.stored.isEmpty();
@@ -102,12 +100,15 @@ StartPlan planRoute(const StartRequest& request)
             port = std::move(chosen);
         portChosen = port.has_value();
     } else {
-        const bool dosboxChosen = choice.compare(DosBoxChoice, Qt::CaseInsensitive) == 0;
+        // A DOSBox pinned by its kind, or any DOSBox.
+        const std::optional<DosBoxVariant> pinned = pinnedDosBox(choice);
+        const bool dosboxChosen =
+            pinned || choice.compare(AnyDosBoxChoice, Qt::CaseInsensitive) == 0;
         // An unknown name counts as no choice.
         portChosen = !dosboxChosen && isKnownPortName(choice);
         for (const Engine& engine : engines) {
             if (engine.kind == EngineKind::DosBox) {
-                if (!dosbox)
+                if (!dosbox && (!pinned || engine.dosBox.variant == *pinned))
                     dosbox = engine;
             } else if (!port && !dosboxChosen && isPort(engine) &&
                        (!portChosen || engine.stored.compare(choice, Qt::CaseInsensitive) == 0)) {
@@ -119,6 +120,13 @@ StartPlan planRoute(const StartRequest& request)
             port =
                 Engine{choice.toLower(), EngineKind::EDuke32, Origin::Path, choice.toLower(), {}};
             port->program.error = platform::makeError(platform::err::ProgramNotFound);
+        }
+        // So is a pinned DOSBox that is not installed, where another is.
+        if (pinned && !dosbox && plan.dosBoxCould) {
+            const DosBoxIdentity identity{*pinned, {}};
+            dosbox = Engine{dosBoxDisplayName(identity), EngineKind::DosBox, Origin::Path,
+                            dosBoxChoice(*pinned), {}, identity};
+            dosbox->program.error = platform::makeError(platform::err::ProgramNotFound);
         }
     }
 
@@ -240,7 +248,10 @@ QString describeRoute(const StartPlan& plan)
     case Route::PortNetworkRefused:
         return text::NetzwerkNurPort.arg(text::PortNetwork.arg(plan.engine->name));
     case Route::DosBox:
-        return text::StartetInDosBox.arg(plan.dosProgram, originText(*plan.engine));
+        if (plan.engine->program.error)
+            return plan.engine->name + QStringLiteral(": ") + plan.engine->program.error->message;
+        return text::StartetInDosBox.arg(plan.dosProgram, plan.engine->name,
+                                         originText(*plan.engine));
     case Route::NoDosBox:
         return text::BrauchtDosBox.arg(plan.dosProgram, platform::dosBoxSource());
     case Route::ChosenMissing:

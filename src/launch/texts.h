@@ -87,7 +87,8 @@ inline const QString DosProgrammAbgelehnt = QStringLiteral(
 // Where a program was found, after its name.
 inline const QString AusSpielverzeichnis = QStringLiteral("aus dem Spielverzeichnis");
 inline const QString AusPath = QStringLiteral("aus dem Suchpfad (PATH)");
-inline const QString AlsFlatpak = QStringLiteral("als Flatpak (org.zdoom.Raze)");
+// %1 its application id.
+inline const QString AlsFlatpak = QStringLiteral("als Flatpak (%1)");
 // %1 the folder.
 inline const QString AusInstallation = QStringLiteral("aus %1");
 inline const QString MitDemSpiel = QStringLiteral("aus dem DOSBox-Ordner des Spiels");
@@ -97,8 +98,8 @@ inline const QString AusGewaehltemPfad = QStringLiteral("(gewählt: %1)");
 // The start button's tool tip: what a start runs now. %1 the program's name,
 // %2 where it was found.
 inline const QString Startet = QStringLiteral("Startet %1 %2");
-// %1 the DOS program, %2 where DOSBox was found.
-inline const QString StartetInDosBox = QStringLiteral("Startet %1 in DOSBox %2");
+// %1 the DOS program, %2 the DOSBox ("DOSBox Staging 0.82.2"), %3 where it was found.
+inline const QString StartetInDosBox = QStringLiteral("Startet %1 in %2 %3");
 // After that, for a map in an archive: %1 the map's name, %2 the archive's.
 inline const QString ArchivEntpackt =
     QStringLiteral("Karte %1 aus dem Archiv %2, entpackt in einen eigenen Startordner");

@@ -3,6 +3,7 @@
 #include "platform/runtimeerror.h"
 
 #include <QIODevice>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -108,6 +109,12 @@ QString exposedProgramText(const ProgramLookup& program);
 // DOSBox, as installed: on PATH, and on Windows also in the folder its
 // installer makes under the program files.
 [[nodiscard]] ProgramLookup findDosBox();
+// Every DOSBox installed as a program file: on Linux "dosbox" and
+// "dosbox-x" on PATH; on Windows DOSBox.exe and dosbox-x.exe on PATH, in the
+// folders their installers make under the program files ("DOSBox-0.74-3",
+// "DOSBox Staging", "DOSBox-X") and in C:\DOSBox-X. Which one each is, is
+// for the caller to tell (launch/dosboxvariant.h). Only what was found.
+[[nodiscard]] QList<ProgramLookup> findDosBoxes();
 // Where DOSBox comes from on this system, as the message that asks for it says.
 QString dosBoxSource();
 // The file a program called `name` is on PATH: on Windows with ".exe".

@@ -67,8 +67,13 @@ inline void writeProgram(const QString& path, const QString& record,
     if (!gate.isEmpty())
         wait = "i=0; while [ ! -e " + shellQuoted(platform::encodeName(gate)) +
                " ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n";
-    // Its own PATH: the tests set ours to a directory of fakes only.
-    const QByteArray script = "#!/bin/sh\nPATH=/usr/bin:/bin\n" + wait + "r=" + r +
+    // Its own PATH: the tests set ours to a directory of fakes only. Asked
+    // what it is (how a DOSBox is told apart, which is no start), it answers
+    // as DOSBox 0.74 does and records nothing.
+    const QByteArray script = "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                              "[ \"$*\" = '--noprimaryconf --version' ] && "
+                              "{ echo 'DOSBox version 0.74-3, copyright'; exit 0; }\n" +
+                              wait + "r=" + r +
                               "\n"
                               "echo $$ >> \"$r.starts\"\n"
                               "mkdir -p \"$r.tmp\"\n"

@@ -560,15 +560,22 @@ void TestEngines::toolTip_data()
                              << "Kein Spielprogramm gefunden: duke3d.exe liegt weder im "
                                 "Spielverzeichnis noch im Suchpfad (PATH), und kein anderes "
                                 "Spielprogramm ist da.";
+    // The stand-in answers the version probe as 0.74 does; on Windows a
+    // DOSBox is named by its version information, which the stand-in has none of.
+#ifdef _WIN32
+    const QString classic = QStringLiteral("DOSBox");
+#else
+    const QString classic = QStringLiteral("DOSBox 0.74-3");
+#endif
     QTest::newRow("DOS game, DOSBox on PATH")
         << QStringList{"DUKE3D.EXE:dos"} << QStringList{"dosbox"} << QByteArray() << 0
-        << "Startet DUKE3D.EXE in DOSBox aus dem Suchpfad (PATH)";
+        << "Startet DUKE3D.EXE in " + classic + " aus dem Suchpfad (PATH)";
     QTest::newRow("DOS game, DOSBox beside it")
         << QStringList{"DUKE3D.EXE:dos", "DOSBox/" + exe("DOSBox")} << QStringList{} << QByteArray()
-        << 0 << "Startet DUKE3D.EXE in DOSBox aus dem DOSBox-Ordner des Spiels";
+        << 0 << "Startet DUKE3D.EXE in " + classic + " aus dem DOSBox-Ordner des Spiels";
     QTest::newRow("DOS network game")
         << QStringList{"COMMIT.EXE:dos", "eduke32"} << QStringList{"dosbox"} << QByteArray() << 1
-        << "Startet COMMIT.EXE in DOSBox aus dem Suchpfad (PATH)";
+        << "Startet COMMIT.EXE in " + classic + " aus dem Suchpfad (PATH)";
     QTest::newRow("DOS game without DOSBox")
         << QStringList{"DUKE3D.EXE:dos"} << QStringList{} << QByteArray() << 0
         << "DUKE3D.EXE ist ein DOS-Programm; zum Starten wird DOSBox gebraucht (" +

@@ -5,6 +5,7 @@
 #include "common/openmain.h"
 #include "common/testgame.h"
 #include "launch/fakeprogram.h"
+#include "launch/startplan.h"
 #include "launch/portstandin.h"
 #include "platform/paths.h"
 #include "ui/frmMain.h"
@@ -114,6 +115,7 @@ private Q_SLOTS:
     void ownProgramStoresAutomatisch();
     void nextStartRunsTheChoice();
     void trustShownAndWarned();
+    void dosBoxesNamedAndPinned();
 };
 
 void tst_FrmSpielprogramm::menuAndLook()
@@ -441,4 +443,50 @@ void tst_FrmSpielprogramm::trustShownAndWarned()
 }
 
 QTEST_MAIN(tst_FrmSpielprogramm)
+// The three DOSBoxes, each named with what it is, in the automatic order
+// (Staging, DOSBox-X, 0.74); pinning one makes the next start run it. The
+// stand-ins answer the version probe as each of them does.
+void tst_FrmSpielprogramm::dosBoxesNamedAndPinned()
+{
+#ifdef _WIN32
+    QSKIP("Linux's DOSBoxes: on Windows their version information names them");
+#else
+    World world;
+    QByteArray dos(0x40, '\0');
+    dos[0] = 'M';
+    dos[1] = 'Z';
+    world.game.write(QStringLiteral("game/DUKE3D.EXE"), dos);
+    fake::writeProgram(world.game.path(QStringLiteral("bin/dosbox")), world.record("dosbox"));
+    QFile x(world.game.path(QStringLiteral("bin/dosbox-x")));
+    QVERIFY(x.open(QIODevice::WriteOnly));
+    x.write("#!/bin/sh\necho 'DOSBox-X version 2026.08.02 SDL2' >&2\nexit 1\n");
+    x.close();
+    QVERIFY(x.setPermissions(fake::Executable));
+    fake::writeProgram(world.game.path(QStringLiteral("bin/flatpak")), world.record("flatpak"));
+    QVERIFY(QDir().mkpath(qEnvironmentVariable("XDG_DATA_HOME") +
+                          QStringLiteral("/flatpak/app/io.github.dosbox-staging")));
+    auto main = openMain();
+    ModalDriver driver;
+    const bool opened = openWindow(*main, driver, [&](frmSpielprogramm* d) {
+        const QStringList shown = entries(d);
+        QCOMPARE(shown.mid(2), (QStringList{
+                                   QStringLiteral("DOSBox Staging als Flatpak (io.github.dosbox-staging)"),
+                                   QStringLiteral("DOSBox-X 2026.08.02 aus dem Suchpfad (PATH)"),
+                                   QStringLiteral("DOSBox 0.74-3 aus dem Suchpfad (PATH)"),
+                               }));
+        d->lstProgramme->setCurrentRow(3);
+        QTest::keyClick(d->lstProgramme, Qt::Key_Return);
+        QTRY_VERIFY(!d->isVisible());
+    });
+    QVERIFY(opened);
+    QCOMPARE(world.stored(), QByteArray("dosbox-x"));
+    const launch::StartRequest request{world.game.dukeVerz(), 0, QStringLiteral("3"),
+                                       world.game.gameDir(), QStringLiteral("E1L1.MAP")};
+    const launch::StartPlan plan = launch::planStart(request);
+    QVERIFY(plan.throughDosBox());
+    QCOMPARE(launch::describePlan(plan),
+             QStringLiteral("Startet DUKE3D.EXE in DOSBox-X 2026.08.02 aus dem Suchpfad (PATH)"));
+#endif
+}
+
 #include "tst_frmspielprogramm.moc"

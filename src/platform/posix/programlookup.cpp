@@ -283,6 +283,16 @@ ProgramLookup findDosBox()
     return findProgram(QStringLiteral("dosbox"), {}, Search::PathOnly);
 }
 
+QList<ProgramLookup> findDosBoxes()
+{
+    QList<ProgramLookup> found;
+    for (const QString& name : {QStringLiteral("dosbox"), QStringLiteral("dosbox-x")}) {
+        ProgramLookup program = findProgram(name, {}, Search::PathOnly);
+        if (!program.error)
+            found.append(std::move(program));
+    }
+    return found;
+}
 QString dosBoxSource()
 {
     return QStringLiteral("Paket dosbox");

@@ -200,6 +200,49 @@ ProgramLookup findDosBox()
     return onPath;
 }
 
+QList<ProgramLookup> findDosBoxes()
+{
+    QList<ProgramLookup> found;
+    const auto add = [&found](ProgramLookup program) {
+        if (program.error)
+            return;
+        for (const ProgramLookup& known : std::as_const(found))
+            if (known.path.compare(program.path, Qt::CaseInsensitive) == 0)
+                return;
+        found.append(std::move(program));
+    };
+    for (const QString& name : {QStringLiteral("DOSBox.exe"), QStringLiteral("dosbox-x.exe")})
+        add(findProgram(name, {}, Search::PathOnly));
+    QStringList roots;
+    for (const char* variable : {"ProgramFiles(x86)", "ProgramFiles"}) {
+        const QString programFiles = qEnvironmentVariable(variable);
+        if (!isAbsolutePath(programFiles))
+            continue;
+        NameList folders;
+        const auto isDosBoxFolder = [](QByteArrayView name) {
+            return QString::fromUtf8(name).startsWith(QStringLiteral("DOSBox"),
+                                                      Qt::CaseInsensitive);
+        };
+        if (readDirectory(programFiles, {isDosBoxFolder, nullptr}, &folders, nullptr))
+            continue;
+        folders.sort();
+        // The newest version first, in the order of names.
+        for (qsizetype i = folders.size() - 1; i >= 0; --i)
+            roots.append(joinPath(cleanDirPath(programFiles), folders.at(i)));
+    }
+    // DOSBox-X's installer offers the drive's root.
+    const QString drive = qEnvironmentVariable("SystemDrive");
+    if (drive.size() == 2 && drive.at(1) == u':')
+        roots.append(drive + QStringLiteral("\\DOSBox-X"));
+    for (const QString& root : std::as_const(roots)) {
+        for (const QString& name : {QStringLiteral("DOSBox.exe"), QStringLiteral("dosbox-x.exe")}) {
+            const QString path = joinPath(root, name);
+            if (inspect(path) == Candidate::Executable)
+                add({path, std::nullopt});
+        }
+    }
+    return found;
+}
 QString dosBoxSource()
 {
     return QStringLiteral("DOSBox für Windows von dosbox.com, installiert oder auf PATH");

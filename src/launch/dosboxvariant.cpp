@@ -1,0 +1,254 @@
+#include "launch/dosboxvariant.h"
+
+#include "launch/engines.h"
+#include "platform/paths.h"
+#include "platform/programanswer.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QRegularExpression>
+
+namespace launch {
+
+namespace {
+
+// The probe: writes nothing for any of the three (Staging writes its primary
+// conf on every start without --noprimaryconf; 0.74 and DOSBox-X ignore or
+// warn of the option).
+const QStringList ProbeArguments = {QStringLiteral("--noprimaryconf"),
+                                    QStringLiteral("--version")};
+constexpr int ProbeTimeoutMs = 2000;
+constexpr qint64 ProbeMaxBytes = 4096;
+
+QString configHome()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (platform::isAbsolutePath(xdg))
+        return xdg;
+    return platform::joinPath(qEnvironmentVariable("HOME"), QStringLiteral(".config"));
+}
+
+// Where a Flatpak keeps its configuration: its own config folder below ~/.var.
+QString flatpakConfigHome(const QString& id)
+{
+    return platform::joinPath(qEnvironmentVariable("HOME"),
+                              QStringLiteral(".var/app/") + id + QStringLiteral("/config"));
+}
+
+QString existing(const QString& path)
+{
+    return platform::isRegularFile(path) ? path : QString();
+}
+
+} // namespace
+
+DosBoxIdentity parseVersionAnswer(const QByteArray& answer)
+{
+    // Matched at a line's start; the version stops at the first character
+    // that is no part of one ("0.74-3," "0.82.2 (f8c24)").
+    static const QRegularExpression known(
+        QStringLiteral("^(dosbox-staging, version|DOSBox-X version|DOSBox version) "
+                       "([0-9]{1,4}(?:\\.[0-9]{1,4}){1,3}(?:-[0-9A-Za-z]{1,8})?)(?![0-9A-Za-z.-])"),
+        QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = known.match(QString::fromLatin1(answer));
+    if (!match.hasMatch())
+        return {};
+    const QString what = match.captured(1);
+    const DosBoxVariant variant = what.startsWith(u'd')      ? DosBoxVariant::Staging
+                                  : what.contains(u'X')      ? DosBoxVariant::X
+                                                             : DosBoxVariant::Classic;
+    return {variant, match.captured(2)};
+}
+
+DosBoxIdentity identifyDosBox(const platform::ProgramLookup& program)
+{
+    const bool namedX =
+        platform::splitPath(program.path).name.startsWith(QStringLiteral("dosbox-x"),
+                                                          Qt::CaseInsensitive);
+    const DosBoxIdentity byName{namedX ? DosBoxVariant::X : DosBoxVariant::Classic, {}};
+    if (program.error)
+        return byName;
+#ifdef Q_OS_WIN
+    const QString product = platform::programProductName(program.path);
+    if (product.compare(QStringLiteral("DOSBox Staging"), Qt::CaseInsensitive) == 0)
+        return {DosBoxVariant::Staging, {}};
+    if (product.compare(QStringLiteral("DOSBox-X"), Qt::CaseInsensitive) == 0)
+        return {DosBoxVariant::X, {}};
+    return byName;
+#else
+    const std::optional<QByteArray> stamp = platform::programStamp(program);
+    if (!stamp)
+        return byName;
+    static QMutex mutex;
+    static QHash<QByteArray, DosBoxIdentity> known;
+    {
+        const QMutexLocker lock(&mutex);
+        if (const auto found = known.constFind(*stamp); found != known.cend())
+            return *found;
+    }
+    const std::optional<QByteArray> answer =
+        platform::programAnswer(program, ProbeArguments, ProbeTimeoutMs, ProbeMaxBytes);
+    DosBoxIdentity identity = answer ? parseVersionAnswer(*answer) : DosBoxIdentity{};
+    // A DOSBox-X by its name that gave no answer of its own is still one.
+    if (namedX && identity.version.isEmpty())
+        identity = byName;
+    const QMutexLocker lock(&mutex);
+    known.insert(*stamp, identity);
+    return identity;
+#endif
+}
+
+QString dosBoxDisplayName(const DosBoxIdentity& identity)
+{
+    QString name;
+    switch (identity.variant) {
+    case DosBoxVariant::Classic:
+        name = QStringLiteral("DOSBox");
+        break;
+    case DosBoxVariant::Staging:
+        name = QStringLiteral("DOSBox Staging");
+        break;
+    case DosBoxVariant::X:
+        name = QStringLiteral("DOSBox-X");
+        break;
+    }
+    return identity.version.isEmpty() ? name : name + u' ' + identity.version;
+}
+
+QString dosBoxChoice(DosBoxVariant variant)
+{
+    switch (variant) {
+    case DosBoxVariant::Classic:
+        return QStringLiteral("dosbox-0.74");
+    case DosBoxVariant::Staging:
+        return QStringLiteral("dosbox-staging");
+    case DosBoxVariant::X:
+        return QStringLiteral("dosbox-x");
+    }
+    return {};
+}
+
+std::optional<DosBoxVariant> pinnedDosBox(const QString& choice)
+{
+    for (const DosBoxVariant variant :
+         {DosBoxVariant::Classic, DosBoxVariant::Staging, DosBoxVariant::X}) {
+        if (choice.compare(dosBoxChoice(variant), Qt::CaseInsensitive) == 0)
+            return variant;
+    }
+    return std::nullopt;
+}
+
+QString playerDosBoxConf(const DosBoxIdentity& identity, const QString& flatpakId)
+{
+#ifdef Q_OS_WIN
+    const QString home = qEnvironmentVariable("LOCALAPPDATA");
+    if (!platform::isAbsolutePath(home))
+        return {};
+    const QString staging = platform::joinPath(home, QStringLiteral("DOSBox"));
+    const QString x = platform::joinPath(home, QStringLiteral("DOSBox-X"));
+#else
+    const QString home = flatpakId.isEmpty() ? configHome() : flatpakConfigHome(flatpakId);
+    const QString staging = platform::joinPath(home, QStringLiteral("dosbox"));
+    const QString x = platform::joinPath(home, QStringLiteral("dosbox-x"));
+#endif
+    switch (identity.variant) {
+    case DosBoxVariant::Classic:
+        return {};
+    case DosBoxVariant::Staging:
+        return existing(platform::joinPath(staging, QStringLiteral("dosbox-staging.conf")));
+    case DosBoxVariant::X: {
+        // In DOSBox-X's own order: the plain name first, then its version's.
+        const QString plain = existing(platform::joinPath(x, QStringLiteral("dosbox-x.conf")));
+        if (!plain.isEmpty() || identity.version.isEmpty())
+            return plain;
+        return existing(platform::joinPath(
+            x, QStringLiteral("dosbox-x-") + identity.version + QStringLiteral(".conf")));
+    }
+    }
+    return {};
+}
+
+QStringList dosboxArguments(const DosBoxCall& call)
+{
+    QStringList args;
+    if (!call.flatpakId.isEmpty()) {
+        // Its sandbox sees only what is granted: the private folder, where C:
+        // may lead through a link, and the game directory, which the DOS
+        // program writes (its settings and saves).
+        args << QStringLiteral("run") << QStringLiteral("--filesystem=") + flatpakPath(call.folder)
+             << QStringLiteral("--filesystem=") + flatpakPath(call.grantedGameDir)
+             << call.flatpakId;
+    }
+    const bool classic = call.variant == DosBoxVariant::Classic;
+    const bool staging = call.variant == DosBoxVariant::Staging;
+#ifdef Q_OS_WIN
+    // No console window beside the game's; DOSBox writes what it would have
+    // shown there to stdout.txt and stderr.txt in its working directory,
+    // the start folder. DOSBox-X opens none.
+    if (call.variant != DosBoxVariant::X)
+        args << QStringLiteral("-noconsole");
+#endif
+    const QString localConf = platform::joinPath(call.folder, LocalConfName);
+    const QString conf = staging ? QStringLiteral("--conf") : QStringLiteral("-conf");
+    if (classic) {
+        // Given -conf, DOSBox reads only what it is told: the configuration it
+        // would have read on its own first, then ours on top.
+        if (call.localConf)
+            args << conf << localConf;
+        else
+            args << QStringLiteral("-userconf");
+    } else if (staging) {
+        // Only the confs named: it would read its primary conf and the start
+        // folder's on its own, and run the [autoexec] of each.
+        args << QStringLiteral("--noprimaryconf") << QStringLiteral("--nolocalconf");
+        if (!call.playerConf.isEmpty())
+            args << conf << call.playerConf;
+        if (call.localConf)
+            args << conf << localConf;
+    } else {
+        // It reads only what -conf names: as 0.74, the game directory's
+        // instead of the player's.
+        args << QStringLiteral("-nopromptfolder");
+        if (call.localConf)
+            args << conf << localConf;
+        else if (!call.playerConf.isEmpty())
+            args << conf << call.playerConf;
+    }
+    if (call.network)
+        args << conf << platform::joinPath(call.folder, NetworkConfName);
+    QStringList commands = {
+        // The player's own [autoexec] may have used C: and D: by now (0.74
+        // and DOSBox-X run it first).
+        QStringLiteral("mount -u c"),
+        QStringLiteral("mount -u d"),
+        QStringLiteral("mount c ") + (call.gameDir.isEmpty()
+                                          ? platform::joinPath(call.folder, GameLinkName)
+                                          : call.gameDir),
+        QStringLiteral("mount d ") + platform::joinPath(call.folder, MapFolderName),
+        QStringLiteral("c:"),
+    };
+    if (!call.ipxnet.isEmpty()) {
+        // The same command for all three, by its full path on Z: (a program
+        // of that name in the game directory is not run instead); DOSBox-X
+        // keeps its programs in Z:\SYSTEM.
+        QString ipxnet = call.ipxnet;
+        const QString rootPath = QStringLiteral("Z:\\IPXNET.COM ");
+        if (call.variant == DosBoxVariant::X && ipxnet.startsWith(rootPath, Qt::CaseInsensitive))
+            ipxnet = QStringLiteral("Z:\\SYSTEM\\IPXNET.COM ") + ipxnet.mid(rootPath.size());
+        commands << ipxnet;
+    }
+    commands << call.program + QStringLiteral(" -map D:\\") + call.mapName;
+    // Staging quits by --exit alone: it would refuse an "exit" that comes
+    // within 1.5 s of its start (a DOS program that fails at once).
+    if (!staging)
+        commands << QStringLiteral("exit");
+    for (const QString& command : commands)
+        args << QStringLiteral("-c") << command;
+    if (staging)
+        args << QStringLiteral("--exit");
+    else if (!classic)
+        args << QStringLiteral("-exit");
+    return args;
+}
+
+} // namespace launch
