@@ -7,7 +7,9 @@
 // - the memory the process holds after indexing N/10 and N maps (flat: it does
 //   not grow with the maps).
 //
-//   bench_search [N]   (N = 100000 by default)
+//   bench_search [N [DIR [PHASE]]]   (N = 100000 by default)
+// DIR keeps the tree between runs (made when DIR/tree is missing); PHASE
+// (index, update or keys) runs that one alone, for a profiler.
 #include "common/testarchive.h"
 #include "common/testmap.h"
 #include "index/indexer.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -110,13 +113,18 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 100000;
     QTemporaryDir tmp;
-    const QString tree = tmp.path() + QStringLiteral("/tree");
-    const QString data = tmp.path() + QStringLiteral("/data");
-    QDir().mkpath(tree);
+    const QString base = argc > 2 ? QString::fromLocal8Bit(argv[2]) : tmp.path();
+    const QString phase = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const auto runs = [&](const char* name) { return phase.isEmpty() || phase == QLatin1String(name); };
+    const QString tree = base + QStringLiteral("/tree");
+    const QString data = base + QStringLiteral("/data");
     QDir().mkpath(data);
-    std::printf("making %d loose maps and %d in %d zips...\n", n, n / 5, n / 25);
-    std::fflush(stdout);
-    makeTree(tree, n);
+    if (!QFileInfo::exists(tree)) {
+        QDir().mkpath(tree);
+        std::printf("making %d loose maps and %d in %d zips...\n", n, n / 5, n / 25);
+        std::fflush(stdout);
+        makeTree(tree, n);
+    }
     const QString floor = QCoreApplication::applicationDirPath() + QStringLiteral("/indexfloor");
     (void)msOfProcess(floor, {tree}); // the tree in the cache for both
 
@@ -124,7 +132,8 @@ int main(int argc, char* argv[])
     qint64 rssTenth = 0;
     qint64 bestIndex = -1, bestFloor = -1, rssAfter = 0;
     const qint64 rssBefore = rssKb();
-    for (int round = 0; round < 2; ++round) {
+    const bool indexing = runs("index") || !QFileInfo::exists(data + QStringLiteral("/karten.db"));
+    for (int round = 0; round < (indexing ? 2 : 0); ++round) {
         QFile::remove(data + QStringLiteral("/karten.db"));
         QFile::remove(data + QStringLiteral("/karten.db-wal"));
         QFile::remove(data + QStringLiteral("/karten.db-shm"));
@@ -145,12 +154,13 @@ int main(int argc, char* argv[])
         bestIndex = bestIndex < 0 ? indexMs : std::min(bestIndex, indexMs);
         bestFloor = bestFloor < 0 ? floorMs : std::min(bestFloor, floorMs);
     }
-    std::printf("first index: %lld ms, C floor %lld ms: %.2fx (goal <= 2)\n", bestIndex, bestFloor,
-                double(bestIndex) / double(bestFloor));
+    if (indexing)
+        std::printf("first index: %lld ms, C floor %lld ms: %.2fx (goal <= 2)\n", bestIndex,
+                    bestFloor, double(bestIndex) / double(bestFloor));
 
     MapIndex::Opened opened = MapIndex::open(data);
     qint64 bestUpdate = -1, bestFind = -1;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < (runs("update") ? 3 : 0); ++round) {
         const qint64 findMs = msOfProcess(QStringLiteral("find"), {tree});
         QElapsedTimer t;
         t.start();
@@ -161,8 +171,11 @@ int main(int argc, char* argv[])
         bestUpdate = bestUpdate < 0 ? updateMs : std::min(bestUpdate, updateMs);
         bestFind = bestFind < 0 ? findMs : std::min(bestFind, findMs);
     }
-    std::printf("unchanged update: %lld ms, find %lld ms: %.2fx (goal <= 1.2)\n", bestUpdate,
-                bestFind, double(bestUpdate) / double(bestFind));
+    if (runs("update"))
+        std::printf("unchanged update: %lld ms, find %lld ms: %.2fx (goal <= 1.2)\n", bestUpdate,
+                    bestFind, double(bestUpdate) / double(bestFind));
+    if (!runs("keys"))
+        return 0;
 
     // Keystrokes: every prefix of a few words, as typed.
     QStringList typed;

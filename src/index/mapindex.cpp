@@ -12,6 +12,9 @@ namespace {
 
 constexpr qint64 ApplicationId = 0x4D52564C; // "MRVL"
 
+// A new row of `maps` gets its row of `maptext` from whoever writes it, in
+// bulk (writeText in the indexer): a trigger there would be a statement of
+// its own for FTS5, which writes its pending words out at every one.
 // Kinds of rows in `maps`: a loose map, a map in an archive, an archive that
 // holds no map (kept for its stamps only), an archive that cannot be read.
 const char* const Schema = R"sql(
@@ -29,12 +32,9 @@ CREATE TABLE IF NOT EXISTS maps(
   fitsdos INTEGER NOT NULL DEFAULT 0, title TEXT NOT NULL DEFAULT '',
   author TEXT NOT NULL DEFAULT '', UNIQUE(folder, file, entry));
 CREATE INDEX IF NOT EXISTS maps_hash ON maps(hash);
+CREATE INDEX IF NOT EXISTS maps_name ON maps(name COLLATE NOCASE);
 CREATE VIRTUAL TABLE IF NOT EXISTS maptext USING fts5(
   name, place, title, author, tokenize = 'unicode61 remove_diacritics 2');
-CREATE TRIGGER IF NOT EXISTS maps_added AFTER INSERT ON maps BEGIN
-  INSERT INTO maptext(rowid, name, place, title, author)
-  VALUES (new.id, new.name, new.seek, new.title, new.author);
-END;
 CREATE TRIGGER IF NOT EXISTS maps_removed AFTER DELETE ON maps BEGIN
   DELETE FROM maptext WHERE rowid = old.id;
 END;
@@ -97,6 +97,19 @@ State prepare(sqlite3* db)
         if (execute(db, "COMMIT") != SQLITE_OK) {
             (void)execute(db, "ROLLBACK");
             return State::Busy;
+        }
+    } else if (id == ApplicationId && version == 1) {
+        // The first version wrote the text rows through a trigger, and had
+        // no index of names.
+        if (execute(db, "BEGIN IMMEDIATE") != SQLITE_OK)
+            return State::Busy;
+        const bool migrated =
+            pragma(db, "PRAGMA user_version") != 1 ||
+            execute(db, "DROP TRIGGER IF EXISTS maps_added; CREATE INDEX IF NOT EXISTS maps_name "
+                        "ON maps(name COLLATE NOCASE); PRAGMA user_version = 2;") == SQLITE_OK;
+        if (!migrated || execute(db, "COMMIT") != SQLITE_OK) {
+            (void)execute(db, "ROLLBACK");
+            return migrated ? State::Busy : State::SetAside;
         }
     } else if (id != ApplicationId || version != MapIndex::SchemaVersion) {
         return State::SetAside;

@@ -63,7 +63,7 @@ struct StartEntry {
 
 class MapIndex {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     static QString fileName() { return QStringLiteral("karten.db"); }
 
     struct Opened {

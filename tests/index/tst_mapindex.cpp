@@ -285,7 +285,7 @@ void TstMapIndex::damagedIndex_data()
     QTest::addColumn<QByteArray>("sql"); // run on a fresh file; empty: garbage bytes
     QTest::newRow("garbage") << QByteArray();
     QTest::newRow("another program's database") << QByteArray("CREATE TABLE x(y);");
-    QTest::newRow("a later version") << QByteArray("PRAGMA user_version = 2;");
+    QTest::newRow("a later version") << QByteArray("PRAGMA user_version = 3;");
     QTest::newRow("a table missing") << QByteArray("DROP TABLE starts;");
 }
 
@@ -412,7 +412,8 @@ void TstMapIndex::favouritesAndStartsFollowTheBytes()
 void TstMapIndex::killedIndexer()
 {
     TestGame game;
-    for (int i = 0; i < 3000; ++i)
+    // More maps than one batch of the indexer holds.
+    for (int i = 0; i < 9000; ++i)
         game.write(QStringLiteral("game/d%1/m%2.map").arg(i / 100).arg(i), map(7, 0, 0, 1 + i % 7));
     QDir().mkpath(dataFolder(game));
     QProcess child;
@@ -428,13 +429,13 @@ void TstMapIndex::killedIndexer()
     auto index = openIndex(game);
     QVERIFY(index);
     const qint64 before = index->mapCount();
-    QVERIFY2(before > 0 && before < 3000, qPrintable(QString::number(before)));
+    QVERIFY2(before > 0 && before < 9000, qPrintable(QString::number(before)));
     Query all;
-    all.limit = 5000;
+    all.limit = 10000;
     QCOMPARE(qint64(index->search(all).size()), before);
     const IndexSummary summary = update(*index, game);
     QVERIFY(!summary.error);
-    QCOMPARE(summary.maps, 3000);
+    QCOMPARE(summary.maps, 9000);
 }
 
 void TstMapIndex::fullDisk()
