@@ -64,6 +64,7 @@ private Q_SLOTS:
     void unreadableFolder();
     void damagedIndex_data();
     void damagedIndex();
+    void firstVersionKept();
     void indexFileIsLink();
     void privateFolder();
     void favouritesAndStartsFollowTheBytes();
@@ -278,6 +279,39 @@ void TstMapIndex::unreadableFolder()
         QCOMPARE(summary.unreadableFolders, 1);
         QCOMPARE(found(*index, {}), QStringList{"one.map"});
     }));
+}
+
+// An index of the first version (its text rows written by a trigger) is
+// kept and brought on, not set aside: each map is found once.
+void TstMapIndex::firstVersionKept()
+{
+    TestGame game;
+    fill(game);
+    {
+        auto index = openIndex(game);
+        QVERIFY(index);
+        QVERIFY(!update(*index, game).error);
+    }
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open((dataFolder(game) + QStringLiteral("/karten.db")).toUtf8().constData(), &db),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "DROP INDEX maps_name; CREATE TRIGGER maps_added AFTER INSERT ON maps "
+                          "BEGIN INSERT INTO maptext(rowid, name, place, title, author) VALUES "
+                          "(new.id, new.name, new.seek, new.title, new.author); END; "
+                          "PRAGMA user_version = 1;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    game.write(QStringLiteral("game/RochNeu.map"), map(7, 0, 0, 3));
+    QString notice;
+    auto index = openIndex(game, &notice);
+    QVERIFY(index);
+    QCOMPARE(notice, QString());
+    const IndexSummary summary = update(*index, game);
+    QVERIFY2(!summary.error, qPrintable(summary.error.value_or(QString())));
+    QCOMPARE(found(*index, QStringLiteral("roch")),
+             (QStringList{"Roch.map", "RochIsle.map", "RochNeu.map"}));
 }
 
 void TstMapIndex::damagedIndex_data()
