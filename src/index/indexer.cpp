@@ -37,7 +37,7 @@ namespace {
 // file systems stamp in steps (FAT in two seconds). Such a stamp is kept as
 // unknown, and the file or folder is looked at again next time.
 constexpr qint64 StampStepNs = 2'000'000'000;
-constexpr int BatchMaps = 400;
+constexpr int BatchMaps = 4000;
 constexpr qint64 BatchMs = 250;
 
 bool isMapName(const QString& name)
@@ -118,6 +118,7 @@ private:
     };
 
     bool failed(int code);
+    bool writeText();
     bool write(Stmt& stmt);
     bool begin();
     bool commit();
@@ -128,9 +129,9 @@ private:
     bool insert(qint64 folder, const NewRow& row);
     bool visit(Pending pending, std::vector<Pending>& stack);
     bool readLoose(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
-                   const QString& name, const QHash<QString, QString>& texts);
+                   const QString& name, const QHash<QString, QString>& texts, bool known);
     bool readArchive(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
-                     const QString& name, const platform::FileStamp& stamp);
+                     const QString& name, const platform::FileStamp& stamp, bool known);
     qint64 stampOf(qint64 mtime) const { return mtime < m_trustBefore ? mtime : -1; }
     bool stopped() const { return m_stop && m_stop->load(); }
 
@@ -155,6 +156,7 @@ private:
     int m_sinceCommit = 0;
     QElapsedTimer m_batch;
     bool m_inTransaction = false;
+    qint64 m_firstNew = 0; // the first row of `maps` made since the text rows were written
     QChar m_sep = platform::separator();
 };
 
@@ -166,6 +168,7 @@ bool Run::failed(int code)
     if (m_inTransaction)
         (void)execute(m_db, "ROLLBACK");
     m_inTransaction = false;
+    m_firstNew = 0;
     return false;
 }
 
@@ -187,8 +190,23 @@ bool Run::begin()
     return true;
 }
 
+// The text rows of the maps made in this transaction, in one statement: row
+// ids only grow, and a row removed since has taken its text row with it.
+bool Run::writeText()
+{
+    if (!m_firstNew)
+        return true;
+    Stmt& stmt = cached("INSERT INTO maptext(rowid, name, place, title, author) "
+                        "SELECT id, name, seek, title, author FROM maps WHERE id >= ?");
+    stmt.bind(m_firstNew);
+    m_firstNew = 0;
+    return write(stmt);
+}
+
 bool Run::commit()
 {
+    if (!writeText())
+        return false;
     const int code = execute(m_db, "COMMIT");
     if (code != SQLITE_OK)
         return failed(code);
@@ -243,6 +261,8 @@ bool Run::insert(qint64 folder, const NewRow& r)
               r.hash, r.readable, r.version, r.dukematch, r.coop, r.fitsDos, r.title, r.author);
     if (!write(stmt))
         return false;
+    if (!m_firstNew)
+        m_firstNew = sqlite3_last_insert_rowid(m_db);
     if (r.kind != 2) {
         ++m_summary.read;
         ++m_sinceCommit;
@@ -251,7 +271,7 @@ bool Run::insert(qint64 folder, const NewRow& r)
 }
 
 bool Run::readLoose(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
-                    const QString& name, const QHash<QString, QString>& texts)
+                    const QString& name, const QHash<QString, QString>& texts, bool known)
 {
     NewRow row;
     row.file = row.name = name;
@@ -266,18 +286,20 @@ bool Run::readLoose(const platform::WalkFolder& dir, qint64 folder, const QStrin
         }
     } else if (const auto now = dir.fileStamp(name)) {
         stamp = *now;
+    } else {
+        return !known || removeFile(folder, name); // gone, or no regular file
     }
     row.size = stamp.size;
     row.mtime = stampOf(stamp.modifiedNs);
     ++m_summary.reread;
-    return removeFile(folder, name) && insert(folder, row);
+    return (!known || removeFile(folder, name)) && insert(folder, row);
 }
 
 bool Run::readArchive(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
-                      const QString& name, const platform::FileStamp& stamp)
+                      const QString& name, const platform::FileStamp& stamp, bool known)
 {
     ++m_summary.reread;
-    if (!removeFile(folder, name))
+    if (known && !removeFile(folder, name))
         return false;
     const QString path = platform::joinPath(dir.path(), name);
     const maps::ArchiveContents contents = maps::listArchive(path);
@@ -440,8 +462,14 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
             m_summary.stopped = true;
             return true;
         }
-        const std::optional<platform::FileStamp> now = dir.fileStamp(file);
         const auto k = known.find(file);
+        if (k == known.end() && listed && isMapName(file)) {
+            // New: read at once, its stamp taken from its handle.
+            if (!readLoose(dir, folder, pending.shown, file, texts, false) || !maybeCommit())
+                return false;
+            continue;
+        }
+        const std::optional<platform::FileStamp> now = dir.fileStamp(file);
         if (!now) {
             if (k != known.end() && !removeFile(folder, file))
                 return false;
@@ -458,9 +486,9 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
                 ++m_summary.unreadableFolders;
                 return true;
             }
-            ok = readLoose(dir, folder, pending.shown, file, texts);
+            ok = readLoose(dir, folder, pending.shown, file, texts, k != known.end());
         } else {
-            ok = readArchive(dir, folder, pending.shown, file, *now);
+            ok = readArchive(dir, folder, pending.shown, file, *now, k != known.end());
         }
         if (!ok || !maybeCommit())
             return false;

@@ -12,6 +12,9 @@ namespace {
 
 constexpr qint64 ApplicationId = 0x4D52564C; // "MRVL"
 
+// A new row of `maps` gets its row of `maptext` from whoever writes it, in
+// bulk (writeText in the indexer): a trigger there would be a statement of
+// its own for FTS5, which writes its pending words out at every one.
 // Kinds of rows in `maps`: a loose map, a map in an archive, an archive that
 // holds no map (kept for its stamps only), an archive that cannot be read.
 const char* const Schema = R"sql(
@@ -29,12 +32,9 @@ CREATE TABLE IF NOT EXISTS maps(
   fitsdos INTEGER NOT NULL DEFAULT 0, title TEXT NOT NULL DEFAULT '',
   author TEXT NOT NULL DEFAULT '', UNIQUE(folder, file, entry));
 CREATE INDEX IF NOT EXISTS maps_hash ON maps(hash);
+CREATE INDEX IF NOT EXISTS maps_name ON maps(name COLLATE NOCASE);
 CREATE VIRTUAL TABLE IF NOT EXISTS maptext USING fts5(
   name, place, title, author, tokenize = 'unicode61 remove_diacritics 2');
-CREATE TRIGGER IF NOT EXISTS maps_added AFTER INSERT ON maps BEGIN
-  INSERT INTO maptext(rowid, name, place, title, author)
-  VALUES (new.id, new.name, new.seek, new.title, new.author);
-END;
 CREATE TRIGGER IF NOT EXISTS maps_removed AFTER DELETE ON maps BEGIN
   DELETE FROM maptext WHERE rowid = old.id;
 END;
@@ -97,6 +97,19 @@ State prepare(sqlite3* db)
         if (execute(db, "COMMIT") != SQLITE_OK) {
             (void)execute(db, "ROLLBACK");
             return State::Busy;
+        }
+    } else if (id == ApplicationId && version == 1) {
+        // The first version wrote the text rows through a trigger, and had
+        // no index of names.
+        if (execute(db, "BEGIN IMMEDIATE") != SQLITE_OK)
+            return State::Busy;
+        const bool migrated =
+            pragma(db, "PRAGMA user_version") != 1 ||
+            execute(db, "DROP TRIGGER IF EXISTS maps_added; CREATE INDEX IF NOT EXISTS maps_name "
+                        "ON maps(name COLLATE NOCASE); PRAGMA user_version = 2;") == SQLITE_OK;
+        if (!migrated || execute(db, "COMMIT") != SQLITE_OK) {
+            (void)execute(db, "ROLLBACK");
+            return migrated ? State::Busy : State::SetAside;
         }
     } else if (id != ApplicationId || version != MapIndex::SchemaVersion) {
         return State::SetAside;
@@ -177,12 +190,11 @@ QString orderFor(const Query& query)
     const char* dir = query.descending ? " DESC" : "";
     QString by;
     switch (query.sort) {
-    case SortBy::Best:
-        by = query.text.trimmed().isEmpty()
-                 ? QString()
-                 : QStringLiteral("(m.name LIKE :prefix ESCAPE '\\') DESC, ");
+    case SortBy::Best: break;
+    case SortBy::Favourite:
+        by = QStringLiteral("EXISTS(SELECT 1 FROM favourites WHERE hash = m.hash)%1, ")
+                 .arg(QLatin1String(dir));
         break;
-    case SortBy::Favourite: by = QStringLiteral("favourite%1, ").arg(QLatin1String(dir)); break;
     case SortBy::Name: by = QStringLiteral("m.name COLLATE NOCASE%1, ").arg(QLatin1String(dir)); break;
     case SortBy::Title: by = QStringLiteral("m.title COLLATE NOCASE%1, ").arg(QLatin1String(dir)); break;
     case SortBy::Place:
@@ -201,82 +213,143 @@ QString orderFor(const Query& query)
     return by + QStringLiteral("m.name COLLATE NOCASE, m.id");
 }
 
-// `text` as a LIKE pattern that matches names beginning with it.
-QString likePrefix(const QString& text)
+// The first word typed: the best matches are the maps whose name begins
+// with it (in ASCII's letter case, as SQLite's NOCASE folds it).
+QString firstWord(const QString& text)
 {
-    QString word = text.simplified().section(QChar(' '), 0, 0);
-    word.replace(QChar('\\'), QStringLiteral("\\\\"));
-    word.replace(QChar('%'), QStringLiteral("\\%"));
-    word.replace(QChar('_'), QStringLiteral("\\_"));
-    return word + QChar('%');
+    return text.simplified().section(QChar(' '), 0, 0);
 }
+
+// Names that begin with `word`, as a range of the index of names (NOCASE
+// compares folded bytes; no name's UTF-8 goes beyond U+10FFFF's).
+const char* const NamePrefix =
+    "(m.name COLLATE NOCASE >= :lo AND m.name COLLATE NOCASE < :hi)";
+
+// The conditions of the filters, on the map `m`.
+QString filtersFor(const Query& query)
+{
+    QString where = QStringLiteral("m.kind != 2 ");
+    if (query.dukematch)
+        where += QStringLiteral("AND m.dukematch > 0 ");
+    if (query.coop)
+        where += QStringLiteral("AND m.coop > 0 ");
+    if (query.fitsDos)
+        where += QStringLiteral("AND m.fitsdos ");
+    if (query.favourites)
+        where += QStringLiteral("AND EXISTS(SELECT 1 FROM favourites WHERE hash = m.hash) ");
+    if (query.duplicates)
+        where += QStringLiteral("AND m.hash IN (SELECT hash FROM maps WHERE hash IS NOT NULL "
+                                "GROUP BY hash HAVING count(*) > 1) ");
+    return where;
+}
+
+const char* const Columns =
+    "SELECT m.id, m.name, m.title, m.author, f.path, m.file, m.entry, m.entryindex, "
+    "m.readable, m.version, m.dukematch, m.coop, m.fitsdos, m.hash, "
+    "EXISTS(SELECT 1 FROM favourites WHERE hash = m.hash) AS favourite, "
+    "st.time, st.engine, st.network ";
+const char* const Details =
+    "LEFT JOIN starts st ON st.id = (SELECT max(id) FROM starts WHERE hash = m.hash) "
+    "JOIN folders f ON f.id = m.folder ";
 
 } // namespace
 
-std::vector<MapRow> MapIndex::search(const Query& query, qint64* total)
+std::vector<MapRow> MapIndex::search(const Query& query, bool* more)
 {
     const QString match = ftsQuery(query.text);
-    QString sql = QStringLiteral(
-        "SELECT m.id, m.name, m.title, m.author, f.path, m.file, m.entry, m.entryindex, "
-        "m.readable, m.version, m.dukematch, m.coop, m.fitsdos, m.hash, "
-        "EXISTS(SELECT 1 FROM favourites WHERE hash = m.hash) AS favourite, "
-        "st.time, st.engine, st.network, count(*) OVER () ");
-    if (query.recent)
-        sql += QStringLiteral(
-            "FROM starts st JOIN maps m ON m.id = (SELECT min(id) FROM maps WHERE hash = st.hash "
-            "AND kind IN (0, 1)) ");
-    else
-        sql += QStringLiteral(
-            "FROM maps m LEFT JOIN starts st ON st.id = (SELECT max(id) FROM starts "
-            "WHERE hash = m.hash) ");
-    sql += QStringLiteral("JOIN folders f ON f.id = m.folder WHERE m.kind != 2 ");
-    if (!match.isEmpty())
-        sql += QStringLiteral("AND m.id IN (SELECT rowid FROM maptext WHERE maptext MATCH :q) ");
-    if (query.dukematch)
-        sql += QStringLiteral("AND m.dukematch > 0 ");
-    if (query.coop)
-        sql += QStringLiteral("AND m.coop > 0 ");
-    if (query.fitsDos)
-        sql += QStringLiteral("AND m.fitsdos ");
-    if (query.favourites)
-        sql += QStringLiteral("AND favourite ");
-    if (query.duplicates)
-        sql += QStringLiteral("AND m.hash IN (SELECT hash FROM maps WHERE hash IS NOT NULL "
-                              "GROUP BY hash HAVING count(*) > 1) ");
-    sql += QStringLiteral("ORDER BY %1 LIMIT :limit").arg(orderFor(query));
+    const QString word = firstWord(query.text);
+    const QString where = filtersFor(query);
+    const QString text = match.isEmpty()
+                             ? QString()
+                             : QStringLiteral("AND m.id IN (SELECT rowid FROM maptext WHERE maptext "
+                                              "MATCH :q) ");
+    // Each statement asks for one row more than it shows: whether there are more.
+    std::vector<QString> statements;
+    if (query.recent) {
+        statements.push_back(QLatin1String(Columns) +
+                             QStringLiteral("FROM starts st JOIN maps m ON m.id = (SELECT min(id) "
+                                            "FROM maps WHERE hash = st.hash AND kind IN (0, 1)) "
+                                            "JOIN folders f ON f.id = m.folder WHERE ") +
+                             where + text +
+                             QStringLiteral("ORDER BY %1 LIMIT :limit").arg(orderFor(query)));
+    } else if (query.sort != SortBy::Best || query.duplicates || word.isEmpty()) {
+        // The limited ids first, sorted by what the sort needs; their facts after.
+        statements.push_back(
+            QLatin1String(Columns) +
+            QStringLiteral("FROM (SELECT m.id AS id FROM maps m %1 WHERE %2 %3 ORDER BY %4 "
+                           "LIMIT :limit) pick CROSS JOIN maps m ON m.id = pick.id %1 ORDER BY %4")
+                .arg(QLatin1String(Details), where, text, orderFor(query)));
+    } else {
+        // The best matches: names that begin with the first word, in the
+        // order of the index of names. Such a name matches that word by
+        // itself; further words are looked up in the text index.
+        const bool oneWord = !query.text.simplified().contains(QChar(' '));
+        statements.push_back(QLatin1String(Columns) +
+                             QStringLiteral("FROM maps m %1 WHERE %2 %3 AND %4 ORDER BY m.name "
+                                            "COLLATE NOCASE, m.id LIMIT :limit")
+                                 .arg(QLatin1String(Details), where,
+                                      oneWord ? QString() : text, QLatin1String(NamePrefix)));
+        // Then the rest of what the text index finds, by name: the text
+        // index gives the rows, the limit is taken before their facts. (A
+        // text of marks alone finds nothing in it: every map then.)
+        if (match.isEmpty())
+            statements.push_back(QLatin1String(Columns) +
+                                 QStringLiteral("FROM maps m %1 WHERE %2 AND NOT %3 ORDER BY m.name "
+                                                "COLLATE NOCASE, m.id LIMIT :limit")
+                                     .arg(QLatin1String(Details), where, QLatin1String(NamePrefix)));
+        else
+            statements.push_back(
+                QLatin1String(Columns) +
+                QStringLiteral("FROM (SELECT m.id AS id, m.name AS name FROM maptext CROSS JOIN "
+                               "maps m ON m.id = maptext.rowid WHERE maptext MATCH :q AND %2 AND "
+                               "NOT %3 ORDER BY m.name COLLATE NOCASE, m.id LIMIT :limit) pick "
+                               "CROSS JOIN maps m ON m.id = pick.id %1 ORDER BY pick.name "
+                               "COLLATE NOCASE, pick.id")
+                    .arg(QLatin1String(Details), where, QLatin1String(NamePrefix)));
+    }
 
     std::vector<MapRow> rows;
-    if (total)
-        *total = 0;
-    Stmt stmt(db(), sql.toUtf8().constData());
-    if (!stmt.valid())
-        return rows;
-    stmt.bindNamed(":q", match)
-        .bindNamed(":prefix", likePrefix(query.text))
-        .bindNamed(":limit", qint64(query.limit));
-    while (stmt.row()) {
-        MapRow r;
-        r.id = stmt.integer(0);
-        r.name = stmt.text(1);
-        r.title = stmt.text(2);
-        r.author = stmt.text(3);
-        r.folder = stmt.text(4);
-        r.file = stmt.text(5);
-        r.entry = stmt.text(6);
-        r.entryIndex = int(stmt.integer(7));
-        r.readable = stmt.integer(8) != 0;
-        r.version = int(stmt.integer(9));
-        r.dukematch = int(stmt.integer(10));
-        r.coop = int(stmt.integer(11));
-        r.fitsDos = stmt.integer(12) != 0;
-        r.hash = stmt.blob(13);
-        r.favourite = stmt.integer(14) != 0;
-        r.startedMs = stmt.integer(15);
-        r.startEngine = stmt.text(16);
-        r.startNetwork = stmt.integer(17) != 0;
-        if (total)
-            *total = stmt.integer(18);
-        rows.push_back(std::move(r));
+    if (more)
+        *more = false;
+    const qint64 limit = qMax(0, query.limit);
+    for (const QString& sql : statements) {
+        const qint64 room = limit - qint64(rows.size());
+        if (room < 0)
+            break;
+        Stmt stmt(db(), sql.toUtf8().constData());
+        if (!stmt.valid())
+            return rows;
+        stmt.bindNamed(":q", match)
+            .bindNamed(":lo", word)
+            .bindNamed(":hi", word + QString::fromUcs4(U"\U0010FFFF"))
+            .bindNamed(":limit", room + 1);
+        while (stmt.row()) {
+            if (qint64(rows.size()) == limit) {
+                if (more)
+                    *more = true;
+                return rows;
+            }
+            MapRow r;
+            r.id = stmt.integer(0);
+            r.name = stmt.text(1);
+            r.title = stmt.text(2);
+            r.author = stmt.text(3);
+            r.folder = stmt.text(4);
+            r.file = stmt.text(5);
+            r.entry = stmt.text(6);
+            r.entryIndex = int(stmt.integer(7));
+            r.readable = stmt.integer(8) != 0;
+            r.version = int(stmt.integer(9));
+            r.dukematch = int(stmt.integer(10));
+            r.coop = int(stmt.integer(11));
+            r.fitsDos = stmt.integer(12) != 0;
+            r.hash = stmt.blob(13);
+            r.favourite = stmt.integer(14) != 0;
+            r.startedMs = stmt.integer(15);
+            r.startEngine = stmt.text(16);
+            r.startNetwork = stmt.integer(17) != 0;
+            rows.push_back(std::move(r));
+        }
     }
     return rows;
 }

@@ -63,7 +63,7 @@ struct StartEntry {
 
 class MapIndex {
 public:
-    static constexpr int SchemaVersion = 1;
+    static constexpr int SchemaVersion = 2;
     static QString fileName() { return QStringLiteral("karten.db"); }
 
     struct Opened {
@@ -76,8 +76,10 @@ public:
 
     sqlite3* db() const { return m_db.get(); }
 
-    // The maps that match, at most query.limit of them; `total` is how many matched.
-    [[nodiscard]] std::vector<MapRow> search(const Query& query, qint64* total = nullptr);
+    // The maps that match, at most query.limit of them; `more` tells whether
+    // there are more than that. (A count of every match would cost as much
+    // as the text index's own search for each keystroke.)
+    [[nodiscard]] std::vector<MapRow> search(const Query& query, bool* more = nullptr);
     [[nodiscard]] qint64 mapCount();
 
     [[nodiscard]] bool setFavourite(const QByteArray& hash, bool on);

@@ -22,6 +22,7 @@
 #include "ui/frmSpielprogramm.h"
 #include "ui/frmSuche.h"
 #include "ui/listboxes.h"
+#include "ui/mainwindowsize.h"
 #include "ui/netzwerkframe.h"
 #include "ui/texts.h"
 #include "ui/windowhelpers.h"
@@ -51,26 +52,10 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildMenu();
     connectReactions();
     collection::recordStarts(); // every start goes into the list of recently played maps
-    // The designed size is the first and the smallest: the client area below
-    // the menu bar, plus the menu bar.
-    const QSize designed(centralWidget()->minimumWidth(),
-                         centralWidget()->minimumHeight() + menuBar()->sizeHint().height());
-    setMinimumSize(designed);
-    resize(designed);
-    m_storedSize = centralWidget()->minimumSize();
-    // A drag resizes many times a second; the size is written once it rests.
-    m_sizeSettles.setSingleShot(true);
-    m_sizeSettles.setInterval(400);
-    connect(&m_sizeSettles, &QTimer::timeout, this, &frmMain::storeSize);
+    m_size = std::make_unique<MainWindowSize>(this);
     // Centred again once the window system has told the frame.
     new ui::FramePlacement(this, [this] {
-        // A stored size that fitted the screen alone may not with the frame.
-        if (const QScreen* screen = this->screen()) {
-            const QSize room =
-                screen->availableGeometry().size().shrunkBy(ui::frameMargins(this));
-            if (width() > room.width() || height() > room.height())
-                resizeWithinScreen(size());
-        }
+        m_size->fitFrame();
         centreOnScreen();
     });
 }
@@ -81,54 +66,11 @@ void frmMain::centreOnScreen()
         ui::centreIn(this, screen->geometry());
 }
 
-frmMain::~frmMain()
-{
-    // The program ends (menExit quits without closing): a size still settling
-    // is kept, and there is no window left to report a failed write in.
-    if (m_sizeSettles.isActive())
-        (void)settings::writeFenstergroesse({ui::pixelsToTwips(this, centralWidget()->width()),
-                                             ui::pixelsToTwips(this, centralWidget()->height())});
-}
-
-void frmMain::applyStoredSize()
-{
-    const std::optional<QSize> stored = settings::readFenstergroesse();
-    if (!stored)
-        return;
-    resizeWithinScreen({ui::twips(this, stored->width()),
-                        ui::twips(this, stored->height()) + menuBar()->sizeHint().height()});
-}
-
-void frmMain::resizeWithinScreen(QSize wanted)
-{
-    if (const QScreen* screen = this->screen())
-        wanted = wanted.boundedTo(
-            screen->availableGeometry().size().shrunkBy(ui::frameMargins(this)));
-    wanted = wanted.expandedTo(minimumSize());
-    resize(wanted);
-    // The program's own choice, not the player's: nothing to write. (A hidden
-    // window's layout follows only at its show, so the client area is worked out.)
-    m_storedSize = wanted - QSize(0, menuBar()->sizeHint().height());
-}
-
-void frmMain::storeSize()
-{
-    m_sizeSettles.stop();
-    // A maximised window's size is the screen's, not one the player chose.
-    const QSize client = centralWidget()->size();
-    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized) ||
-        client == m_storedSize)
-        return;
-    m_storedSize = client;
-    if (const settings::WriteReport report = settings::writeFenstergroesse(
-            {ui::pixelsToTwips(this, client.width()), ui::pixelsToTwips(this, client.height())}))
-        ui::showMessage(this, *report);
-}
+frmMain::~frmMain() = default;
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    if (m_sizeSettles.isActive())
-        storeSize();
+    m_size->closing();
     QMainWindow::closeEvent(event);
 }
 
@@ -260,7 +202,7 @@ void frmMain::connectReactions()
 
 void frmMain::Form_Load()
 {
-    applyStoredSize();
+    m_size->applyStored();
     centreOnScreen(); // with the frame as far as it is known before the first show
     settings::LadeEinstellungen(*this);
     Frame1->edAnzahl->setText(QString::number(Frame1->sliderAnzahl->value()));
@@ -290,8 +232,7 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == centralWidget() && event->type() == QEvent::Resize) {
         placeControls();
-        if (isVisible() && centralWidget()->size() != m_storedSize)
-            m_sizeSettles.start();
+        m_size->clientResized();
         return false;
     }
     if (watched == cmdSpielStarten && event->type() == QEvent::ToolTip) {

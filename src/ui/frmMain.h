@@ -3,7 +3,7 @@
 #include "settings/einstellungen.h"
 
 #include <QMainWindow>
-#include <QTimer>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -13,6 +13,7 @@ class DriveListBox;
 class FileListBox;
 class NetzwerkFrame;
 class frmSuche;
+class MainWindowSize;
 namespace collection {
 struct MapRow;
 } // namespace collection
@@ -52,15 +53,6 @@ private:
     // with what the area has beyond the designed size given to Dir1 and File1.
     void placeControls();
     void centreOnScreen();
-    // The stored size, within the smallest and the screen; none stored or a
-    // value that is no size leaves the designed one.
-    void applyStoredSize();
-    // Resizes the window to `wanted`, within the screen (frame included, as
-    // far as it is known) and no smaller than designed.
-    void resizeWithinScreen(QSize wanted);
-    // Writes the client area's size when the player has changed it since it
-    // was last written or read.
-    void storeSize();
     void buildMenu();
     void connectReactions();
     // Enables or disables both ways into the map handler.
@@ -69,10 +61,7 @@ private:
     int netzwerkValue() const;
 
     QString m_dukeVerz;
-    // The client area's size (pixels) as last read from or written to the profile.
-    QSize m_storedSize;
-    // Restarted by every resize; the size is written once it has run out.
-    QTimer m_sizeSettles;
+    std::unique_ptr<MainWindowSize> m_size;
 
     DirListBox* Dir1 = nullptr;
     DriveListBox* Drive1 = nullptr;

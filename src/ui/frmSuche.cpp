@@ -43,7 +43,7 @@ const QString Spielverzeichnis = QStringLiteral("%1 (Spielverzeichnis)");
 const QString Gelesen = QStringLiteral("%1 von ~%2 Karten gelesen");
 const QString Fertig = QStringLiteral("%1 Karten in der Sammlung");
 const QString Treffer = QStringLiteral("%1 Treffer");
-const QString ErsteTreffer = QStringLiteral("%1 Treffer, die ersten %2 gezeigt");
+const QString MehrTreffer = QStringLiteral("über %1 Treffer");
 const QString Unlesbar = QStringLiteral("%1 Ordner konnten nicht gelesen werden.");
 const QString EinUnlesbar = QStringLiteral("1 Ordner konnte nicht gelesen werden.");
 const QString OrdnerWaehlen = QStringLiteral("Ordner zur Sammlung hinzufügen");
@@ -92,6 +92,7 @@ void frmSuche::buildControls()
 
     auto* split = new QSplitter(this);
     m_model = new SuchModel(this);
+    connect(m_model, &SuchModel::rowsInserted, this, &frmSuche::showCount);
     tblKarten = new QTableView(split);
     tblKarten->setModel(m_model);
     tblKarten->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -242,10 +243,7 @@ bool frmSuche::openIndex()
         m_model->refresh();
         if (const int row = m_model->rowOf(id); row >= 0)
             tblKarten->selectRow(row);
-        labTreffer->setText(m_model->total() > qint64(m_model->rowCount())
-                                ? text::ErsteTreffer.arg(number(m_model->total()),
-                                                         number(m_model->rowCount()))
-                                : text::Treffer.arg(number(m_model->total())));
+        showCount();
     });
     connect(m_runner, &collection::IndexRunner::finished, this, &frmSuche::indexed);
     showFolders();
@@ -282,6 +280,12 @@ void frmSuche::updateIndex()
     m_runner->start(m_dataFolder, collection::collectionRoots(m_dukeVerz, m_index->addedFolders()));
 }
 
+void frmSuche::showCount()
+{
+    labTreffer->setText((m_model->hasMore() ? text::MehrTreffer : text::Treffer)
+                            .arg(number(m_model->rowCount())));
+}
+
 void frmSuche::search()
 {
     if (!m_index)
@@ -295,10 +299,7 @@ void frmSuche::search()
     query.recent = chkZuletzt->isChecked();
     query.duplicates = chkDoppelt->isChecked();
     m_model->setQuery(m_index.get(), query);
-    labTreffer->setText(m_model->total() > qint64(m_model->rowCount())
-                            ? text::ErsteTreffer.arg(number(m_model->total()),
-                                                     number(m_model->rowCount()))
-                            : text::Treffer.arg(number(m_model->total())));
+    showCount();
     if (m_model->rowCount() > 0)
         tblKarten->selectRow(0);
 }

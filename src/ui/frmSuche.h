@@ -57,6 +57,7 @@ private:
     void connectReactions();
     bool openIndex();
     void search();
+    void showCount();
     void showSelected();
     void showFolders();
     void addFolder();

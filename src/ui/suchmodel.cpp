@@ -53,6 +53,7 @@ void SuchModel::setQuery(collection::MapIndex* index, const collection::Query& q
     const collection::SortBy sort = m_query.sort;
     const bool descending = m_query.descending;
     m_query = query;
+    m_page = qMax(1, query.limit);
     m_query.sort = sort;
     m_query.descending = descending;
     refresh();
@@ -61,10 +62,31 @@ void SuchModel::setQuery(collection::MapIndex* index, const collection::Query& q
 void SuchModel::refresh()
 {
     beginResetModel();
-    m_rows = m_index ? m_index->search(m_query, &m_total) : std::vector<collection::MapRow>{};
-    if (!m_index)
-        m_total = 0;
+    m_more = false;
+    m_rows = m_index ? m_index->search(m_query, &m_more) : std::vector<collection::MapRow>{};
     endResetModel();
+}
+
+bool SuchModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_more && m_index;
+}
+
+void SuchModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    // The rows so far come again first: the order is the index's.
+    m_query.limit += m_page;
+    std::vector<collection::MapRow> rows = m_index->search(m_query, &m_more);
+    if (rows.size() <= m_rows.size()) {
+        m_more = false;
+        return;
+    }
+    beginInsertRows({}, int(m_rows.size()), int(rows.size()) - 1);
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin() + qsizetype(m_rows.size())),
+                  std::make_move_iterator(rows.end()));
+    endInsertRows();
 }
 
 const collection::MapRow* SuchModel::rowAt(int row) const
@@ -158,5 +180,6 @@ void SuchModel::sort(int column, Qt::SortOrder order)
 {
     m_query.sort = sortFor(column);
     m_query.descending = order == Qt::DescendingOrder;
+    m_query.limit = m_page;
     refresh();
 }

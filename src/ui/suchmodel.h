@@ -19,12 +19,16 @@ public:
     void setQuery(collection::MapIndex* index, const collection::Query& query);
     void refresh();
     const collection::Query& query() const { return m_query; }
-    qint64 total() const { return m_total; }
+    // Whether the index holds more matches than the rows: the view asks for
+    // them as it scrolls to the end (canFetchMore, fetchMore).
+    bool hasMore() const { return m_more; }
     const collection::MapRow* rowAt(int row) const;
     int rowOf(qint64 id) const;
     // The star of the row, set or taken away; the rows are asked for again.
     void toggleStar(int row);
 
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -36,7 +40,8 @@ private:
     collection::MapIndex* m_index = nullptr;
     collection::Query m_query;
     std::vector<collection::MapRow> m_rows;
-    qint64 m_total = 0;
+    bool m_more = false;
+    int m_page = 1000; // rows asked for at a time
 };
 
 // Where a row's map lies as shown: its folder, or its archive and the path inside.

@@ -351,6 +351,52 @@ resized() {
   stop_program
 }
 
+# The search window beside a grown main window: a typed name finds a map in a
+# folder below the game directory. "Spiel starten" starts it from the search
+# window; at the next start, Enter opens it in the main window's lists (their
+# start button then starts it). The first index is built in the background: a
+# start from the search window (Alt+S on its selected row) tells that the row
+# is there. At the next start the index answers the typing at once.
+start_from_search() {
+  xdotool windowfocus --sync "$suche" && keys alt+s
+  grep -qx "$game/Staedte/Stadt am Fluss.map" "$case_dir/started"
+}
+open_search() {
+  focus_window Marvolt
+  main=$win
+  keys ctrl+f
+  focus_window "Karten suchen"
+  suche=$win
+  xdotool type --delay 40 "stadt am"
+}
+search_window() {
+  new_case search_window
+  printf '[Marvolt]\r\nDukeDir=%s/\r\nNetzwerk=0\r\n' "$game" >"$profile"
+  mkdir "$game/Staedte"
+  for name in Stadt.txt "Stadt am Fluss.map" Dorf.map; do echo "$name" >"$game/Staedte/$name"; done
+  for i in $(seq -w 1 20); do echo "$i" >"$game/M$i.MAP"; done
+  start_program "$case_dir"
+  focus_window Marvolt
+  xdotool windowsize --sync "$win" 640 520
+  wait_for "the window's new size" window_size_is "$win" 640x520
+  wait_for "the stored size" grep -q '^Fenstergroesse=9600x' "$profile"
+  open_search
+  wait_for "a start from the search window" start_from_search
+  stop_program
+  rm "$case_dir/started"
+
+  start_program "$case_dir"
+  open_search
+  keys Return
+  # The main window's lists now show the map's folder and the map: its own
+  # start button starts that map.
+  xdotool windowfocus --sync "$main"
+  keys Return
+  wait_for "a start from the main window's lists" \
+    grep -qx "$game/Staedte/Stadt am Fluss.map" "$case_dir/started"
+  stop_program
+}
+
 run_case map_list_keys
 run_case single_map
 run_case directory_keys
@@ -360,6 +406,7 @@ run_case root_directory
 run_case map_handler_round_trip
 run_case centred
 run_case resized
+run_case search_window
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void unreadableFolder();
     void damagedIndex_data();
     void damagedIndex();
+    void firstVersionKept();
     void indexFileIsLink();
     void privateFolder();
     void favouritesAndStartsFollowTheBytes();
@@ -280,12 +281,45 @@ void TstMapIndex::unreadableFolder()
     }));
 }
 
+// An index of the first version (its text rows written by a trigger) is
+// kept and brought on, not set aside: each map is found once.
+void TstMapIndex::firstVersionKept()
+{
+    TestGame game;
+    fill(game);
+    {
+        auto index = openIndex(game);
+        QVERIFY(index);
+        QVERIFY(!update(*index, game).error);
+    }
+    sqlite3* db = nullptr;
+    QCOMPARE(sqlite3_open((dataFolder(game) + QStringLiteral("/karten.db")).toUtf8().constData(), &db),
+             SQLITE_OK);
+    QCOMPARE(sqlite3_exec(db,
+                          "DROP INDEX maps_name; CREATE TRIGGER maps_added AFTER INSERT ON maps "
+                          "BEGIN INSERT INTO maptext(rowid, name, place, title, author) VALUES "
+                          "(new.id, new.name, new.seek, new.title, new.author); END; "
+                          "PRAGMA user_version = 1;",
+                          nullptr, nullptr, nullptr),
+             SQLITE_OK);
+    sqlite3_close(db);
+    game.write(QStringLiteral("game/RochNeu.map"), map(7, 0, 0, 3));
+    QString notice;
+    auto index = openIndex(game, &notice);
+    QVERIFY(index);
+    QCOMPARE(notice, QString());
+    const IndexSummary summary = update(*index, game);
+    QVERIFY2(!summary.error, qPrintable(summary.error.value_or(QString())));
+    QCOMPARE(found(*index, QStringLiteral("roch")),
+             (QStringList{"Roch.map", "RochIsle.map", "RochNeu.map"}));
+}
+
 void TstMapIndex::damagedIndex_data()
 {
     QTest::addColumn<QByteArray>("sql"); // run on a fresh file; empty: garbage bytes
     QTest::newRow("garbage") << QByteArray();
     QTest::newRow("another program's database") << QByteArray("CREATE TABLE x(y);");
-    QTest::newRow("a later version") << QByteArray("PRAGMA user_version = 2;");
+    QTest::newRow("a later version") << QByteArray("PRAGMA user_version = 3;");
     QTest::newRow("a table missing") << QByteArray("DROP TABLE starts;");
 }
 
@@ -412,7 +446,8 @@ void TstMapIndex::favouritesAndStartsFollowTheBytes()
 void TstMapIndex::killedIndexer()
 {
     TestGame game;
-    for (int i = 0; i < 3000; ++i)
+    // More maps than one batch of the indexer holds.
+    for (int i = 0; i < 9000; ++i)
         game.write(QStringLiteral("game/d%1/m%2.map").arg(i / 100).arg(i), map(7, 0, 0, 1 + i % 7));
     QDir().mkpath(dataFolder(game));
     QProcess child;
@@ -428,13 +463,13 @@ void TstMapIndex::killedIndexer()
     auto index = openIndex(game);
     QVERIFY(index);
     const qint64 before = index->mapCount();
-    QVERIFY2(before > 0 && before < 3000, qPrintable(QString::number(before)));
+    QVERIFY2(before > 0 && before < 9000, qPrintable(QString::number(before)));
     Query all;
-    all.limit = 5000;
+    all.limit = 10000;
     QCOMPARE(qint64(index->search(all).size()), before);
     const IndexSummary summary = update(*index, game);
     QVERIFY(!summary.error);
-    QCOMPARE(summary.maps, 3000);
+    QCOMPARE(summary.maps, 9000);
 }
 
 void TstMapIndex::fullDisk()
