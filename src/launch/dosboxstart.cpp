@@ -156,8 +156,9 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
 
     // Started in its folder: DOSBox reads no dosbox.conf and leaves no file
     // of its own in the game directory.
-    if (auto error = platform::startDosBox(plan.engine->program, dosboxArguments(call),
-                                           folder.path(), folder.lockFd()))
+    if (auto error = platform::startDosBox(plan.engine->program, dosBoxCommandLine(call.variant),
+                                           dosboxArguments(call), folder.path(),
+                                           folder.lockFd()))
         return error;
     folder.handOver();
     return std::nullopt;

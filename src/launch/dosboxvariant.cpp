@@ -4,9 +4,14 @@
 #include "platform/paths.h"
 #include "platform/programanswer.h"
 
+#include "platform/profile.h"
+#include "platform/regularfile.h"
+
+#include <QDir>
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 namespace launch {
 
@@ -40,6 +45,86 @@ QString existing(const QString& path)
     return platform::isRegularFile(path) ? path : QString();
 }
 
+// A version as the three write theirs: digits and dots with at most a short
+// suffix ("0.74-3"), ending where the next character is no part of one.
+const QString VersionPattern = QStringLiteral(
+    "([0-9]{1,4}(?:\\.[0-9]{1,4}){1,3}(?:-[0-9A-Za-z]{1,8})?)(?![0-9A-Za-z.-])");
+
+#ifndef Q_OS_WIN
+constexpr qint64 MaxCacheFile = 16 * 1024;
+constexpr int MaxCacheEntries = 32; // a few DOSBoxes, each replaced now and then
+
+// What the probe answered, per program file by its stamp: kept for the
+// session and in dosboxes.txt beside the player's profile, so that a later
+// session does not start a DOSBox again to ask it. One line each:
+//   <the stamp in hex> <the choice that pins it (dosBoxChoice)> <version, or "-">
+// The file is outside input: a line that is not so is passed over, and a
+// version is kept only where it is one.
+class IdentityCache {
+public:
+    static QString cacheFile()
+    {
+        return platform::joinPath(platform::splitPath(platform::userProfilePath()).dir,
+                                  QStringLiteral("dosboxes.txt"));
+    }
+
+    explicit IdentityCache(const QString& file) : m_file(file)
+    {
+        const std::optional<QByteArray> bytes = platform::readRecordFile(m_file, MaxCacheFile);
+        if (!bytes)
+            return;
+        for (const QByteArray& line : bytes->split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() != 3 || f[0].isEmpty() || m_entries.size() >= MaxCacheEntries)
+                continue;
+            const QByteArray stamp = QByteArray::fromHex(f[0]);
+            const std::optional<DosBoxVariant> variant = pinnedDosBox(QString::fromLatin1(f[1]));
+            const QString version = QString::fromLatin1(f[2]);
+            if (stamp.toHex() != f[0] || !variant)
+                continue;
+            if (version == u'-')
+                m_entries.insert(stamp, {*variant, {}});
+            else if (dosBoxVersionOf(version) == version)
+                m_entries.insert(stamp, {*variant, version});
+        }
+    }
+
+    std::optional<DosBoxIdentity> find(const QByteArray& stamp) const
+    {
+        const auto found = m_entries.constFind(stamp);
+        return found == m_entries.cend() ? std::nullopt : std::optional(*found);
+    }
+
+    void insert(const QByteArray& stamp, const DosBoxIdentity& identity)
+    {
+        if (!m_entries.contains(stamp) && m_entries.size() >= MaxCacheEntries)
+            m_entries.erase(m_entries.begin()); // any one: it only saves a probe
+        m_entries.insert(stamp, identity);
+        save();
+    }
+
+    const QString& file() const { return m_file; }
+
+private:
+    // Whole or not at all; a file that cannot be written costs a probe in a
+    // later session, nothing more.
+    void save() const
+    {
+        QDir().mkpath(platform::splitPath(m_file).dir);
+        QSaveFile out(m_file);
+        if (!out.open(QIODevice::WriteOnly))
+            return;
+        for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+            out.write(it.key().toHex() + ' ' + dosBoxChoice(it->variant).toLatin1() + ' ' +
+                      (it->version.isEmpty() ? QByteArray("-") : it->version.toLatin1()) + '\n');
+        (void)out.commit();
+    }
+
+    QString m_file;
+    QHash<QByteArray, DosBoxIdentity> m_entries;
+};
+#endif
+
 } // namespace
 
 DosBoxIdentity parseVersionAnswer(const QByteArray& answer)
@@ -47,8 +132,8 @@ DosBoxIdentity parseVersionAnswer(const QByteArray& answer)
     // Matched at a line's start; the version stops at the first character
     // that is no part of one ("0.74-3," "0.82.2 (f8c24)").
     static const QRegularExpression known(
-        QStringLiteral("^(dosbox-staging, version|DOSBox-X version|DOSBox version) "
-                       "([0-9]{1,4}(?:\\.[0-9]{1,4}){1,3}(?:-[0-9A-Za-z]{1,8})?)(?![0-9A-Za-z.-])"),
+        QStringLiteral("^(dosbox-staging, version|DOSBox-X version|DOSBox version) ") +
+            VersionPattern,
         QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = known.match(QString::fromLatin1(answer));
     if (!match.hasMatch())
@@ -60,6 +145,15 @@ DosBoxIdentity parseVersionAnswer(const QByteArray& answer)
     return {variant, match.captured(2)};
 }
 
+QString dosBoxVersionOf(const QString& text)
+{
+    // At the string's start, as after the name in an answer: "0.82.2",
+    // "2026.08.02", "0.82.2 (f8c24)"; nothing for "0, 82, 2".
+    static const QRegularExpression version(QStringLiteral("^") + VersionPattern);
+    const QRegularExpressionMatch match = version.match(text);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
 DosBoxIdentity identifyDosBox(const platform::ProgramLookup& program)
 {
     const bool namedX =
@@ -69,21 +163,33 @@ DosBoxIdentity identifyDosBox(const platform::ProgramLookup& program)
     if (program.error)
         return byName;
 #ifdef Q_OS_WIN
-    const QString product = platform::programProductName(program.path);
-    if (product.compare(QStringLiteral("DOSBox Staging"), Qt::CaseInsensitive) == 0)
-        return {DosBoxVariant::Staging, {}};
-    if (product.compare(QStringLiteral("DOSBox-X"), Qt::CaseInsensitive) == 0)
-        return {DosBoxVariant::X, {}};
-    return byName;
+    const std::optional<platform::ProgramVersionInfo> info =
+        platform::programVersionInfo(program.path);
+    if (!info)
+        return byName;
+    DosBoxIdentity identity = byName;
+    if (info->product.compare(QStringLiteral("DOSBox Staging"), Qt::CaseInsensitive) == 0)
+        identity.variant = DosBoxVariant::Staging;
+    else if (info->product.compare(QStringLiteral("DOSBox-X"), Qt::CaseInsensitive) == 0)
+        identity.variant = DosBoxVariant::X;
+    else if (info->product.compare(QStringLiteral("DOSBox"), Qt::CaseInsensitive) != 0)
+        return byName; // another program's version says nothing of a DOSBox's
+    identity.version = dosBoxVersionOf(info->productVersion);
+    if (identity.version.isEmpty())
+        identity.version = dosBoxVersionOf(info->fileVersion);
+    return identity;
 #else
     const std::optional<QByteArray> stamp = platform::programStamp(program);
     if (!stamp)
         return byName;
     static QMutex mutex;
-    static QHash<QByteArray, DosBoxIdentity> known;
+    static std::optional<IdentityCache> known;
     {
         const QMutexLocker lock(&mutex);
-        if (const auto found = known.constFind(*stamp); found != known.cend())
+        // Read once, and again only for another player's profile.
+        if (const QString file = IdentityCache::cacheFile(); !known || known->file() != file)
+            known.emplace(file);
+        if (const std::optional<DosBoxIdentity> found = known->find(*stamp))
             return *found;
     }
     const std::optional<QByteArray> answer =
@@ -93,7 +199,7 @@ DosBoxIdentity identifyDosBox(const platform::ProgramLookup& program)
     if (namedX && identity.version.isEmpty())
         identity = byName;
     const QMutexLocker lock(&mutex);
-    known.insert(*stamp, identity);
+    known->insert(*stamp, identity);
     return identity;
 #endif
 }

@@ -47,13 +47,19 @@ inline const QString DosBoxXFlatpakId = QStringLiteral("com.dosbox_x.DOSBox-X");
 // Anything else, garbled or empty, is 0.74 of no known version. A version is
 // digits and dots with at most a short suffix, never more of the answer.
 DosBoxIdentity parseVersionAnswer(const QByteArray& answer);
+// The version a text starts with, kept to the same pattern: "0.82.2" of
+// "0.82.2 (f8c24)", "1.0" of "1.0;reboot"; empty for "0, 82, 2" or "../1".
+QString dosBoxVersionOf(const QString& text);
 
 // What a DOSBox found as `program` is. On Linux it is asked, once per
-// program file (by its stamp, remembered for the session): a probe that
-// writes nothing for any of the three, given 2 s and 4 KB; a program that is
-// slow, says too much or fails to answer is taken for 0.74. A DOSBox-X
-// (dosbox-x*) that answers no version stays DOSBox-X. On Windows its version
-// information says it (product "DOSBox Staging", "DOSBox-X").
+// program file (by its stamp, remembered for the session and in dosboxes.txt
+// beside the player's profile, so that later sessions need not ask again): a
+// probe that writes nothing for any of the three, given 2 s and 4 KB; a
+// program that is slow, says too much or fails to answer is taken for 0.74.
+// A DOSBox-X (dosbox-x*) that answers no version stays DOSBox-X. On Windows
+// its version information says it, read without starting it: the product
+// ("DOSBox Staging", "DOSBox-X", "DOSBox") and the version its
+// ProductVersion, else its FileVersion, starts with (dosBoxVersionOf).
 // `program` must have passed the trust rule (no error): nothing else is run.
 DosBoxIdentity identifyDosBox(const platform::ProgramLookup& program);
 
@@ -95,5 +101,11 @@ struct DosBoxCall {
 };
 // The arguments for DOSBox (for a Flatpak: for the flatpak program).
 QStringList dosboxArguments(const DosBoxCall& call);
+// How it reads them on Windows: 0.74 by SDL 1.2's rules, the others by SDL2's.
+inline platform::DosBoxCommandLine dosBoxCommandLine(DosBoxVariant variant)
+{
+    return variant == DosBoxVariant::Classic ? platform::DosBoxCommandLine::Sdl12
+                                             : platform::DosBoxCommandLine::Sdl2;
+}
 
 } // namespace launch

@@ -173,14 +173,21 @@ bool isDosProgram(QIODevice& file);
                                                            const QString& workingDir,
                                                            int inheritFd = -1);
 
+// How a DOSBox's start-up code splits the one string a Windows program gets
+// into its arguments: DOSBox 0.74 is built with SDL 1.2, whose rules are its
+// own (a quote after a backslash never ends an argument, and a quoted one
+// cannot end in a backslash); Staging and DOSBox-X with SDL2, which splits it
+// as CommandLineToArgvW does. Elsewhere a program gets its arguments as they are.
+enum class DosBoxCommandLine { Sdl12, Sdl2 };
+
 // Starts DOSBox (as found) the way startProgramFile starts a program,
-// `inheritFd` the same. Each argument reaches DOSBox whole
-// as DOSBox reads its command line: on Windows its SDL 1.2 start-up code
-// splits it by rules of its own (a quote after a backslash never ends an
-// argument). An argument those rules cannot carry is refused (BadFileName)
-// rather than sent changed; a command for DOSBox's shell (after "-c") that
-// ends in a backslash gets one blank after it, which the shell drops.
+// `inheritFd` the same. Each argument reaches DOSBox whole as DOSBox reads
+// its command line (`rules`). An argument those rules cannot carry is refused
+// (BadFileName) rather than sent changed; under SDL 1.2's, a command for
+// DOSBox's shell (after "-c") that ends in a backslash gets one blank after
+// it, which the shell drops.
 [[nodiscard]] std::optional<RunTimeError> startDosBox(const ProgramLookup& program,
+                                                      DosBoxCommandLine rules,
                                                       const QStringList& arguments,
                                                       const QString& workingDir, int inheritFd);
 

@@ -3,6 +3,7 @@
 #include "platform/process.h"
 
 #include <QByteArray>
+#include <QString>
 #include <QStringList>
 
 #include <optional>
@@ -27,5 +28,16 @@ namespace platform {
 [[nodiscard]] std::optional<QByteArray> programAnswer(const ProgramLookup& program,
                                                       const QStringList& arguments, int timeoutMs,
                                                       qint64 maxBytes);
+
+// What a Windows program's version information says, read without starting
+// it: the strings of the first language it names, as Explorer shows them.
+// Each is outside input: the caller keeps only what it can check.
+struct ProgramVersionInfo {
+    QString product;        // ProductName
+    QString productVersion; // ProductVersion
+    QString fileVersion;    // FileVersion
+};
+// Nothing where there is none (and on systems that run no Windows program).
+[[nodiscard]] std::optional<ProgramVersionInfo> programVersionInfo(const QString& path);
 
 } // namespace platform

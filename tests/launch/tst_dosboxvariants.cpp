@@ -12,6 +12,8 @@
 #include "launch/startaktion.h"
 #include "launch/startplan.h"
 #include "platform/process.h"
+#include "platform/profile.h"
+#include "platform/programanswer.h"
 #include "platform/startfolder.h"
 
 #include <QDir>
@@ -184,6 +186,11 @@ private Q_SLOTS:
     void probeAnswers_data();
     void probeAnswers();
     void probeOncePerFile();
+    void probeKeptOnDisk();
+    void versionInformation_data();
+    void versionInformation();
+    void damagedCacheIgnored_data();
+    void damagedCacheIgnored();
     void refusedProgramNotAsked();
     void lines_data();
     void lines();
@@ -387,6 +394,114 @@ void TestDosBoxVariants::probeOncePerFile()
     writeProbeStandIn(program, count, "echo 'DOSBox version 0.74-3'");
     QCOMPARE(launch::installedDosBoxes().value(0).name, QStringLiteral("DOSBox 0.74-3"));
     QCOMPARE(game.read(QStringLiteral("count")), QByteArray("run\nrun\n"));
+}
+
+namespace {
+
+// Where the probe's answers are kept: beside the player's profile.
+QString identityCache()
+{
+    return QFileInfo(platform::userProfilePath()).absolutePath() + QStringLiteral("/dosboxes.txt");
+}
+
+// Another session's profile: its cache is read anew, and what this session
+// remembers of the last one counts no more.
+void nextSession(const TestGame& game, const QString& config)
+{
+    game.mkdir(config);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(game.path(config)));
+}
+
+void writeCache(const QByteArray& text)
+{
+    QDir().mkpath(QFileInfo(identityCache()).absolutePath());
+    QFile file(identityCache());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        qFatal("cannot write %s", qPrintable(identityCache()));
+}
+
+} // namespace
+
+// The answer outlasts the session: written beside the profile, and read by
+// the next session instead of asking again.
+void TestDosBoxVariants::probeKeptOnDisk()
+{
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    const QString program = game.path(QStringLiteral("bin/dosbox"));
+    writeProbeStandIn(program, game.path(QStringLiteral("count")),
+                      "echo 'dosbox-staging, version 0.82.2'");
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    nextSession(game, QStringLiteral("first"));
+    QCOMPARE(launch::installedDosBoxes().value(0).name, QStringLiteral("DOSBox Staging 0.82.2"));
+    const QByteArray stamp = platform::programStamp(platform::findDosBoxes().value(0)).value();
+    QFile written(identityCache());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), stamp.toHex() + " dosbox-staging 0.82.2\n");
+
+    // What the file says wins over what the program would answer: it was not asked.
+    nextSession(game, QStringLiteral("second"));
+    writeCache(stamp.toHex() + " dosbox-x 2026.08.02\n");
+    QCOMPARE(launch::installedDosBoxes().value(0).name, QStringLiteral("DOSBox-X 2026.08.02"));
+    QCOMPARE(game.read(QStringLiteral("count")), QByteArray("run\n"));
+}
+
+void TestDosBoxVariants::versionInformation_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("version");
+    QTest::newRow("Staging's") << "0.82.2" << "0.82.2";
+    QTest::newRow("with a build after it") << "0.82.2 (f8c24)" << "0.82.2";
+    QTest::newRow("DOSBox-X's") << "2026.08.02" << "2026.08.02";
+    QTest::newRow("0.74's") << "0.74-3" << "0.74-3";
+    QTest::newRow("numbers with commas") << "0, 82, 2, 0" << "";
+    QTest::newRow("a command after it: the version alone") << "1.0;reboot" << "1.0";
+    QTest::newRow("a path") << "../../etc" << "";
+    QTest::newRow("too long a part") << "12345.1" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+// A Windows DOSBox's version, from its version information's strings: kept
+// to the pattern of the answers on Linux.
+void TestDosBoxVariants::versionInformation()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, version);
+    QCOMPARE(launch::dosBoxVersionOf(text), version);
+}
+
+void TestDosBoxVariants::damagedCacheIgnored_data()
+{
+    QTest::addColumn<QByteArray>("text"); // STAMP: the program's stamp in hex
+    QTest::newRow("a version that is a command") << QByteArray("STAMP dosbox-x 1.0;reboot\n");
+    QTest::newRow("a version that is a path") << QByteArray("STAMP dosbox-x ../../etc\n");
+    QTest::newRow("no variant of ours") << QByteArray("STAMP dosbox-y 1.0\n");
+    QTest::newRow("a stamp that is no hex") << QByteArray("STAMPzz dosbox-x 1.0\n");
+    QTest::newRow("a field too many") << QByteArray("STAMP dosbox-x 1.0 more\n");
+    QTest::newRow("binary") << QByteArray("STAMP\0dosbox-x\xff1.0\n", 22);
+    QTest::newRow("too big")
+        << QByteArray("STAMP dosbox-x 1.0\n") + QByteArray(20000, '#') + '\n';
+}
+
+// A damaged cache is passed over: the program is asked, and the file is
+// written anew with its answer.
+void TestDosBoxVariants::damagedCacheIgnored()
+{
+    QFETCH(QByteArray, text);
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    const QString program = game.path(QStringLiteral("bin/dosbox"));
+    writeProbeStandIn(program, game.path(QStringLiteral("count")),
+                      "echo 'dosbox-staging, version 0.82.2'");
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    nextSession(game, QStringLiteral("damaged"));
+    const QByteArray stamp = platform::programStamp(platform::findDosBoxes().value(0)).value();
+    writeCache(text.replace("STAMP", stamp.toHex()));
+    QCOMPARE(launch::installedDosBoxes().value(0).name, QStringLiteral("DOSBox Staging 0.82.2"));
+    QCOMPARE(game.read(QStringLiteral("count")), QByteArray("run\n"));
+    QFile written(identityCache());
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().contains(stamp.toHex() + " dosbox-staging 0.82.2\n"));
 }
 
 // A dosbox that the trust rule refuses is never run, not even to ask it.

@@ -1,6 +1,8 @@
-// A stand-in for DOSBox 0.74-3 for Windows, built as DOSBox.exe: it records
-// what it was started with and checks it as DOSBox would, writing
-// recording.txt beside itself (UTF-8, one entry a line):
+// A stand-in for DOSBox for Windows: 0.74-3 (built as DOSBox.exe), DOSBox
+// Staging (DOSBox.exe with Staging's version information, STANDIN_STAGING)
+// and DOSBox-X (dosbox-x.exe, STANDIN_X). It records what it was started
+// with and checks it as that DOSBox would, writing recording.txt beside
+// itself (UTF-8, one entry a line):
 //   cwd <working directory>
 //   line <the command line as it came>
 //   arg <each argument>
@@ -9,17 +11,36 @@
 //   run <the program started on C:> <its arguments>
 //   map <the bytes of the map D: holds, in hex>
 //   fault <what DOSBox would have failed at or read otherwise>
-// DOSBox for Windows is built with SDL 1.2, whose start-up code splits the
-// ANSI command line by its own rules (a quoted argument ends at a quote
+// DOSBox 0.74 for Windows is built with SDL 1.2, whose start-up code splits
+// the ANSI command line by its own rules (a quoted argument ends at a quote
 // without a backslash before it; \" is a quote), and then takes -conf FILE
-// (relative to the working directory), -userconf, -noconsole and -c COMMAND;
-// the commands run in DOSBox's shell, which splits them at blanks.
+// (relative to the working directory), -userconf, -noconsole and -c COMMAND
+// (at most 11). Staging and DOSBox-X are built with SDL2, whose start-up code
+// splits the wide command line as CommandLineToArgvW does. Staging takes
+// --noprimaryconf, --nolocalconf (without them it reads its own conf and
+// the working directory's dosbox.conf), --conf FILE, -c COMMAND, --exit (it
+// refuses an "exit" command that comes at once) and -noconsole; DOSBox-X
+// takes -nopromptfolder (without it, started without a terminal, it waits for
+// a folder), -conf FILE, -c COMMAND (at most 11) and -exit, opens no console
+// and keeps IPXNET.COM in Z:\SYSTEM. The commands run in DOSBox's shell,
+// which splits them at blanks.
 #include <cstdio>
 #include <string>
 #include <vector>
 #include <windows.h>
+#include <shellapi.h>
 
 namespace {
+
+enum class Variant { Classic, Staging, X };
+#if defined(STANDIN_STAGING)
+constexpr Variant variant = Variant::Staging;
+#elif defined(STANDIN_X)
+constexpr Variant variant = Variant::X;
+#else
+constexpr Variant variant = Variant::Classic;
+#endif
+constexpr std::size_t MaxCommands = 11;
 
 std::string utf8(const std::wstring& text)
 {
@@ -166,6 +187,7 @@ struct Dos {
     wchar_t current = 0;
     bool ipx = false;
     bool ran = false;
+    bool exited = false;
 
     std::wstring& mounted(wchar_t letter) { return drive[(letter | 0x20) - L'a']; }
 
@@ -190,12 +212,21 @@ struct Dos {
                 out.fault(L"drive " + verb + L" does not exist");
             else
                 current = wchar_t(towlower(verb[0]));
-        } else if (verb == L"IPXNET" || verb == L"IPXNET.COM" || verb == L"Z:\\IPXNET.COM") {
+        } else if (verb == L"IPXNET" || verb == L"IPXNET.COM" || verb == L"Z:\\IPXNET.COM" ||
+                   verb == L"Z:\\SYSTEM\\IPXNET.COM") {
             if (!ipx)
                 out.fault(L"ipxnet without ipx=true in a configuration read");
+            const bool inSystem = verb == L"Z:\\SYSTEM\\IPXNET.COM";
+            if (inSystem != (variant == Variant::X))
+                out.fault(L"Illegal command: " + w[0]);
+            out.add("ipxnet", line);
         } else if (verb == L"EXIT") {
             if (!ran)
                 out.fault(L"exit before any program ran");
+            // Staging refuses an exit within 1.5 s of its start.
+            if (variant == Variant::Staging)
+                out.fault(L"exit refused: the program quit at once");
+            exited = true;
         } else {
             run(w);
         }
@@ -259,27 +290,58 @@ int wmain()
     const std::wstring line = ::GetCommandLineW();
     out.add("line", line);
 
-    // SDL 1.2 reads the command line in the ANSI code page: only plain ASCII
-    // arrives as it was sent.
-    for (const wchar_t c : line) {
-        if (c < L' ' || c > L'~') {
-            out.fault(L"a character outside ASCII on the command line");
-            break;
+    std::vector<std::wstring> args;
+    if (variant == Variant::Classic) {
+        // SDL 1.2 reads the command line in the ANSI code page: only plain
+        // ASCII arrives as it was sent.
+        for (const wchar_t c : line) {
+            if (c < L' ' || c > L'~') {
+                out.fault(L"a character outside ASCII on the command line");
+                break;
+            }
         }
+        // DOSBox's arguments are SDL's cut, not the C library's.
+        args = sdlArguments(line);
+    } else {
+        // SDL2's start-up code: CommandLineToArgvW on the wide command line.
+        int count = 0;
+        LPWSTR* split = ::CommandLineToArgvW(line.c_str(), &count);
+        for (int i = 0; split && i < count; ++i)
+            args.push_back(split[i]);
+        ::LocalFree(split);
     }
-    // DOSBox's arguments are SDL's cut, not the C library's.
-    std::vector<std::wstring> args = sdlArguments(line);
     if (!args.empty())
         args.erase(args.begin());
 
     Dos dos(out);
     std::vector<std::wstring> commands;
+    bool noPrimary = false, noLocal = false, exitOption = false, noPrompt = false;
+    const std::wstring confOption = variant == Variant::Staging ? L"--CONF" : L"-CONF";
     for (std::size_t i = 0; i < args.size(); ++i) {
         out.add("arg", args[i]);
         const std::wstring option = upper(args[i]);
-        if (option == L"-USERCONF" || option == L"-NOCONSOLE")
+        if (variant == Variant::Classic && option == L"-USERCONF")
             continue;
-        if ((option == L"-CONF" || option == L"-C") && i + 1 < args.size()) {
+        if (variant != Variant::X && option == L"-NOCONSOLE")
+            continue;
+        if (variant == Variant::Staging && option == L"--NOPRIMARYCONF") {
+            noPrimary = true;
+            continue;
+        }
+        if (variant == Variant::Staging && option == L"--NOLOCALCONF") {
+            noLocal = true;
+            continue;
+        }
+        if ((variant == Variant::Staging && option == L"--EXIT") ||
+            (variant == Variant::X && option == L"-EXIT")) {
+            exitOption = true;
+            continue;
+        }
+        if (variant == Variant::X && option == L"-NOPROMPTFOLDER") {
+            noPrompt = true;
+            continue;
+        }
+        if ((option == confOption || option == L"-C") && i + 1 < args.size()) {
             const std::wstring value = args[++i];
             out.add("arg", value);
             if (option == L"-C") {
@@ -307,11 +369,17 @@ int wmain()
             }
             continue;
         }
-        out.fault(L"not an option of DOSBox's: " + args[i]);
+        out.fault(L"not an option of this DOSBox's: " + args[i]);
     }
+    if (variant == Variant::Staging && !(noPrimary && noLocal))
+        out.fault(L"reads its own conf and the start folder's beside those named");
+    if (variant == Variant::X && !noPrompt)
+        out.fault(L"asks for a folder and waits");
+    if (variant != Variant::Staging && commands.size() > MaxCommands)
+        out.fault(L"more than 11 -c commands: the rest are dropped");
     for (const std::wstring& command : commands)
         dos.command(command);
-    if (commands.empty() || upper(commands.back()) != L"EXIT")
+    if (!dos.exited && !exitOption)
         out.fault(L"DOSBox stays open after the game");
 
     const std::wstring dir = here();

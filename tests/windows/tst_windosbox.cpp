@@ -303,7 +303,8 @@ void TestWinDosBox::commandLineAsDosBoxReadsIt()
         QCOMPARE(folder.addFile("ipx.conf", "[ipx]\nipx=true\n"), std::nullopt);
         call.ipxnet = launch::ipxnetCommand(*launch::pruefeNetzSpiel(false, "192.168.0.10", "21300").spiel);
     }
-    QCOMPARE(platform::startDosBox({dosbox, std::nullopt}, launch::dosboxArguments(call), folder.path(),
+    QCOMPARE(platform::startDosBox({dosbox, std::nullopt}, platform::DosBoxCommandLine::Sdl12,
+                                   launch::dosboxArguments(call), folder.path(),
                                    folder.lockFd()),
              std::nullopt);
     folder.handOver();

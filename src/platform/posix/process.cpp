@@ -256,8 +256,9 @@ std::optional<RunTimeError> startProgramFile(const ProgramLookup& found,
     return std::nullopt;
 }
 
-std::optional<RunTimeError> startDosBox(const ProgramLookup& program, const QStringList& arguments,
-                                        const QString& workingDir, int inheritFd)
+std::optional<RunTimeError> startDosBox(const ProgramLookup& program, DosBoxCommandLine,
+                                        const QStringList& arguments, const QString& workingDir,
+                                        int inheritFd)
 {
     // DOSBox gets its arguments as they are, one string each.
     return startProgramFile(program, arguments, workingDir, inheritFd);

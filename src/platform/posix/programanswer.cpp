@@ -210,4 +210,9 @@ std::optional<QByteArray> programAnswer(const ProgramLookup& program,
     }
 }
 
+std::optional<ProgramVersionInfo> programVersionInfo(const QString&)
+{
+    return std::nullopt;
+}
+
 } // namespace platform

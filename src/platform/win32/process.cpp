@@ -115,14 +115,19 @@ std::optional<RunTimeError> startProgramFile(const QString& path, const QStringL
                             inheritFd);
 }
 
-std::optional<RunTimeError> startDosBox(const ProgramLookup& program, const QStringList& arguments,
-                                        const QString& workingDir, int inheritFd)
+std::optional<RunTimeError> startDosBox(const ProgramLookup& program, DosBoxCommandLine rules,
+                                        const QStringList& arguments, const QString& workingDir,
+                                        int inheritFd)
 {
     const QString& path = program.path;
     if (workingDir.isEmpty() || !isDirectory(workingDir))
         return makeError(err::WorkingDirMissing);
     if (holdsNul(arguments))
         return makeError(err::BadFileName);
+    // SDL2 splits it as the C run-time does: every argument can be carried.
+    if (rules == DosBoxCommandLine::Sdl2)
+        return startWithLine(programFile(program), commandLine(path, arguments).toStdWString(),
+                             workingDir, inheritFd);
     QStringList parts{quoteArgument(QString(path).replace(QLatin1Char('/'), separator()))};
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         QString argument = arguments.at(i);

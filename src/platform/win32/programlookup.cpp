@@ -1,6 +1,7 @@
 #include "platform/namelist.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/programanswer.h"
 #include "platform/regularfile.h"
 #include "platform/win32/trust.h"
 #include "platform/win32/winio.h"
@@ -350,33 +351,8 @@ ProgramLookup holdChosenProgram(const QString& path)
 
 QString programProductName(const QString& path)
 {
-    const std::wstring file = win::wide(path);
-    DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeW(file.c_str(), &ignored);
-    if (size == 0)
-        return {};
-    std::vector<char> info(size);
-    if (!::GetFileVersionInfoW(file.c_str(), 0, size, info.data()))
-        return {};
-    // The first language the file names, as Explorer shows it.
-    struct Translation {
-        WORD language, codePage;
-    };
-    Translation* translations = nullptr;
-    UINT length = 0;
-    if (!::VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation",
-                          reinterpret_cast<void**>(&translations), &length) ||
-        length < sizeof(Translation))
-        return {};
-    const QString key = QStringLiteral("\\StringFileInfo\\%1%2\\ProductName")
-                            .arg(translations->language, 4, 16, QLatin1Char('0'))
-                            .arg(translations->codePage, 4, 16, QLatin1Char('0'));
-    wchar_t* value = nullptr;
-    if (!::VerQueryValueW(info.data(), win::wide(key).c_str(), reinterpret_cast<void**>(&value),
-                          &length) ||
-        length == 0)
-        return {};
-    return QString::fromWCharArray(value, int(length) - 1).trimmed();
+    const std::optional<ProgramVersionInfo> info = programVersionInfo(path);
+    return info ? info->product : QString();
 }
 
 } // namespace platform
