@@ -478,7 +478,7 @@ void TestDosBoxVariants::damagedCacheIgnored_data()
     QTest::newRow("no variant of ours") << QByteArray("STAMP dosbox-y 1.0\n");
     QTest::newRow("a stamp that is no hex") << QByteArray("STAMPzz dosbox-x 1.0\n");
     QTest::newRow("a field too many") << QByteArray("STAMP dosbox-x 1.0 more\n");
-    QTest::newRow("binary") << QByteArray("STAMP\0dosbox-x\xff1.0\n", 22);
+    QTest::newRow("binary") << QByteArray("STAMP\0dosbox-x\xff" "1.0\n", 19);
     QTest::newRow("too big")
         << QByteArray("STAMP dosbox-x 1.0\n") + QByteArray(20000, '#') + '\n';
 }
