@@ -1,7 +1,8 @@
 // The collection's index beside its references, in one run, as ratios:
 // - a first index of N loose maps and N/5 maps in N/25 zips against a C floor
 //   that walks the tree and reads and hashes every map (indexfloor.c);
-// - bringing the unchanged tree up to date against find(1) over it;
+// - bringing the unchanged tree up to date (the quick pass the player waits
+//   for) against find(1) over it, and the full pass beside it, for its cost;
 // - a keystroke's results (the query and the list's rows filled) against the
 //   same FTS5 query stepped bare through SQLite's API on the same file, p95;
 // - the memory the process holds after indexing N/10 and N maps (flat: it does
@@ -236,9 +237,18 @@ int main(int argc, char* argv[])
         bestUpdate = bestUpdate < 0 ? updateMs : std::min(bestUpdate, updateMs);
         bestFind = bestFind < 0 ? findMs : std::min(bestFind, findMs);
     }
-    if (runs("update"))
+    if (runs("update")) {
         std::printf("unchanged update: %lld ms, find %lld ms: %.2fx (goal <= 1.2)\n", bestUpdate,
                     bestFind, double(bestUpdate) / double(bestFind));
+        // The full pass the background runs after (every file's stamp): no
+        // one waits for it, so it only stands beside the quick one.
+        QElapsedTimer t;
+        t.start();
+        const IndexSummary full = updateIndex(*opened.index, {tree}, {}, nullptr, Pass::Full);
+        if (full.reread != 0)
+            qFatal("unchanged tree read again in the full pass: %lld", full.reread);
+        std::printf("full pass afterwards (in the background): %lld ms\n", t.elapsed());
+    }
     if (!runs("keys"))
         return 0;
 

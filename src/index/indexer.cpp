@@ -62,6 +62,26 @@ public:
     }
 };
 
+// The entries an unpacking hands over, each with its bytes: `pending` is the
+// entry just accepted, whose bytes come next unless it is passed over (a
+// second spelling of a name).
+class OnePass : public maps::UnpackTarget {
+public:
+    maps::ArchiveContents contents;
+    std::vector<std::optional<QByteArray>> bytes;
+    std::optional<maps::ArchiveEntry> pending;
+    std::optional<platform::RunTimeError> addDirectory(const QString&) override { return {}; }
+    std::optional<platform::RunTimeError> addFile(const QString&, const QByteArray& data) override
+    {
+        if (pending) {
+            contents.entries.push_back(std::move(*pending));
+            bytes.emplace_back(data);
+            pending.reset();
+        }
+        return {};
+    }
+};
+
 struct NewRow {
     QString file, entry, name, seek;
     int kind = 0, entryIndex = 0;
@@ -97,14 +117,14 @@ void takeText(NewRow& row, const std::optional<QByteArray>& bytes)
 
 class Run {
 public:
-    Run(MapIndex& index, const IndexCallbacks& callbacks, const std::atomic_bool* stop)
-        : m_db(index.db()), m_callbacks(callbacks), m_stop(stop),
+    Run(MapIndex& index, const IndexCallbacks& callbacks, const std::atomic_bool* stop, Pass pass)
+        : m_db(index.db()), m_callbacks(callbacks), m_stop(stop), m_pass(pass),
           m_trustBefore(QDateTime::currentMSecsSinceEpoch() * 1'000'000 - StampStepNs)
     {
-        m_estimate = index.mapCount();
     }
 
-    IndexSummary run(const QStringList& roots);
+    IndexSummary run(const QStringList& roots, qint64 estimate);
+    Refreshed refresh(qint64 id);
 
 private:
     struct Pending {
@@ -128,10 +148,15 @@ private:
     bool removeFile(qint64 folder, const QString& file);
     bool insert(qint64 folder, const NewRow& row);
     bool visit(Pending pending, std::vector<Pending>& stack);
+    void openSubs(const Pending& pending, const QStringList& names, std::vector<Pending>& stack,
+                  qint64 folder);
     bool readLoose(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
                    const QString& name, const QHash<QString, QString>& texts, bool known);
     bool readArchive(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
                      const QString& name, const platform::FileStamp& stamp, bool known);
+    bool insertArchive(qint64 folder, const QString& shown, const QString& name,
+                       const platform::FileStamp& stamp, const maps::ArchiveContents& contents,
+                       const std::vector<std::optional<QByteArray>>& bytes);
     qint64 stampOf(qint64 mtime) const { return mtime < m_trustBefore ? mtime : -1; }
     bool stopped() const { return m_stop && m_stop->load(); }
 
@@ -149,6 +174,7 @@ private:
     std::map<const char*, Stmt> m_statements;
     const IndexCallbacks& m_callbacks;
     const std::atomic_bool* m_stop;
+    Pass m_pass;
     qint64 m_trustBefore;
     qint64 m_estimate = 0, m_seen = 0;
     IndexSummary m_summary;
@@ -302,55 +328,78 @@ bool Run::readArchive(const platform::WalkFolder& dir, qint64 folder, const QStr
     if (known && !removeFile(folder, name))
         return false;
     const QString path = platform::joinPath(dir.path(), name);
+    const maps::ArchiveCaps caps{MaxMapBytes, 4 * MaxMapBytes, maps::MaxArchiveEntries};
+    const auto wanted = [](const maps::ArchiveEntry& e) {
+        return e.kind == maps::EntryKind::Map || e.kind == maps::EntryKind::Text;
+    };
+    // One pass: the maps and texts, with their bytes, as the headers come.
+    OnePass pass;
+    const maps::UnpackResult once = maps::unpackArchive(
+        path, pass,
+        [&](const maps::ArchiveEntry& e) {
+            pass.pending.reset();
+            if (wanted(e))
+                pass.pending = e;
+            return pass.pending.has_value();
+        },
+        caps);
+    if (!once.error)
+        return insertArchive(folder, shown, name, stamp, pass.contents, pass.bytes);
+    // A broken archive, or one beyond the caps: its listing tells which, and
+    // what can be read of it is read.
     const maps::ArchiveContents contents = maps::listArchive(path);
+    if (contents.error) {
+        NewRow broken;
+        broken.file = broken.name = name;
+        broken.size = stamp.size;
+        broken.mtime = stampOf(stamp.modifiedNs);
+        broken.kind = 3;
+        broken.seek = shown;
+        return insert(folder, broken);
+    }
+    Collector collected;
+    (void)maps::unpackArchive(path, collected, wanted, caps);
+    std::vector<std::optional<QByteArray>> bytes;
+    for (const maps::ArchiveEntry& e : contents.entries) {
+        const auto found = collected.files.constFind(e.name);
+        bytes.push_back(found == collected.files.cend() ? std::nullopt
+                                                        : std::optional<QByteArray>(*found));
+    }
+    return insertArchive(folder, shown, name, stamp, contents, bytes);
+}
+
+bool Run::insertArchive(qint64 folder, const QString& shown, const QString& name,
+                        const platform::FileStamp& stamp, const maps::ArchiveContents& contents,
+                        const std::vector<std::optional<QByteArray>>& bytes)
+{
     NewRow base;
     base.file = name;
     base.size = stamp.size;
     base.mtime = stampOf(stamp.modifiedNs);
-    if (contents.error) {
-        NewRow broken = base;
-        broken.kind = 3;
-        broken.name = name;
-        broken.seek = shown;
-        return insert(folder, broken);
-    }
-    std::vector<const maps::ArchiveEntry*> mapEntries;
-    for (const maps::ArchiveEntry& e : contents.entries)
-        if (e.usable && e.kind == maps::EntryKind::Map)
-            mapEntries.push_back(&e);
-    if (mapEntries.empty()) {
-        NewRow kept = base;
-        kept.kind = 2; // only its stamps, so it is not read again
-        return insert(folder, kept);
-    }
-    Collector collected;
-    const maps::ArchiveCaps caps{MaxMapBytes, 4 * MaxMapBytes, maps::MaxArchiveEntries};
-    (void)maps::unpackArchive(
-        path, collected,
-        [](const maps::ArchiveEntry& e) {
-            return e.kind == maps::EntryKind::Map || e.kind == maps::EntryKind::Text;
-        },
-        caps);
-    for (const maps::ArchiveEntry* e : mapEntries) {
+    bool anyMap = false;
+    for (std::size_t i = 0; i < contents.entries.size(); ++i) {
+        const maps::ArchiveEntry& e = contents.entries[i];
+        if (!e.usable || e.kind != maps::EntryKind::Map)
+            continue;
+        anyMap = true;
         NewRow row = base;
         row.kind = 1;
-        row.entry = e->name;
-        row.entryIndex = e->index;
-        row.name = e->name.section(QChar('/'), -1);
-        row.seek = QStringLiteral("%1 %2 %3").arg(shown, name, e->name);
-        const auto bytes = collected.files.constFind(e->name);
-        if (bytes != collected.files.cend()) {
-            takeFacts(row, *bytes);
-            if (const maps::ArchiveEntry* text = maps::textEntryFor(contents, *e)) {
-                const auto textBytes = collected.files.constFind(text->name);
-                if (textBytes != collected.files.cend())
-                    takeText(row, *textBytes);
-            }
+        row.entry = e.name;
+        row.entryIndex = e.index;
+        row.name = e.name.section(QChar('/'), -1);
+        row.seek = QStringLiteral("%1 %2 %3").arg(shown, name, e.name);
+        if (bytes[i]) {
+            takeFacts(row, *bytes[i]);
+            if (const maps::ArchiveEntry* text = maps::textEntryFor(contents, e))
+                takeText(row, bytes[std::size_t(text - contents.entries.data())]);
         }
         if (!insert(folder, row))
             return false;
     }
-    return true;
+    if (anyMap)
+        return true;
+    base.kind = 2; // only its stamps, so it is not read again
+    return insert(folder, base);
 }
 
 bool Run::visit(Pending pending, std::vector<Pending>& stack)
@@ -379,6 +428,21 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
             folder = sqlite3_last_insert_rowid(m_db);
         }
     }
+    const bool unchanged = knownMtime != -1 && knownMtime == stamp.mtimeNs;
+    if (unchanged && m_pass == Pass::Quick) {
+        // Its files as the index knows them; its sub-folders are looked at.
+        Stmt& count = cached("SELECT count(*) FROM maps WHERE folder = ? AND kind != 2");
+        count.bind(folder);
+        if (count.row())
+            m_summary.read += count.integer(0);
+        Stmt& subs = cached("SELECT path FROM folders WHERE parent = ?");
+        subs.bind(folder);
+        QStringList subfolders;
+        while (subs.row())
+            subfolders << platform::splitPath(subs.text(0)).name;
+        openSubs(pending, subfolders, stack, folder);
+        return true;
+    }
     // What the index knows of the folder's files.
     std::map<QString, Known> known;
     {
@@ -393,7 +457,6 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
         }
     }
 
-    const bool unchanged = knownMtime != -1 && knownMtime == stamp.mtimeNs;
     QStringList files, subfolders;
     QHash<QString, QString> texts; // lower-case name of a .txt, its spelling
     bool listed = false;
@@ -498,22 +561,92 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
     done.bind(stampOf(stamp.mtimeNs), folder);
     if (!write(done))
         return false;
+    openSubs(pending, subfolders, stack, folder);
+    return true;
+}
 
-    for (const QString& name : subfolders) {
+void Run::openSubs(const Pending& pending, const QStringList& names, std::vector<Pending>& stack,
+                   qint64 folder)
+{
+    for (const QString& name : names) {
         platform::RunTimeError error;
-        if (std::optional<platform::WalkFolder> sub = dir.openSub(name, &error))
+        if (std::optional<platform::WalkFolder> sub = pending.folder.openSub(name, &error))
             stack.push_back({std::move(*sub), folder, pending.shown + QChar('/') + name});
         else if (error.code != platform::err::PathNotFound &&
                  error.code != platform::err::FileNotFound)
             ++m_summary.unreadableFolders; // gone since the listing is no fault
     }
-    return true;
 }
 
-IndexSummary Run::run(const QStringList& roots)
+QHash<QString, QString> textsOf(const std::vector<platform::WalkFolder::Entry>& entries)
 {
+    QHash<QString, QString> texts;
+    for (const auto& e : entries)
+        if (e.kind == platform::WalkFolder::Kind::File &&
+            e.name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive))
+            texts.insert(e.name.toLower(), e.name);
+    return texts;
+}
+
+Refreshed Run::refresh(qint64 id)
+{
+    qint64 folder = 0, size = 0, mtime = -1;
+    QString path, shown, file;
+    {
+        Stmt& row = cached("SELECT f.id, f.path, f.shown, m.file, m.size, m.mtime FROM maps m "
+                           "JOIN folders f ON f.id = m.folder WHERE m.id = ?");
+        row.bind(id);
+        if (!row.row())
+            return Refreshed::Gone; // taken out meanwhile
+        folder = row.integer(0);
+        path = row.text(1);
+        shown = row.text(2);
+        file = row.text(3);
+        size = row.integer(4);
+        mtime = row.integer(5);
+    }
+    const std::optional<platform::WalkFolder> dir = platform::WalkFolder::openRoot(path);
+    if (!dir)
+        return Refreshed::Failed; // a folder out of reach (unmounted) keeps its rows
+    const std::optional<platform::FileStamp> now = dir->fileStamp(file);
+    if (now && mtime != -1 && now->size == size && now->modifiedNs == mtime)
+        return Refreshed::Same;
+    if (!begin())
+        return Refreshed::Failed;
+    bool ok = false;
+    if (!now) {
+        ok = removeFile(folder, file);
+    } else if (isMapName(file)) {
+        std::vector<platform::WalkFolder::Entry> entries;
+        (void)dir->list(entries); // a map without its text when the folder cannot be listed
+        ok = readLoose(*dir, folder, shown, file, textsOf(entries), true);
+    } else {
+        ok = readArchive(*dir, folder, shown, file, *now, true);
+    }
+    if (!ok || !commit())
+        return Refreshed::Failed;
+    return now ? Refreshed::Changed : Refreshed::Gone;
+}
+
+IndexSummary Run::run(const QStringList& roots, qint64 estimate)
+{
+    m_estimate = estimate;
     if (!begin())
         return m_summary;
+    // Into an empty index the maps' own indexes are made once at the end:
+    // far cheaper than keeping them up for each row.
+    bool first = false;
+    {
+        Stmt empty(m_db, "SELECT NOT EXISTS(SELECT 1 FROM maps)");
+        first = empty.row() && empty.integer(0) != 0;
+    }
+    if (first) {
+        const int code = execute(m_db, DropMapsIndexes);
+        if (code != SQLITE_OK) {
+            (void)failed(code);
+            return m_summary;
+        }
+    }
     // Folders no longer in the collection.
     {
         Stmt tops(m_db, "SELECT path FROM folders WHERE parent IS NULL");
@@ -546,20 +679,33 @@ IndexSummary Run::run(const QStringList& roots)
             break;
     }
     progress();
-    if (!commit())
-        return m_summary;
+    if (first) {
+        const int code = execute(m_db, MapsIndexes);
+        if (code != SQLITE_OK) {
+            (void)failed(code);
+            return m_summary;
+        }
+    }
+    (void)commit();
     return m_summary;
 }
 
 } // namespace
 
 IndexSummary updateIndex(MapIndex& index, const QStringList& roots, const IndexCallbacks& callbacks,
-                         const std::atomic_bool* stop)
+                         const std::atomic_bool* stop, Pass pass)
 {
-    Run run(index, callbacks, stop);
-    IndexSummary summary = run.run(roots);
+    Run run(index, callbacks, stop, pass);
+    IndexSummary summary = run.run(roots, index.mapCount());
     summary.maps = index.mapCount();
     return summary;
+}
+
+Refreshed refreshMap(MapIndex& index, qint64 id)
+{
+    const IndexCallbacks none;
+    Run run(index, none, nullptr, Pass::Full);
+    return run.refresh(id);
 }
 
 } // namespace collection

@@ -10,8 +10,12 @@
 
 // Bringing the index up to date with the collection's folders. A folder whose
 // stamp is as the index knows it is not listed again, and a map or archive
-// whose size and time are as known is not read again: an unchanged tree costs
-// a stat of each folder and file. Everything else is read once: a map's
+// whose size and time are as known is not read again. The quick pass trusts
+// an unchanged folder for its files too (an unchanged tree costs a look at
+// each folder); a map written in place leaves its folder as it was, so a map
+// is checked by its own stamp when it is shown or used (refreshMap), and the
+// full pass, run after in the background, looks at each file's stamp.
+// Everything else is read once: a map's
 // facts, its text's title and author, and the SHA-256 of its bytes. The work
 // goes into the index in small transactions, so that a search sees the maps
 // as they come and a kill loses at most the last of them.
@@ -37,11 +41,29 @@ struct IndexCallbacks {
 // the player added, each cleaned, duplicates dropped.
 QStringList collectionRoots(const QString& gameDir, const QStringList& added);
 
+enum class Pass {
+    Quick, // an unchanged folder's files are taken as the index knows them
+    Full,  // every file's stamp is looked at
+};
+
 // One run over `roots`; the rows of folders no longer among them go. `stop`
 // ends it between two files.
 [[nodiscard]] IndexSummary updateIndex(MapIndex& index, const QStringList& roots,
                                        const IndexCallbacks& callbacks,
-                                       const std::atomic_bool* stop = nullptr);
+                                       const std::atomic_bool* stop = nullptr,
+                                       Pass pass = Pass::Quick);
+
+enum class Refreshed {
+    Same,    // the file's stamps are as the index knows them
+    Changed, // read again: the row's id is another now
+    Gone,    // the file is no longer there; its rows went
+    Failed,  // could not be looked at or written; the index is as it was
+};
+
+// The map of row `id` looked at by its file's stamp (one stat), and read
+// again when it changed: what a map shown or used needs, as a folder's own
+// stamp does not change when a map in it is written in place.
+[[nodiscard]] Refreshed refreshMap(MapIndex& index, qint64 id);
 
 // The largest map file read; larger ones are listed as unreadable.
 inline constexpr qint64 MaxMapBytes = 16 * 1024 * 1024;

@@ -56,14 +56,20 @@ void IndexRunner::begin()
                                           Qt::QueuedConnection);
             };
             summary = updateIndex(*opened.index, roots, callbacks, &m_stop);
+            QMetaObject::invokeMethod(
+                this, [this, summary, notice] { Q_EMIT finished(summary, notice); },
+                Qt::QueuedConnection);
+            // Every file's stamp, for the maps written in place that no one
+            // has shown since; what it finds comes through `committed`.
+            if (!summary.error && !m_stop && !m_again)
+                (void)updateIndex(*opened.index, roots, {{}, callbacks.committed}, &m_stop,
+                                  Pass::Full);
+        } else {
+            QMetaObject::invokeMethod(
+                this, [this, summary, notice] { Q_EMIT finished(summary, notice); },
+                Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(
-            this,
-            [this, summary, notice] {
-                ended();
-                Q_EMIT finished(summary, notice);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { ended(); }, Qt::QueuedConnection);
     });
     m_thread->start(QThread::LowPriority);
 }

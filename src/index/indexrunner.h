@@ -23,15 +23,19 @@ public:
     ~IndexRunner() override;
 
     // A run over `roots` with the index in `dataFolder`; while one is going,
-    // the next begins when it ends.
+    // the next begins when it ends. A run is the quick pass, then (unless a
+    // next is waiting) the full pass, which tells only through `committed`.
     void start(const QString& dataFolder, const QStringList& roots);
     bool isRunning() const { return m_thread != nullptr; }
+    // Another run begins when this one ends.
+    bool isQueued() const { return m_again; }
 
 Q_SIGNALS:
     void progress(qint64 read, qint64 estimate);
     // A batch is in the index.
     void committed();
-    // `notice`: the index file was set aside, or could not be opened.
+    // The quick pass is done. `notice`: the index file was set aside, or
+    // could not be opened.
     void finished(const collection::IndexSummary& summary, const QString& notice);
 
 private:
@@ -44,7 +48,7 @@ private:
     std::atomic<qint64> m_read = 0, m_estimate = 0;
     QString m_folder;
     QStringList m_roots;
-    bool m_again = false;
+    std::atomic_bool m_again = false;
 };
 
 } // namespace collection

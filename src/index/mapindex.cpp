@@ -8,6 +8,10 @@
 
 namespace collection {
 
+const char* const MapsIndexes = "CREATE INDEX IF NOT EXISTS maps_hash ON maps(hash); "
+                                "CREATE INDEX IF NOT EXISTS maps_name ON maps(name COLLATE NOCASE);";
+const char* const DropMapsIndexes = "DROP INDEX IF EXISTS maps_hash; DROP INDEX IF EXISTS maps_name;";
+
 namespace {
 
 constexpr qint64 ApplicationId = 0x4D52564C; // "MRVL"
@@ -31,8 +35,6 @@ CREATE TABLE IF NOT EXISTS maps(
   dukematch INTEGER NOT NULL DEFAULT 0, coop INTEGER NOT NULL DEFAULT 0,
   fitsdos INTEGER NOT NULL DEFAULT 0, title TEXT NOT NULL DEFAULT '',
   author TEXT NOT NULL DEFAULT '', UNIQUE(folder, file, entry));
-CREATE INDEX IF NOT EXISTS maps_hash ON maps(hash);
-CREATE INDEX IF NOT EXISTS maps_name ON maps(name COLLATE NOCASE);
 CREATE VIRTUAL TABLE IF NOT EXISTS maptext USING fts5(
   name, place, title, author, tokenize = 'unicode61 remove_diacritics 2');
 CREATE TRIGGER IF NOT EXISTS maps_removed AFTER DELETE ON maps BEGIN
@@ -56,6 +58,9 @@ const char* const Probe =
     "f.parent, f.path, f.shown, f.mtime, s.hash, s.name, s.place, s.engine, s.time, s.network, "
     "r.path, r.added, v.hash FROM maps m, folders f, starts s, roots r, favourites v, "
     "maptext t WHERE t.maptext MATCH 'x' LIMIT 0";
+
+const char* const IndexNames =
+    "SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name IN ('maps_hash', 'maps_name')";
 
 qint64 pragma(sqlite3* db, const char* sql)
 {
@@ -89,7 +94,8 @@ State prepare(sqlite3* db)
                                        .arg(ApplicationId)
                                        .arg(MapIndex::SchemaVersion)
                                        .toLatin1();
-            if (execute(db, Schema) != SQLITE_OK || execute(db, ids.constData()) != SQLITE_OK) {
+            if (execute(db, Schema) != SQLITE_OK || execute(db, MapsIndexes) != SQLITE_OK ||
+                execute(db, ids.constData()) != SQLITE_OK) {
                 (void)execute(db, "ROLLBACK");
                 return State::SetAside;
             }
@@ -115,7 +121,14 @@ State prepare(sqlite3* db)
         return State::SetAside;
     }
     Stmt probe(db, Probe);
-    return probe.valid() && probe.step() == SQLITE_DONE ? State::Ready : State::SetAside;
+    if (!probe.valid() || probe.step() != SQLITE_DONE)
+        return State::SetAside;
+    // A first index that ended early (killed, a full disk) left them out;
+    // without them it still answers, only slower (so a failure here is none).
+    if (pragma(db, IndexNames) < 2 && execute(db, "BEGIN IMMEDIATE") == SQLITE_OK &&
+        (execute(db, MapsIndexes) != SQLITE_OK || execute(db, "COMMIT") != SQLITE_OK))
+        (void)execute(db, "ROLLBACK");
+    return State::Ready;
 }
 
 DbHandle openFile(const QString& path, int& code)

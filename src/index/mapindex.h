@@ -61,6 +61,11 @@ struct StartEntry {
     bool network = false;
 };
 
+// The indexes of `maps` a search needs but a first index need not keep up
+// row by row: made once at its end (and on opening, where a run ended early).
+extern const char* const MapsIndexes;
+extern const char* const DropMapsIndexes;
+
 class MapIndex {
 public:
     static constexpr int SchemaVersion = 2;

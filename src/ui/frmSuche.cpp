@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QSplitter>
 #include <QTableView>
@@ -299,6 +300,16 @@ void frmSuche::search()
     query.recent = chkZuletzt->isChecked();
     query.duplicates = chkDoppelt->isChecked();
     m_model->setQuery(m_index.get(), query);
+    if (query.duplicates) {
+        // A group is only as true as each of its maps' bytes.
+        bool changed = false;
+        for (int i = 0; i < m_model->rowCount(); ++i) {
+            const collection::Refreshed r = collection::refreshMap(*m_index, m_model->rowAt(i)->id);
+            changed = changed || r == collection::Refreshed::Changed || r == collection::Refreshed::Gone;
+        }
+        if (changed)
+            m_model->refresh();
+    }
     showCount();
     if (m_model->rowCount() > 0)
         tblKarten->selectRow(0);
@@ -310,9 +321,32 @@ const collection::MapRow* frmSuche::selectedMap() const
     return rows.isEmpty() ? nullptr : m_model->rowAt(rows.first().row());
 }
 
+// A map shown or used is looked at by its own stamp: one written in place
+// leaves its folder's stamp as it was, and the quick update passes it by.
+// When it changed it is read again and the list asked again, the same map
+// kept selected; true then.
+bool frmSuche::reread(const collection::MapRow& row)
+{
+    if (!m_index || m_rereading)
+        return false;
+    const collection::Refreshed r = collection::refreshMap(*m_index, row.id);
+    if (r != collection::Refreshed::Changed && r != collection::Refreshed::Gone)
+        return false;
+    const collection::MapRow place = row; // the list's rows go with the refresh
+    const QScopedValueRollback guard(m_rereading, true);
+    m_model->refresh();
+    if (const int at = m_model->rowOf(place); at >= 0)
+        tblKarten->selectRow(at);
+    showCount();
+    return true;
+}
+
 void frmSuche::whenSelected(void (frmSuche::*signal)(const collection::MapRow&))
 {
-    if (const collection::MapRow* row = selectedMap()) {
+    const collection::MapRow* row = selectedMap();
+    if (row && reread(*row))
+        row = selectedMap();
+    if (row) {
         const collection::MapRow copy = *row; // the list may be asked again meanwhile
         Q_EMIT(this->*signal)(copy);
     }
@@ -321,6 +355,8 @@ void frmSuche::whenSelected(void (frmSuche::*signal)(const collection::MapRow&))
 void frmSuche::showSelected()
 {
     const collection::MapRow* row = selectedMap();
+    if (row && reread(*row))
+        return; // shown by the selection made anew
     for (QPushButton* button : {cmdZurKarte, cmdMapHandler, cmdSpielStarten})
         button->setEnabled(row != nullptr);
     cmdMapHandler->setEnabled(row && !row->inArchive());
@@ -388,7 +424,7 @@ void frmSuche::progress(qint64 read, qint64 estimate)
 
 void frmSuche::indexed(const collection::IndexSummary& summary, const QString& notice)
 {
-    if (m_runner->isRunning())
+    if (m_runner->isQueued())
         return; // another run follows
     barIndex->hide();
     labIndex->setText(text::Fertig.arg(number(summary.maps)));

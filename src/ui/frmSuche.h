@@ -66,6 +66,7 @@ private:
     void indexed(const collection::IndexSummary& summary, const QString& notice);
     void notice(const QString& text);
     void whenSelected(void (frmSuche::*signal)(const collection::MapRow&));
+    bool reread(const collection::MapRow& row);
 
     QLineEdit* edSuche = nullptr;
     QCheckBox* chkDukematch = nullptr;
@@ -96,4 +97,5 @@ private:
     maps::MapFactsCache m_facts;
     QStringList m_notices, m_openNotices; // all shown; those of opening the index
     bool m_placed = false;
+    bool m_rereading = false;
 };

@@ -102,6 +102,15 @@ int SuchModel::rowOf(qint64 id) const
     return -1;
 }
 
+int SuchModel::rowOf(const collection::MapRow& map) const
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].folder == map.folder && m_rows[i].file == map.file &&
+            m_rows[i].entry == map.entry)
+            return int(i);
+    return -1;
+}
+
 void SuchModel::toggleStar(int row)
 {
     const collection::MapRow* r = rowAt(row);

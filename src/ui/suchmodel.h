@@ -24,6 +24,8 @@ public:
     bool hasMore() const { return m_more; }
     const collection::MapRow* rowAt(int row) const;
     int rowOf(qint64 id) const;
+    // The row of the map at the same place (folder, file, entry) as `map`.
+    int rowOf(const collection::MapRow& map) const;
     // The star of the row, set or taken away; the rows are asked for again.
     void toggleStar(int row);
 

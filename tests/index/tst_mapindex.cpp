@@ -59,6 +59,7 @@ private Q_SLOTS:
     void rowFacts();
     void filters();
     void updates();
+    void writtenInPlace();
     void removedFolderAndAdded();
     void links();
     void unreadableFolder();
@@ -207,9 +208,14 @@ void TstMapIndex::updates()
     QVERIFY(QFile::rename(game.path(QStringLiteral("game/user/zero.map")),
                           game.path(QStringLiteral("game/user/hero.map"))));
     QVERIFY(QFile::remove(game.path(QStringLiteral("game/maps/RochIsle.map"))));
+    // Replaced as a download does: a new file renamed over the old (one
+    // written in place is writtenInPlace's).
     TestArchive zip;
     zip.add("SEWER2.MAP", map(7, 0, 5, 6));
-    game.write(QStringLiteral("game/downloads/pack.zip"), zip.bytes());
+    game.write(QStringLiteral("game/downloads/pack.zip.part"), zip.bytes());
+    QVERIFY(QFile::remove(game.path(QStringLiteral("game/downloads/pack.zip"))));
+    QVERIFY(QFile::rename(game.path(QStringLiteral("game/downloads/pack.zip.part")),
+                          game.path(QStringLiteral("game/downloads/pack.zip"))));
     IndexSummary later = update(*index, game);
     QVERIFY(!later.error);
     QCOMPARE(later.reread, 4); // new.map, Roch.map, hero.map, pack.zip
@@ -223,6 +229,62 @@ void TstMapIndex::updates()
     const std::vector<MapRow> roch = index->search(q);
     QCOMPARE(roch.size(), 1u);
     QCOMPARE(roch[0].version, 7);
+}
+
+// A map or archive written in place (as a map editor saves) leaves its
+// folder's stamp as it was: the quick pass passes it by, the map is read again
+// when it is shown or used, and the full pass finds it too.
+void TstMapIndex::writtenInPlace()
+{
+    TestGame game;
+    fill(game);
+    age(game.gameDir());
+    auto index = openIndex(game);
+    QVERIFY(index);
+    QCOMPARE(update(*index, game).reread, 9);
+    const auto rowOf = [&](const QString& text) {
+        Query q;
+        q.text = text;
+        const std::vector<MapRow> rows = index->search(q);
+        return rows.size() == 1 ? rows[0] : MapRow{};
+    };
+    const auto overwrite = [&](const QString& file, const QByteArray& bytes) {
+        QFile f(game.path(file));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(bytes), bytes.size());
+        QVERIFY(f.resize(bytes.size()));
+    };
+    const MapRow roch = rowOf(QStringLiteral("roch.map"));
+    QCOMPARE(roch.version, 8);
+    overwrite(QStringLiteral("game/maps/Roch.map"), map(7, 0, 0, 2)); // the same size
+    TestArchive zip;
+    zip.add("levels/SEWER.MAP", map(9, 1, 0, 6));
+    overwrite(QStringLiteral("game/downloads/pack.zip"), zip.bytes());
+    const MapRow sewer = rowOf(QStringLiteral("sewer"));
+    QCOMPARE(sewer.version, 7);
+
+    IndexSummary quick = update(*index, game);
+    QCOMPARE(quick.reread, 0);
+    QCOMPARE(quick.read, 9);
+    QCOMPARE(rowOf(QStringLiteral("roch.map")).version, 8); // as the index knew it
+
+    QCOMPARE(refreshMap(*index, roch.id), Refreshed::Changed);
+    const MapRow now = rowOf(QStringLiteral("roch.map"));
+    QCOMPARE(now.version, 7);
+    QVERIFY(now.hash != roch.hash);
+    QCOMPARE(refreshMap(*index, rowOf(QStringLiteral("rochisle")).id), Refreshed::Same);
+    QCOMPARE(rowOf(QStringLiteral("sewer")).version, 7);
+
+    // The full pass finds the archive; then a map deleted is gone when shown.
+    IndexSummary full = updateIndex(*index, collectionRoots(game.gameDir(), {}), {}, nullptr,
+                                    Pass::Full);
+    QVERIFY(full.reread >= 1); // pack.zip, and Roch.map again while its time is that recent
+    QCOMPARE(rowOf(QStringLiteral("sewer")).version, 9);
+    const MapRow rochIsle = rowOf(QStringLiteral("rochisle"));
+    QVERIFY(QFile::remove(game.path(QStringLiteral("game/maps/RochIsle.map"))));
+    QCOMPARE(refreshMap(*index, rochIsle.id), Refreshed::Gone);
+    QCOMPARE(found(*index, QStringLiteral("rochisle")), QStringList{});
+    QCOMPARE(refreshMap(*index, rochIsle.id), Refreshed::Gone);
 }
 
 void TstMapIndex::removedFolderAndAdded()

@@ -2,6 +2,7 @@
 #include "common/openmain.h"
 #include "common/testgame.h"
 #include "index/collection.h"
+#include "index/indexrunner.h"
 #include "launch/fakeprogram.h"
 #include "ui/frmMain.h"
 #include "ui/frmSuche.h"
@@ -85,6 +86,7 @@ private Q_SLOTS:
     void enterGoesToTheMap_data();
     void enterGoesToTheMap();
     void startsAndRecords();
+    void writtenInPlaceIsReadWhenShown();
     void starAndFilters();
     void damagedIndexIsNoticed();
 };
@@ -191,6 +193,30 @@ void TstFrmSuche::startsAndRecords()
     auto* table = window->findChild<QTableView*>(QStringLiteral("tblKarten"));
     QVERIFY(table->model()->index(0, SuchModel::Gespielt).data().toString().contains(
         QStringLiteral("allein")));
+}
+
+// A map saved into the same file leaves its folder's stamp as it was: the
+// row shows what the file holds now once it is selected.
+void TstFrmSuche::writtenInPlaceIsReadWhenShown()
+{
+    SearchWorld world;
+    age(world.game.gameDir());
+    auto main = openMain();
+    frmSuche* window = openSearch(*main);
+    QVERIFY(window);
+    auto* runner = window->findChild<collection::IndexRunner*>();
+    QVERIFY(runner);
+    QTRY_VERIFY_WITH_TIMEOUT(!runner->isRunning(), 20000); // the full pass too
+    {
+        QFile f(world.game.path(QStringLiteral("game/maps/Roch.map")));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QCOMPARE(f.write(map(7, 0, 0, 2)), f.size()); // was version 8, the same size
+    }
+    type(*window, QStringLiteral("roch.map"));
+    auto* table = window->findChild<QTableView*>(QStringLiteral("tblKarten"));
+    QCOMPARE(shown(*window), QStringList{"Roch.map"});
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table->model()->index(0, SuchModel::Version).data().toString(), QStringLiteral("7"));
 }
 
 void TstFrmSuche::starAndFilters()
