@@ -1,18 +1,18 @@
 #include "index/indexer.h"
 
+#include "index/fileread.h"
+#include "index/readahead.h"
 #include "index/texts.h"
 #include "maps/archive.h"
-#include "maps/mapinfo.h"
-#include "maps/maptext.h"
 #include "platform/paths.h"
 #include "platform/treewalk.h"
 
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 
+#include <deque>
 #include <map>
 #include <vector>
 
@@ -45,75 +45,17 @@ bool isMapName(const QString& name)
     return name.endsWith(QLatin1String(".map"), Qt::CaseInsensitive) && name.size() > 4;
 }
 
-QByteArray sha256(const QByteArray& bytes)
-{
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-}
-
-// Collects the unpacked entries of one archive in memory.
-class Collector : public maps::UnpackTarget {
-public:
-    QHash<QString, QByteArray> files;
-    std::optional<platform::RunTimeError> addDirectory(const QString&) override { return {}; }
-    std::optional<platform::RunTimeError> addFile(const QString& name, const QByteArray& bytes) override
-    {
-        files.insert(name, bytes);
-        return {};
-    }
+// What became of one file of a listed folder, read beside the writing.
+struct FileOutcome {
+    enum class What { Same, Gone, Read } what = What::Gone;
+    std::vector<NewRow> rows; // Read: the file's rows
 };
 
-// The entries an unpacking hands over, each with its bytes: `pending` is the
-// entry just accepted, whose bytes come next unless it is passed over (a
-// second spelling of a name).
-class OnePass : public maps::UnpackTarget {
-public:
-    maps::ArchiveContents contents;
-    std::vector<std::optional<QByteArray>> bytes;
-    std::optional<maps::ArchiveEntry> pending;
-    std::optional<platform::RunTimeError> addDirectory(const QString&) override { return {}; }
-    std::optional<platform::RunTimeError> addFile(const QString&, const QByteArray& data) override
-    {
-        if (pending) {
-            contents.entries.push_back(std::move(*pending));
-            bytes.emplace_back(data);
-            pending.reset();
-        }
-        return {};
-    }
-};
-
-struct NewRow {
-    QString file, entry, name, seek;
-    int kind = 0, entryIndex = 0;
-    qint64 size = 0, mtime = -1;
-    QByteArray hash;
-    bool readable = false;
-    int version = 0, dukematch = 0, coop = 0;
-    bool fitsDos = false;
-    QString title, author;
-};
-
-void takeFacts(NewRow& row, const QByteArray& bytes)
-{
-    row.hash = sha256(bytes);
-    if (const auto info = maps::readMapInfo(QByteArrayView(bytes))) {
-        row.readable = true;
-        row.version = info->version;
-        row.dukematch = info->dukematchStarts;
-        row.coop = info->coopStarts;
-        row.fitsDos = info->fitsDos;
-    }
-}
-
-void takeText(NewRow& row, const std::optional<QByteArray>& bytes)
-{
-    if (!bytes)
-        return;
-    if (const auto text = maps::readMapText(*bytes)) {
-        row.title = text->title;
-        row.author = text->author;
-    }
-}
+// Files read ahead of the writing: enough to keep the reading busy while a
+// batch is written, few enough that what waits stays small.
+constexpr qsizetype ReadAheadChunk = 64;
+constexpr std::size_t ReadAheadChunks = 16;
+constexpr std::size_t ListedFolders = 16; // each holds its folder open
 
 class Run {
 public:
@@ -154,9 +96,25 @@ private:
                    const QString& name, const QHash<QString, QString>& texts, bool known);
     bool readArchive(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
                      const QString& name, const platform::FileStamp& stamp, bool known);
-    bool insertArchive(qint64 folder, const QString& shown, const QString& name,
-                       const platform::FileStamp& stamp, const maps::ArchiveContents& contents,
-                       const std::vector<std::optional<QByteArray>>& bytes);
+    bool store(qint64 folder, const QString& name, bool known, std::vector<NewRow> rows);
+    // A listed folder whose files are read beside and written as they come;
+    // its stamp is kept once they all are in.
+    struct Listed {
+        platform::WalkFolder dir;
+        QString shown;
+        qint64 folder = 0, mtimeNs = 0;
+        QStringList files;
+        std::map<QString, Known> known;
+        QHash<QString, QString> texts;
+        qsizetype posted = 0, taken = 0;
+    };
+    void post();
+    bool takeChunk();
+    bool mayVisit() const
+    {
+        return m_ahead.waiting() < ReadAheadChunks && m_listed.size() < ListedFolders &&
+               (m_listed.empty() || m_listed.back().posted == m_listed.back().files.size());
+    }
     qint64 stampOf(qint64 mtime) const { return mtime < m_trustBefore ? mtime : -1; }
     bool stopped() const { return m_stop && m_stop->load(); }
 
@@ -182,6 +140,8 @@ private:
     int m_sinceCommit = 0;
     QElapsedTimer m_batch;
     bool m_inTransaction = false;
+    std::deque<Listed> m_listed; // in the order their files are posted
+    ReadAhead<std::vector<FileOutcome>> m_ahead;
     qint64 m_firstNew = 0; // the first row of `maps` made since the text rows were written
     QChar m_sep = platform::separator();
 };
@@ -299,107 +259,29 @@ bool Run::insert(qint64 folder, const NewRow& r)
 bool Run::readLoose(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
                     const QString& name, const QHash<QString, QString>& texts, bool known)
 {
-    NewRow row;
-    row.file = row.name = name;
-    row.seek = shown;
-    platform::FileStamp stamp;
-    if (const std::optional<QByteArray> bytes = dir.readFile(name, MaxMapBytes, stamp)) {
-        takeFacts(row, *bytes);
-        const QString text = texts.value(maps::mapTextNameFor(name).toLower());
-        if (!text.isEmpty()) {
-            platform::FileStamp textStamp;
-            takeText(row, dir.readFile(text, maps::MaxMapTextBytes, textStamp));
-        }
-    } else if (const auto now = dir.fileStamp(name)) {
-        stamp = *now;
-    } else {
+    std::optional<NewRow> row = readLooseMap(dir, shown, name, texts, MaxMapBytes);
+    if (!row)
         return !known || removeFile(folder, name); // gone, or no regular file
-    }
-    row.size = stamp.size;
-    row.mtime = stampOf(stamp.modifiedNs);
-    ++m_summary.reread;
-    return (!known || removeFile(folder, name)) && insert(folder, row);
+    return store(folder, name, known, {std::move(*row)});
 }
 
 bool Run::readArchive(const platform::WalkFolder& dir, qint64 folder, const QString& shown,
                       const QString& name, const platform::FileStamp& stamp, bool known)
 {
+    return store(folder, name, known, readArchiveMaps(dir, shown, name, stamp, MaxMapBytes));
+}
+
+bool Run::store(qint64 folder, const QString& name, bool known, std::vector<NewRow> rows)
+{
     ++m_summary.reread;
     if (known && !removeFile(folder, name))
         return false;
-    const QString path = platform::joinPath(dir.path(), name);
-    const maps::ArchiveCaps caps{MaxMapBytes, 4 * MaxMapBytes, maps::MaxArchiveEntries};
-    const auto wanted = [](const maps::ArchiveEntry& e) {
-        return e.kind == maps::EntryKind::Map || e.kind == maps::EntryKind::Text;
-    };
-    // One pass: the maps and texts, with their bytes, as the headers come.
-    OnePass pass;
-    const maps::UnpackResult once = maps::unpackArchive(
-        path, pass,
-        [&](const maps::ArchiveEntry& e) {
-            pass.pending.reset();
-            if (wanted(e))
-                pass.pending = e;
-            return pass.pending.has_value();
-        },
-        caps);
-    if (!once.error)
-        return insertArchive(folder, shown, name, stamp, pass.contents, pass.bytes);
-    // A broken archive, or one beyond the caps: its listing tells which, and
-    // what can be read of it is read.
-    const maps::ArchiveContents contents = maps::listArchive(path);
-    if (contents.error) {
-        NewRow broken;
-        broken.file = broken.name = name;
-        broken.size = stamp.size;
-        broken.mtime = stampOf(stamp.modifiedNs);
-        broken.kind = 3;
-        broken.seek = shown;
-        return insert(folder, broken);
-    }
-    Collector collected;
-    (void)maps::unpackArchive(path, collected, wanted, caps);
-    std::vector<std::optional<QByteArray>> bytes;
-    for (const maps::ArchiveEntry& e : contents.entries) {
-        const auto found = collected.files.constFind(e.name);
-        bytes.push_back(found == collected.files.cend() ? std::nullopt
-                                                        : std::optional<QByteArray>(*found));
-    }
-    return insertArchive(folder, shown, name, stamp, contents, bytes);
-}
-
-bool Run::insertArchive(qint64 folder, const QString& shown, const QString& name,
-                        const platform::FileStamp& stamp, const maps::ArchiveContents& contents,
-                        const std::vector<std::optional<QByteArray>>& bytes)
-{
-    NewRow base;
-    base.file = name;
-    base.size = stamp.size;
-    base.mtime = stampOf(stamp.modifiedNs);
-    bool anyMap = false;
-    for (std::size_t i = 0; i < contents.entries.size(); ++i) {
-        const maps::ArchiveEntry& e = contents.entries[i];
-        if (!e.usable || e.kind != maps::EntryKind::Map)
-            continue;
-        anyMap = true;
-        NewRow row = base;
-        row.kind = 1;
-        row.entry = e.name;
-        row.entryIndex = e.index;
-        row.name = e.name.section(QChar('/'), -1);
-        row.seek = QStringLiteral("%1 %2 %3").arg(shown, name, e.name);
-        if (bytes[i]) {
-            takeFacts(row, *bytes[i]);
-            if (const maps::ArchiveEntry* text = maps::textEntryFor(contents, e))
-                takeText(row, bytes[std::size_t(text - contents.entries.data())]);
-        }
+    for (NewRow& row : rows) {
+        row.mtime = stampOf(row.mtime);
         if (!insert(folder, row))
             return false;
     }
-    if (anyMap)
-        return true;
-    base.kind = 2; // only its stamps, so it is not read again
-    return insert(folder, base);
+    return true;
 }
 
 bool Run::visit(Pending pending, std::vector<Pending>& stack)
@@ -520,6 +402,13 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
         }
     }
 
+    if (listed) {
+        m_listed.push_back({dir, pending.shown, folder, stamp.mtimeNs, std::move(files),
+                            std::move(known), std::move(texts)});
+        post();
+        openSubs(pending, subfolders, stack, folder);
+        return true;
+    }
     for (const QString& file : files) {
         if (stopped()) {
             m_summary.stopped = true;
@@ -562,6 +451,109 @@ bool Run::visit(Pending pending, std::vector<Pending>& stack)
     if (!write(done))
         return false;
     openSubs(pending, subfolders, stack, folder);
+    return true;
+}
+
+namespace {
+
+FileOutcome readOne(const platform::WalkFolder& dir, const QString& shown,
+                    const QHash<QString, QString>& texts, const QString& file, bool wasKnown,
+                    qint64 knownSize, qint64 knownMtime)
+{
+    using What = FileOutcome::What;
+    const bool isMap = isMapName(file);
+    std::optional<platform::FileStamp> now;
+    if (wasKnown || !isMap) {
+        now = dir.fileStamp(file);
+        if (!now)
+            return {};
+        if (wasKnown && knownMtime != -1 && knownSize == now->size && knownMtime == now->modifiedNs)
+            return {What::Same, {}};
+        if (!isMap)
+            return {What::Read, readArchiveMaps(dir, shown, file, *now, MaxMapBytes)};
+    }
+    // A new map is read at once, its stamp taken from its handle.
+    std::optional<NewRow> row = readLooseMap(dir, shown, file, texts, MaxMapBytes);
+    if (!row)
+        return {};
+    FileOutcome read{What::Read, {}};
+    read.rows.push_back(std::move(*row));
+    return read;
+}
+
+} // namespace
+
+// The next files of the listed folders handed to the thread beside, a few to
+// a job, so that handing them over costs little beside reading them.
+void Run::post()
+{
+    for (Listed& l : m_listed) {
+        while (l.posted < l.files.size() && m_ahead.waiting() < ReadAheadChunks) {
+            struct File {
+                QString name;
+                bool known = false;
+                qint64 size = 0, mtime = -1;
+            };
+            std::vector<File> chunk;
+            const qsizetype end = qMin(l.files.size(), l.posted + ReadAheadChunk);
+            for (; l.posted < end; ++l.posted) {
+                const QString& name = l.files[l.posted];
+                const auto k = l.known.find(name);
+                if (k == l.known.end())
+                    chunk.push_back({name});
+                else
+                    chunk.push_back({name, true, k->second.size, k->second.mtime});
+            }
+            m_ahead.post([dir = l.dir, shown = l.shown, texts = l.texts, chunk = std::move(chunk)] {
+                std::vector<FileOutcome> outcomes;
+                outcomes.reserve(chunk.size());
+                for (const File& f : chunk)
+                    outcomes.push_back(readOne(dir, shown, texts, f.name, f.known, f.size, f.mtime));
+                return outcomes;
+            });
+        }
+    }
+}
+
+// What became of the oldest files handed over, written; a folder whose files
+// are all in gets its stamp.
+bool Run::takeChunk()
+{
+    using What = FileOutcome::What;
+    Listed& l = m_listed.front();
+    if (l.taken < l.posted) {
+        std::vector<FileOutcome> outcomes = m_ahead.take();
+        for (FileOutcome& outcome : outcomes) {
+            if (stopped()) {
+                m_summary.stopped = true;
+                return true;
+            }
+            const QString& file = l.files[l.taken++];
+            const auto k = l.known.find(file);
+            const bool wasKnown = k != l.known.end();
+            switch (outcome.what) {
+            case What::Same:
+                m_summary.read += k->second.maps;
+                break;
+            case What::Gone:
+                if (wasKnown && !removeFile(l.folder, file))
+                    return false;
+                break;
+            case What::Read:
+                if (!store(l.folder, file, wasKnown, std::move(outcome.rows)) || !maybeCommit())
+                    return false;
+                break;
+            }
+        }
+    }
+    if (l.taken == l.files.size()) {
+        Stmt& done = cached("UPDATE folders SET mtime = ? WHERE id = ?");
+        done.bind(stampOf(l.mtimeNs), l.folder);
+        if (!write(done))
+            return false;
+        m_listed.pop_front();
+    }
+    post();
     return true;
 }
 
@@ -667,17 +659,24 @@ IndexSummary Run::run(const QStringList& roots, qint64 estimate)
         }
         std::vector<Pending> stack;
         stack.push_back({std::move(*top), std::nullopt, platform::splitPath(root).name});
-        while (!stack.empty()) {
-            Pending next = std::move(stack.back());
-            stack.pop_back();
-            if (!visit(std::move(next), stack))
+        while (!stack.empty() || !m_listed.empty()) {
+            if (!stack.empty() && mayVisit()) {
+                Pending next = std::move(stack.back());
+                stack.pop_back();
+                if (!visit(std::move(next), stack))
+                    return m_summary;
+            } else if (!takeChunk()) {
                 return m_summary;
+            }
             if (m_summary.stopped)
                 break;
         }
         if (m_summary.stopped)
             break;
     }
+    // Stopped: what was read ahead is let go.
+    m_listed.clear();
+    m_ahead.drop();
     progress();
     if (first) {
         const int code = execute(m_db, MapsIndexes);

@@ -18,7 +18,10 @@
 // Everything else is read once: a map's
 // facts, its text's title and author, and the SHA-256 of its bytes. The work
 // goes into the index in small transactions, so that a search sees the maps
-// as they come and a kill loses at most the last of them.
+// as they come and a kill loses at most the last of them. The files of the
+// folders listed are read on one thread beside, a bounded few ahead of the
+// writing on the caller's, so that reading and writing overlap; a folder's
+// stamp is kept only once all its files are in.
 namespace collection {
 
 struct IndexSummary {

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace collection;
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void privateFolder();
     void favouritesAndStartsFollowTheBytes();
     void killedIndexer();
+    void stoppedIndexer();
     void fullDisk();
     void twoWriters();
 };
@@ -532,6 +534,40 @@ void TstMapIndex::killedIndexer()
     const IndexSummary summary = update(*index, game);
     QVERIFY(!summary.error);
     QCOMPARE(summary.maps, 9000);
+}
+
+void TstMapIndex::stoppedIndexer()
+{
+    // One folder with more maps than are read ahead of the writing, and more
+    // than a batch: a stop after the first batch leaves the folder to be
+    // listed again, and the next run finds every map.
+    TestGame game;
+    for (int i = 0; i < 4500; ++i)
+        game.write(QStringLiteral("game/many/m%1.map").arg(i), map(7, 0, 0, 1 + i % 7));
+    game.write(QStringLiteral("game/other/last.map"), map());
+    // An hour old, so that the index trusts their stamps.
+    const struct timespec then[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    QDirIterator it(game.gameDir(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(it.next()).constData(), then, 0) == 0);
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(game.gameDir()).constData(), then, 0) == 0);
+    auto index = openIndex(game);
+    QVERIFY(index);
+    std::atomic_bool stop = false;
+    IndexCallbacks callbacks;
+    callbacks.committed = [&] { stop = true; };
+    const IndexSummary first = updateIndex(*index, collectionRoots(game.gameDir(), {}), callbacks, &stop);
+    QVERIFY(!first.error);
+    QVERIFY(first.stopped);
+    QVERIFY2(first.maps > 0 && first.maps < 4501, qPrintable(QString::number(first.maps)));
+    const IndexSummary second = update(*index, game);
+    QVERIFY(!second.error);
+    QCOMPARE(second.maps, 4501);
+    QCOMPARE(second.reread, 4501 - first.maps);
+    QCOMPARE(found(*index, QStringLiteral("last")), QStringList{"last.map"});
+    const IndexSummary third = update(*index, game);
+    QCOMPARE(third.maps, 4501);
+    QCOMPARE(third.reread, 0);
 }
 
 void TstMapIndex::fullDisk()

@@ -103,7 +103,8 @@ std::optional<QByteArray> WalkFolder::readFile(const QString& name, qint64 cap,
     if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > cap)
         return std::nullopt;
     stamp = {st.st_size, nsOf(st.st_mtim)};
-    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    // A byte more than the stat tells, so that the end shows without growing.
+    QByteArray bytes(qsizetype(qMin<qint64>(st.st_size + 1, cap)), Qt::Uninitialized);
     qsizetype have = 0;
     for (;;) {
         if (have == bytes.size()) {
