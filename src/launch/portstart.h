@@ -44,18 +44,18 @@
 // differ from the DOS launcher's; Marvolt does not guess them.
 namespace launch {
 
-// The program and the arguments for starting `engine` on the plan's map
-// (none for no map), or the text that says why not.
+// The program and the arguments for starting `engine` on the map as placed
+// for the start (none for no map), or the text that says why not.
 struct PortCommand {
     QString program;
     QStringList arguments;
 };
 std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& plan,
-                                       QString* refusal = nullptr);
+                                       const PlacedMap& map, QString* refusal = nullptr);
 
 // The start step for a plan with a port: the port started in the game
-// directory, or why not. `inheritFd` as platform::startProgramFile has it.
-[[nodiscard]] std::optional<platform::RunTimeError> startPort(const StartPlan& plan,
-                                                              int inheritFd = -1);
+// directory on `map`, or why not. `inheritFd` as platform::startProgramFile has it.
+[[nodiscard]] std::optional<platform::RunTimeError>
+startPort(const StartPlan& plan, const PlacedMap& map, int inheritFd = -1);
 
 } // namespace launch

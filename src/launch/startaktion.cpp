@@ -21,16 +21,19 @@ StartLog* theLog = nullptr;
 
 void tellLog(const StartPlan& plan)
 {
-    if (!theLog || (plan.mapPath.isEmpty() && !plan.fromArchive()))
+    if (!theLog || !plan.hasMap())
         return;
     StartedMap map;
-    map.mapPath = plan.mapPath;
-    map.archivePath = plan.archivePath;
-    map.archiveEntry = plan.archiveEntry;
-    map.archiveIndex = plan.archiveIndex;
-    map.mapName = plan.mapName;
-    map.engine = plan.engine ? plan.engine->name : ownProgramName(plan.network);
-    map.network = plan.network;
+    if (const LooseMap* loose = plan.loose())
+        map.mapPath = loose->path;
+    if (const ArchivedMap* archived = plan.archived()) {
+        map.archivePath = archived->archive;
+        map.archiveEntry = archived->entry;
+        map.archiveIndex = archived->index;
+    }
+    map.mapName = plan.mapName();
+    map.engine = plan.engine() ? plan.engine()->name : ownProgramName(plan.network());
+    map.network = plan.network();
     theLog->started(map);
 }
 } // namespace
@@ -100,14 +103,16 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
     // A map in an archive: its files go into a start folder of this start
     // first, which the program then holds for as long as it runs; a port
     // that reads the archive itself gets the zip there, checked whole.
-    StartPlan run = plan;
+    PlacedMap placed = plan.placedAsItLies();
     platform::StartFolder folder;
-    const bool inFolder = plan.fromArchive();
+    const ArchivedMap* archived = plan.archived();
+    const bool inFolder = archived != nullptr;
     const auto unpacked = [&]() -> bool {
-        if (!plan.fromArchive())
+        if (!archived)
             return true;
         std::optional<platform::RunTimeError> error =
-            plan.portReadsArchive ? zipForPort(run, folder) : unpackForStart(run, folder);
+            archived->portReadsZip ? zipForPort(*archived, folder, placed)
+                                   : unpackForStart(*archived, folder, placed);
         const bool ok = !error;
         step(std::move(error));
         return ok;
@@ -118,47 +123,46 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
         step(std::move(error));
     };
 
-    switch (plan.route) {
-    case Route::Direct:
-        if (plan.engine) {
-            if (unpacked())
-                started(platform::startProgramFile(
-                    plan.engine->program, {QStringLiteral("-map"), run.mapArgument},
-                    platform::currentDirectory(), inFolder ? folder.lockFd() : -1));
-        } else {
-            // Started by its name, failing as it always did. Outside the game
-            // directory only PATH is searched: the directory we are in (the
-            // start folder, an earlier game directory) holds no program of this game.
-            const Command command = commandFor(request);
-            step(platform::startProgram(
-                command.program, command.arguments, platform::currentDirectory(),
-                inGameDir ? platform::Search::WorkingDirThenPath : platform::Search::PathOnly));
-        }
-        break;
-    case Route::Port:
-    case Route::PortNetworkRefused:
-        if (plan.route == Route::PortNetworkRefused || plan.engine->program.error) {
-            step(startPort(plan));
-        } else if (unpacked()) {
-            started(startPort(run, inFolder ? folder.lockFd() : -1));
-        }
-        break;
-    case Route::ChosenMissing:
-        step(platform::RunTimeError{platform::err::ProgramNotFound,
-                                    text::ProgrammFehlt.arg(plan.chosen)});
-        break;
-    case Route::ChosenWithBlanks:
-        step(platform::RunTimeError{platform::err::ProgramNotFound,
-                                    text::ProgrammMitLeerzeichen.arg(plan.chosen)});
-        break;
-    case Route::DosProgramRefused:
-        step(platform::RunTimeError{platform::err::NotExecutable, dosProgramRefusal(plan)});
-        break;
-    case Route::DosBox:
-    case Route::NoDosBox:
-        step(startThroughDosBox(request, plan));
-        break;
-    }
+    std::visit(
+        [&](const auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, route::Own>) {
+                if (r.program) {
+                    if (unpacked())
+                        started(platform::startProgramFile(
+                            r.program->program, {QStringLiteral("-map"), placed.argument},
+                            platform::currentDirectory(), inFolder ? folder.lockFd() : -1));
+                } else {
+                    // Started by its name, failing as it always did. Outside the game
+                    // directory only PATH is searched: the directory we are in (the
+                    // start folder, an earlier game directory) holds no program of this game.
+                    const Command command = commandFor(request);
+                    step(platform::startProgram(command.program, command.arguments,
+                                                platform::currentDirectory(),
+                                                inGameDir ? platform::Search::WorkingDirThenPath
+                                                          : platform::Search::PathOnly));
+                }
+            } else if constexpr (std::is_same_v<R, route::Port>) {
+                if (r.port.program.error)
+                    step(startPort(plan, placed));
+                else if (unpacked())
+                    started(startPort(plan, placed, inFolder ? folder.lockFd() : -1));
+            } else if constexpr (std::is_same_v<R, route::PortNetworkRefused>) {
+                step(startPort(plan, placed));
+            } else if constexpr (std::is_same_v<R, route::ChosenMissing>) {
+                step(platform::RunTimeError{platform::err::ProgramNotFound,
+                                            text::ProgrammFehlt.arg(r.chosen)});
+            } else if constexpr (std::is_same_v<R, route::ChosenWithBlanks>) {
+                step(platform::RunTimeError{platform::err::ProgramNotFound,
+                                            text::ProgrammMitLeerzeichen.arg(r.chosen)});
+            } else if constexpr (std::is_same_v<R, route::DosProgramRefused>) {
+                step(platform::RunTimeError{platform::err::NotExecutable, dosProgramRefusal(plan)});
+            } else {
+                static_assert(std::is_same_v<R, route::DosBox> || std::is_same_v<R, route::NoDosBox>);
+                step(startThroughDosBox(request, plan));
+            }
+        },
+        plan.route);
 
     if (!remembered) {
         tellLog(plan);

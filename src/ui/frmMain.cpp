@@ -354,7 +354,7 @@ void frmMain::Startaktion()
 
 bool frmMain::mayStartShareware(const launch::StartPlan& plan)
 {
-    return !plan.sharewareMap || ui::askYesNo(this, launch::text::SharewareKarte.arg(plan.mapName));
+    return !plan.sharewareMap || ui::askYesNo(this, launch::text::SharewareKarte.arg(plan.mapName()));
 }
 
 bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
@@ -363,13 +363,13 @@ bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
     // or the user's own script loads those, so only the DOSBox start asks.
     if (!plan.throughDosBox())
         return true;
-    if (plan.fromArchive()) {
+    if (const launch::ArchivedMap* archived = plan.archived()) {
         // The DOS game reads a CON, art or sounds only from the game
         // directory, where Marvolt writes nothing: it gets the map alone.
-        const QStringList extras = launch::archiveExtras(plan);
+        const QStringList extras = launch::archiveExtras(*archived);
         if (!extras.isEmpty() &&
             !ui::askYesNo(this, launch::text::ArchivBringtDateien.arg(
-                                    plan.mapName, platform::splitPath(plan.archivePath).name,
+                                    archived->name, platform::splitPath(archived->archive).name,
                                     extras.join(QStringLiteral(", ")))))
             return false;
     }
@@ -377,12 +377,12 @@ bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
     if (!info || info->fitsDos)
         return true;
     return ui::askYesNo(
-        this, launch::text::LaterEngine.arg(plan.mapName, QString::number(info->version)));
+        this, launch::text::LaterEngine.arg(plan.mapName(), QString::number(info->version)));
 }
 
 bool frmMain::askNetzSpiel(launch::StartRequest& request, const launch::StartPlan& plan)
 {
-    if (!plan.network || !plan.throughDosBox())
+    if (!plan.network() || !plan.throughDosBox())
         return true; // the player's own launcher, or no network: nothing to ask
     frmNetzwerk dialog(settings::readNetzEinstellungen(), platform::ownIPv4Addresses(), this);
     if (dialog.exec() != QDialog::Accepted)

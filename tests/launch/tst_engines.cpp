@@ -297,7 +297,7 @@ void TestEngines::runsTheFileThatWasChecked()
     game.write(QStringLiteral("game/ARENA.MAP"), "map");
     const StartRequest request = requestFor(game, game.gameDir(), "ARENA.MAP");
     const launch::StartPlan plan = launch::planStart(request);
-    QCOMPARE(plan.route, launch::Route::Direct);
+    QCOMPARE(plan.kind(), launch::RouteKind::Direct);
 
     fake::writeProgram(game.path(QStringLiteral("swapped")), recordOf(game, "swapped"));
     QVERIFY(::rename(QFile::encodeName(game.path("swapped")),
@@ -465,7 +465,7 @@ void TestEngines::chosenIsChecked()
     const StartRequest request = requestFor(game, game.gameDir(), "ARENA.MAP");
 
     const launch::StartPlan plan = launch::planStart(request);
-    QVERIFY(plan.engine && plan.engine->program.exposed);
+    QVERIFY(plan.engine() && plan.engine()->program.exposed);
     fake::writeProgram(game.path(QStringLiteral("swapped")), recordOf(game, "swapped"));
     QVERIFY(::rename(QFile::encodeName(game.path("swapped")), QFile::encodeName(program)) == 0);
     QCOMPARE(launch::Startaktion(request, plan).value_or(NoMessage), NoMessage);
