@@ -1,5 +1,6 @@
 #include "launch/archivestart.h"
 
+#include "launch/portrules.h"
 #include "maps/archive.h"
 #include "maps/texts.h"
 #include "platform/paths.h"
@@ -38,7 +39,7 @@ bool portReadsArchive(const StartPlan& plan)
     const ArchivedMap* map = plan.archived();
     if (!map || !port || port->port.program.error)
         return false;
-    if (port->port.kind != EngineKind::EDuke32 && port->port.kind != EngineKind::Raze)
+    if (!portRules(port->port.kind).readsZip)
         return false;
     return maps::plainEntryPath(map->entry) && plainAscii(map->lookup) &&
            maps::isZipArchive(map->archive);

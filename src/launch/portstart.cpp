@@ -1,5 +1,6 @@
 #include "launch/portstart.h"
 
+#include "launch/portrules.h"
 #include "launch/texts.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -56,19 +57,31 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
         if (!grp.isEmpty())
             args << QStringLiteral("-gamegrp") << grp;
     }
-    if (!withMap)
-        return command;
-    if (map.zip) {
-        args << (engine.kind == EngineKind::Raze ? QStringLiteral("-file") : QStringLiteral("-g"))
-             << map.path;
-    } else if (engine.kind == EngineKind::Raze) {
-        // A loose map as the file it is; an unpacked archive as its folder,
-        // whose files all join raze's own.
-        args << QStringLiteral("-file") << (plan.fromArchive() ? map.dir : map.path);
-    } else { // the attached form: every one of them takes it, older forks no other
-        args << QStringLiteral("-j") + map.dir;
+    if (withMap) {
+        if (map.zip) {
+            args << (engine.kind == EngineKind::Raze ? QStringLiteral("-file")
+                                                     : QStringLiteral("-g"))
+                 << map.path;
+        } else if (engine.kind == EngineKind::Raze) {
+            // A loose map as the file it is; an unpacked archive as its folder,
+            // whose files all join raze's own.
+            args << QStringLiteral("-file") << (plan.fromArchive() ? map.dir : map.path);
+        } else { // the attached form: every one of them takes it, older forks no other
+            args << QStringLiteral("-j") + map.dir;
+        }
+        args << QStringLiteral("-map") << map.lookup;
     }
-    args << QStringLiteral("-map") << map.lookup;
+    const auto* network = std::get_if<Network>(&plan.play);
+    if (!network || !playsNetwork(engine))
+        return command;
+    if (!network->players) {
+        if (refusal)
+            *refusal = text::PortSpielerzahl.arg(engine.name, QString::number(MaxPortPlayers));
+        return std::nullopt;
+    }
+    NetworkWords words =
+        networkWords(engine.kind, *network->players, network->playerName, network->spiel);
+    args = words.head + args + words.tail;
     return command;
 }
 

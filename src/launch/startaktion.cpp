@@ -54,8 +54,12 @@ std::optional<QString> Startaktion(const StartRequest& request)
     return Startaktion(request, planStart(request));
 }
 
-std::optional<QString> Startaktion(const StartRequest& request, const StartPlan& plan)
+std::optional<QString> Startaktion(const StartRequest& request, const StartPlan& asked)
 {
+    // The game hosted or joined is chosen after the plan was made.
+    StartPlan plan = asked;
+    if (auto* network = std::get_if<Network>(&plan.play); network && request.netzSpiel)
+        network->spiel = request.netzSpiel;
     if (request.netzwerk != 0 && request.netzSpiel)
         if (std::optional<QString> refused = serverPortFehler(*request.netzSpiel))
             return refused;

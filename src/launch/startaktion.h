@@ -23,8 +23,9 @@ struct StartRequest {
     // The selected map when it lies in an archive of the listed directory
     // (fileName is then the row's text, not a file).
     std::optional<maps::ArchiveMap> archiveMap = std::nullopt;
-    // A network start through DOSBox: the game hosted or joined, as chosen.
+    // A network start: the game hosted or joined, as chosen.
     std::optional<NetzSpiel> netzSpiel = std::nullopt;
+    QString playerName = {}; // text of edName: a port's -name
 };
 
 // The program and its arguments for a request.

@@ -2,6 +2,7 @@
 
 #include "install/grpfile.h"
 #include "launch/archivestart.h"
+#include "launch/portrules.h"
 #include "launch/texts.h"
 #include "maps/archive.h"
 #include "platform/paths.h"
@@ -60,7 +61,7 @@ StartPlan planRoute(const StartRequest& request)
 {
     StartPlan plan;
     if (request.netzwerk != 0)
-        plan.play = Network{};
+        plan.play = Network{portPlayers(request.anzahlText), request.playerName, request.netzSpiel};
     const bool network = plan.network();
     if (platform::isAbsolutePath(request.dukeVerz) && platform::isDirectory(request.dukeVerz))
         plan.gameDir = platform::cleanDirPath(request.dukeVerz);
@@ -116,9 +117,13 @@ StartPlan planRoute(const StartRequest& request)
             if (engine.kind == EngineKind::DosBox) {
                 if (!dosbox && (!pinned || engine.dosBox.variant == *pinned))
                     dosbox = engine;
-            } else if (!port && !dosboxChosen && isPort(engine) &&
+            } else if (!dosboxChosen && isPort(engine) &&
                        (!portChosen || engine.stored.compare(choice, Qt::CaseInsensitive) == 0)) {
-                port = engine;
+                // Alone the first in the order; for a network game the one
+                // that plays it best (portrules.h).
+                if (!port || (network && portRules(engine.kind).networkRank <
+                                             portRules(port->kind).networkRank))
+                    port = engine;
             }
         }
         // A port chosen by its name that is not installed: the start says so.
@@ -136,7 +141,7 @@ StartPlan planRoute(const StartRequest& request)
         }
     }
 
-    if (port && !network) {
+    if (port && (!network || playsNetwork(*port) || port->program.error)) {
         plan.route = route::Port{std::move(*port)};
         return plan;
     }
@@ -147,8 +152,9 @@ StartPlan planRoute(const StartRequest& request)
         return plan;
     }
     const bool canDos = !dosProgram.isEmpty() && dosbox;
-    // A network game with a port: only where DOSBox cannot start the DOS
-    // launcher instead, or the port was chosen, is the port named (and not started).
+    // A network game with a port that plays none (Raze): only where DOSBox
+    // cannot start the DOS launcher instead, or the port was chosen, is the
+    // port named (and not started).
     if (port && (portChosen || !canDos)) {
         plan.route = route::PortNetworkRefused{std::move(*port)};
         return plan;
@@ -302,11 +308,33 @@ QString describeRoute(const StartPlan& plan)
         plan.route);
 }
 
+// A port's network game: the words it gets for hosting and for joining,
+// with the host's address as a stand-in.
+QString networkLines(const StartPlan& plan)
+{
+    const auto* port = std::get_if<route::Port>(&plan.route);
+    const auto* network = std::get_if<Network>(&plan.play);
+    if (!port || !network || port->port.program.error || !playsNetwork(port->port))
+        return {};
+    const int players = network->players.value_or(2);
+    const auto shown = [](const NetworkWords& words) {
+        return (words.head + QStringList{QStringLiteral("…")} + words.tail).join(u' ');
+    };
+    const EngineKind kind = port->port.kind;
+    const NetzEingabe join = pruefeNetzSpiel(false, text::AdresseStandIn,
+                                             QString::number(PortNetDefault));
+    return text::NetzwerkMitPort.arg(
+        port->port.name, shown(networkWords(kind, players, network->playerName, std::nullopt)),
+        shown(networkWords(kind, players, network->playerName, join.spiel)));
+}
+
 } // namespace
 
 QString describePlan(const StartPlan& plan)
 {
     QString text = describeRoute(plan);
+    if (const QString lines = networkLines(plan); !lines.isEmpty())
+        text += u'\n' + lines;
     const ArchivedMap* archived = plan.archived();
     if (archived && plan.engine() &&
         (std::holds_alternative<route::Own>(plan.route) ||

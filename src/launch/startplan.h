@@ -22,7 +22,15 @@ namespace launch {
 // ---- how the game is played
 
 struct Alone {};
-struct Network {};
+struct Network {
+    // The player count from the frame's box, when a port can take it
+    // (portrules.h); none refuses a port's network start.
+    std::optional<int> players;
+    QString playerName;
+    // The game hosted or joined, as chosen in the window Netzwerkspiel; none:
+    // a port hosts on its own default port.
+    std::optional<NetzSpiel> spiel;
+};
 using Play = std::variant<Alone, Network>;
 
 // ---- where the map comes from

@@ -117,7 +117,8 @@ WriteReport writeAnzahlSpieler(const QString& digits)
 
 NetzEinstellungen readNetzEinstellungen()
 {
-    return {numericValue(read(NetzServer).text) != 0, read(NetzAdresse).text, read(NetzPort).text};
+    return {numericValue(read(NetzServer).text) != 0, read(NetzAdresse).text, read(NetzPort).text,
+            read(NetzPortQuelle).text};
 }
 
 WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz)
@@ -127,6 +128,10 @@ WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz)
     for (const auto& [key, value] :
          {std::pair{NetzAdresse, netz.adresse}, std::pair{NetzPort, netz.port}})
         if (WriteReport report = write(key, value); report && !first)
+            first = report;
+    // A source port's own: written once the player chose one of theirs.
+    if (netz.portQuelle != read(NetzPortQuelle).text)
+        if (WriteReport report = write(NetzPortQuelle, netz.portQuelle); report && !first)
             first = report;
     return first;
 }

@@ -34,7 +34,8 @@ using WriteReport = std::optional<QString>;
 struct NetzEinstellungen {
     bool server = true;
     QString adresse;
-    QString port;
+    QString port;       // through DOSBox's IPX tunnel
+    QString portQuelle = QStringLiteral("23513"); // through a source port
 };
 NetzEinstellungen readNetzEinstellungen();
 [[nodiscard]] WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz);

@@ -6,6 +6,7 @@
 #include "index/texts.h"
 #include "launch/archivestart.h"
 #include "launch/startaktion.h"
+#include "launch/portrules.h"
 #include "launch/startplan.h"
 #include "launch/texts.h"
 #include "maps/mapinfo.h"
@@ -338,6 +339,7 @@ launch::StartRequest frmMain::startRequest() const
     request.dirPath = Dir1->path();
     request.fileName = File1->fileName();
     request.archiveMap = File1->archiveMap();
+    request.playerName = Frame1->edName->text();
     return request;
 }
 
@@ -382,9 +384,12 @@ bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
 
 bool frmMain::askNetzSpiel(launch::StartRequest& request, const launch::StartPlan& plan)
 {
-    if (!plan.network() || !plan.throughDosBox())
+    const bool throughPort = std::holds_alternative<launch::route::Port>(plan.route) &&
+                             plan.engine() && launch::playsNetwork(*plan.engine());
+    if (!plan.network() || (!plan.throughDosBox() && !throughPort))
         return true; // the player's own launcher, or no network: nothing to ask
-    frmNetzwerk dialog(settings::readNetzEinstellungen(), platform::ownIPv4Addresses(), this);
+    frmNetzwerk dialog(settings::readNetzEinstellungen(), platform::ownIPv4Addresses(), this,
+                       throughPort ? frmNetzwerk::Art::Quellport : frmNetzwerk::Art::Tunnel);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     request.netzSpiel = dialog.netzSpiel();

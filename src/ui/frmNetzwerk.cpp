@@ -11,8 +11,9 @@
 #include <QRegularExpressionValidator>
 
 frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStringList& ownAddresses,
-                         QWidget* parent)
-    : MarvoltDialog(parent, ui::text::Netzwerkspiel, "dynamite", 4440, 3285)
+                         QWidget* parent, Art art)
+    : MarvoltDialog(parent, ui::text::Netzwerkspiel, "dynamite", 4440, 3285), m_stored(stored),
+      m_art(art)
 {
     optEroeffnen = new QRadioButton(ui::text::SpielEroeffnen, this);
     optEroeffnen->setGeometry(ui::twipsRect(this, 120, 120, 4200, 285));
@@ -69,7 +70,7 @@ frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStrin
     (stored.server ? optEroeffnen : optBeitreten)->setChecked(true);
     edAdresse->setText(stored.adresse);
     edAdresse->setCursorPosition(0);
-    edPort->setText(stored.port);
+    edPort->setText(art == Art::Quellport ? stored.portQuelle : stored.port);
     (stored.server ? optEroeffnen : optBeitreten)->setFocus();
 
     // Going to the server's address on purpose (a click, its access key,
@@ -93,7 +94,11 @@ bool frmNetzwerk::eventFilter(QObject* watched, QEvent* event)
 
 settings::NetzEinstellungen frmNetzwerk::eingabe() const
 {
-    return {optEroeffnen->isChecked(), edAdresse->text(), edPort->text()};
+    settings::NetzEinstellungen typed = m_stored;
+    typed.server = optEroeffnen->isChecked();
+    typed.adresse = edAdresse->text();
+    (m_art == Art::Quellport ? typed.portQuelle : typed.port) = edPort->text();
+    return typed;
 }
 
 void frmNetzwerk::cmdStarten_Click()

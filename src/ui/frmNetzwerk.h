@@ -13,16 +13,19 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-// "Netzwerkspiel": before a network start through DOSBox, host the game here
-// (showing this computer's addresses to read out to the others) or join a
-// server, on a port every player shares. Filled from the stored choice; the
+// "Netzwerkspiel": before a network start, host the game here (showing this
+// computer's addresses to read out to the others) or join a server, on a
+// port every player shares. The port offered is the one stored for the kind
+// of game that will run (DOSBox's IPX tunnel, or a source port), each kind
+// remembering the player's own. Filled from the stored choice; the
 // dialog is accepted only with a choice that passed the checks, which the
 // caller then stores and starts with. Cancelled, it has changed nothing.
 class frmNetzwerk : public MarvoltDialog {
     Q_OBJECT
 public:
+    enum class Art { Tunnel, Quellport };
     frmNetzwerk(const settings::NetzEinstellungen& stored, const QStringList& ownAddresses,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, Art art = Art::Tunnel);
 
     // After an accepted exec(): the checked game, and the choice as typed.
     std::optional<launch::NetzSpiel> netzSpiel() const { return m_spiel; }
@@ -46,4 +49,6 @@ private:
     void cmdStarten_Click();
 
     std::optional<launch::NetzSpiel> m_spiel;
+    settings::NetzEinstellungen m_stored;
+    Art m_art;
 };

@@ -56,6 +56,9 @@ inline const QString ProgrammListe = QStringLiteral("&Programm, das das Spiel st
 inline const QString Automatisch = QStringLiteral("Automatisch");
 // A program found that starts before any choice (the player's own): %1 its
 // name and origin.
+// After a port's entry, with the network switch on.
+inline const QString SpieltImNetzwerk = QStringLiteral(" – spielt im Netzwerk");
+inline const QString SpieltNichtImNetzwerk = QStringLiteral(" – spielt nicht im Netzwerk");
 inline const QString StartetImmer =
     QStringLiteral("%1 (startet immer zuerst; wird als „Automatisch“ gespeichert)");
 // A stored choice that is neither found nor a path: %1 as stored.

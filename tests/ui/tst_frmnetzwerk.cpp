@@ -10,6 +10,7 @@
 #include "common/udpport.h"
 #include "common/wineskips.h"
 #include "launch/fakeprogram.h"
+#include "launch/portstandin.h"
 #include "launch/texts.h"
 #include "platform/network.h"
 #include "ui/frmMain.h"
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void onlyForNetworkThroughDosBox();
     void enterAloneHosts();
     void joinStoredAndReadBack();
+    void portOffersItsOwnDefault();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void refusedChoiceStaysOpen_data();
@@ -215,6 +217,40 @@ void TestFrmNetzwerk::joinStoredAndReadBack()
     QByteArrayList args;
     QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join 192.168.1.10 on UDP port 31000")));
     QCOMPARE(tunnelLine(args), QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 31000"));
+}
+
+// With a source port that plays a network game, the window offers that
+// port's default (23513) rather than the tunnel's, remembers the player's own
+// choice for ports apart from the tunnel's, and the port gets it with the
+// player count and the name.
+void TestFrmNetzwerk::portOffersItsOwnDefault()
+{
+    NetWorld world("NetzPort=31000\r\n");
+    fake::writePort(world.game.path(QStringLiteral("bin/netduke32")),
+                    world.game.path(QStringLiteral("rec-netduke32")), fake::PortFlavour::NetDuke32);
+    const MainControls c(*world.main);
+    typeInto(c.edName, QStringLiteral("Duke"));
+    typeInto(c.edAnzahl, QStringLiteral("3"));
+    const QString port = QString::number(freeUdpPort());
+    world.start([&port](frmNetzwerk* dialog) {
+        QCOMPARE(dialog->edPort->text(), QStringLiteral("23513"));
+        typeInto(dialog->edPort, port);
+        dialog->cmdStarten->click();
+    });
+    const QString record = world.game.path(QStringLiteral("rec-netduke32"));
+    QTRY_VERIFY2(fake::hasRecord(record), qPrintable(world.driver.messages().join(u'|')));
+    const QByteArrayList args = fake::readRecord(record).args;
+    QCOMPARE(args.mid(args.size() - 3), (QByteArrayList{"-net", "/n0:3", "/p" + port.toLatin1()}));
+    QCOMPARE(args.mid(0, 2), (QByteArrayList{"-name", "Duke"}));
+    const QByteArray profile = world.game.profile();
+    QVERIFY2(profile.contains("NetzPort=31000\r\n") &&
+                 profile.contains("NetzPortQuelle=" + port.toLatin1() + "\r\n"),
+             profile.constData());
+
+    world.start([&port](frmNetzwerk* dialog) {
+        QCOMPARE(dialog->edPort->text(), port);
+        dialog->cmdAbbruch->click();
+    });
 }
 
 // "Abbruch", Esc and closing the window: no file written, nothing started.
