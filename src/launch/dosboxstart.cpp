@@ -89,7 +89,8 @@ bool isPlainHostPath(const QString& path)
 }
 
 std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& request,
-                                                         const StartPlan& plan)
+                                                         const StartPlan& plan,
+                                                         std::unique_ptr<platform::FolderWatch>* watch)
 {
     const auto* route = std::get_if<route::DosBox>(&plan.route);
     if (!route)
@@ -160,6 +161,8 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
     if (auto error = platform::startDosBox(dosbox.program, dosboxArguments(call),
                                            folder.path(), folder.lockFd()))
         return error;
+    if (watch)
+        *watch = std::make_unique<platform::FolderWatch>(folder);
     folder.handOver();
     return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include "launch/archivestart.h"
 #include "launch/dosboxstart.h"
+#include "launch/mapshare.h"
+#include "launch/portrules.h"
 #include "launch/portstart.h"
 #include "launch/startplan.h"
 #include "launch/texts.h"
@@ -60,9 +62,37 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
     StartPlan plan = asked;
     if (auto* network = std::get_if<Network>(&plan.play); network && request.netzSpiel)
         network->spiel = request.netzSpiel;
+    // A join plays the host's map, whatever was selected here.
+    if (request.joinedMap && plan.network()) {
+        plan.map = *request.joinedMap;
+        if (auto* fetched = std::get_if<FetchedMap>(&plan.map))
+            if (auto* archived = std::get_if<ArchivedMap>(&fetched->map))
+                archived->portReadsZip = portReadsArchive(plan);
+    }
     if (request.netzwerk != 0 && request.netzSpiel)
         if (std::optional<QString> refused = serverPortFehler(*request.netzSpiel))
             return refused;
+
+    // Hosting a port's or the DOS game's network game on a map: the map is
+    // offered to the joiners before the game starts, for as long as it runs.
+    std::shared_ptr<transfer::MapHost> host;
+    const bool hostable = plan.hasMap() && plan.engine() && !plan.engine()->program.error &&
+                          (plan.throughDosBox() ||
+                           (std::holds_alternative<route::Port>(plan.route) &&
+                            playsNetwork(*plan.engine())));
+    if (request.netzwerk != 0 && request.netzSpiel && request.netzSpiel->server() && hostable &&
+        !request.joinedMap) {
+        auto offered = offerPlannedMap(plan, request.netzSpiel->port());
+        if (auto* why = std::get_if<QString>(&offered))
+            return *why;
+        if (auto* made = std::get_if<std::unique_ptr<transfer::MapHost>>(&offered))
+            host = std::move(*made);
+    }
+    std::unique_ptr<platform::FolderWatch> watch;
+    const auto keepHost = [&] {
+        if (host && watch)
+            whenGameEnds(std::move(watch), [host] { host->gameEnded(); });
+    };
 
     std::optional<platform::RunTimeError> remembered;
     const auto step = [&remembered](std::optional<platform::RunTimeError> error) {
@@ -107,13 +137,27 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
     // A map in an archive: its files go into a start folder of this start
     // first, which the program then holds for as long as it runs; a port
     // that reads the archive itself gets the zip there, checked whole.
+    // A map fetched from the host: its session folder is the program's, as
+    // a start folder is. A map to host: a start folder of its own tells when
+    // the game has ended.
     PlacedMap placed = plan.placedAsItLies();
-    platform::StartFolder folder;
+    platform::StartFolder ownFolder;
     const ArchivedMap* archived = plan.archived();
-    const bool inFolder = archived != nullptr;
+    const FetchedMap* fetched = plan.fetched();
+    platform::StartFolder& folder =
+        fetched && fetched->session && !archived ? *fetched->session : ownFolder;
+    const bool inFolder = archived != nullptr || &folder != &ownFolder || host;
     const auto unpacked = [&]() -> bool {
-        if (!archived)
+        if (!archived) {
+            if (host && &folder == &ownFolder) {
+                platform::removeEndedStartFolders();
+                std::optional<platform::RunTimeError> error =
+                    folder.create([](const QString&) { return true; });
+                step(error);
+                return !error;
+            }
             return true;
+        }
         std::optional<platform::RunTimeError> error =
             archived->portReadsZip ? zipForPort(*archived, folder, placed)
                                    : unpackForStart(*archived, folder, placed);
@@ -122,8 +166,10 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
         return ok;
     };
     const auto started = [&](std::optional<platform::RunTimeError> error) {
-        if (!error && inFolder) // the program holds the folder now
+        if (!error && inFolder) { // the program holds the folder now
+            watch = std::make_unique<platform::FolderWatch>(folder);
             folder.handOver();
+        }
         step(std::move(error));
     };
 
@@ -163,11 +209,12 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
                 step(platform::RunTimeError{platform::err::NotExecutable, dosProgramRefusal(plan)});
             } else {
                 static_assert(std::is_same_v<R, route::DosBox> || std::is_same_v<R, route::NoDosBox>);
-                step(startThroughDosBox(request, plan));
+                step(startThroughDosBox(request, plan, host ? &watch : nullptr));
             }
         },
         plan.route);
 
+    keepHost();
     if (!remembered) {
         tellLog(plan);
         return std::nullopt;

@@ -210,6 +210,20 @@ const Engine* StartPlan::engine() const
     return nullptr;
 }
 
+const ArchivedMap* StartPlan::archived() const
+{
+    if (const FetchedMap* from = fetched())
+        return std::get_if<ArchivedMap>(&from->map);
+    return std::get_if<ArchivedMap>(&map);
+}
+
+const LooseMap* StartPlan::loose() const
+{
+    if (const FetchedMap* from = fetched())
+        return std::get_if<LooseMap>(&from->map);
+    return std::get_if<LooseMap>(&map);
+}
+
 QString StartPlan::mapName() const
 {
     if (const LooseMap* map = loose())

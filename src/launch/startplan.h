@@ -3,9 +3,11 @@
 #include "launch/engines.h"
 #include "launch/startaktion.h"
 #include "maps/mapinfo.h"
+#include "platform/startfolder.h"
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -59,7 +61,17 @@ struct ArchivedMap {
     // unpacked (archivestart.h).
     bool portReadsZip = false;
 };
-using MapSource = std::variant<NoMap, LooseMap, ArchivedMap>;
+// The host's map of a network game this computer joins, as the host's
+// manifest named it: a loose map or an archive, where it lies now (in the
+// player's own files when they held the same bytes, else fetched into the
+// session folder), under the host's name for it.
+struct FetchedMap {
+    std::variant<LooseMap, ArchivedMap> map;
+    // The session folder holding what was fetched; null when nothing was.
+    // Shared by the copies of a plan; the start hands it to the game.
+    std::shared_ptr<platform::StartFolder> session;
+};
+using MapSource = std::variant<NoMap, LooseMap, ArchivedMap, FetchedMap>;
 
 // The map as the program gets it at the start, once an archive is unpacked
 // or its zip is in the start folder.
@@ -154,8 +166,10 @@ struct StartPlan {
     bool throughDosBox() const { return std::holds_alternative<route::DosBox>(route); }
     // The program that runs (or fails to): the own program found, the port, DOSBox.
     const Engine* engine() const;
-    const ArchivedMap* archived() const { return std::get_if<ArchivedMap>(&map); }
-    const LooseMap* loose() const { return std::get_if<LooseMap>(&map); }
+    // The map as a loose file or in an archive, fetched or not.
+    const ArchivedMap* archived() const;
+    const LooseMap* loose() const;
+    const FetchedMap* fetched() const { return std::get_if<FetchedMap>(&map); }
     bool fromArchive() const { return archived() != nullptr; }
     bool hasMap() const { return !std::holds_alternative<NoMap>(map); }
     // The map's bare name; empty for none.

@@ -59,6 +59,13 @@ inline const QString PortNetwork = QStringLiteral(
 // A port's network start with a player count it cannot take: %1 the port, %2 the most.
 inline const QString PortSpielerzahl = QStringLiteral(
     "%1 kann nur ein Netzwerkspiel von 2 bis %2 Spielern starten. Bitte die Spielerzahl ändern.");
+// The host's map for the joiners (mapshare.h).
+inline const QString KarteNichtAnzubieten = QStringLiteral(
+    "Die Karte „%1“ kann den anderen Spielern nicht angeboten werden: sie ist nicht lesbar "
+    "oder keine Karte. Es wurde nichts gestartet.");
+inline const QString KarteNichtBereit = QStringLiteral(
+    "Die Karte „%1“ des Gastgebers konnte nicht für den Start bereitgelegt werden. Es wurde "
+    "nichts gestartet.");
 // Where the tip names the host's address (a host name as pruefeNetzSpiel takes it).
 inline const QString AdresseStandIn = QStringLiteral("gastgeber");
 // The start button's tip on a port's network game: %1 the port, %2 hosting's

@@ -1,12 +1,15 @@
 #include "ui/frmMain.h"
 
 #include "dirs/verzeichnis.h"
+#include "index/indexedmaps.h"
 #include "index/mapindex.h"
 #include "index/startrecorder.h"
 #include "index/texts.h"
 #include "launch/archivestart.h"
-#include "launch/startaktion.h"
+#include "launch/dosboxstart.h"
+#include "launch/mapshare.h"
 #include "launch/portrules.h"
+#include "launch/startaktion.h"
 #include "launch/startplan.h"
 #include "launch/texts.h"
 #include "maps/mapinfo.h"
@@ -390,9 +393,17 @@ bool frmMain::askNetzSpiel(launch::StartRequest& request, const launch::StartPla
         return true; // the player's own launcher, or no network: nothing to ask
     frmNetzwerk dialog(settings::readNetzEinstellungen(), platform::ownIPv4Addresses(), this,
                        throughPort ? frmNetzwerk::Art::Quellport : frmNetzwerk::Art::Tunnel);
+    // A join plays the host's map: the window asks the host for it first.
+    transfer::FetchRequest check;
+    check.engine = launch::engineId(*plan.engine());
+    check.edition = launch::gameEdition(plan.gameDir).value_or(0);
+    check.acceptable = plan.throughDosBox() ? &launch::isPlainHostPath : nullptr;
+    dialog.setKartenpruefung(check, std::make_unique<collection::IndexedMaps>(
+                                        collection::IndexedMaps::defaultIndexFile(), plan.gameDir));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     request.netzSpiel = dialog.netzSpiel();
+    request.joinedMap = dialog.joinedMap();
     if (const settings::WriteReport report = settings::writeNetzEinstellungen(dialog.eingabe()))
         ui::showMessage(this, *report);
     return true;

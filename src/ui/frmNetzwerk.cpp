@@ -1,18 +1,22 @@
 #include "ui/frmNetzwerk.h"
 
+#include "launch/mapshare.h"
+#include "transfer/protocol.h"
+#include "transfer/texts.h"
 #include "ui/texts.h"
 #include "ui/windowhelpers.h"
 
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 
 frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStringList& ownAddresses,
                          QWidget* parent, Art art)
-    : MarvoltDialog(parent, ui::text::Netzwerkspiel, "dynamite", 4440, 3285), m_stored(stored),
+    : MarvoltDialog(parent, ui::text::Netzwerkspiel, "dynamite", 4440, 4125), m_stored(stored),
       m_art(art)
 {
     optEroeffnen = new QRadioButton(ui::text::SpielEroeffnen, this);
@@ -46,10 +50,19 @@ frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStrin
     for (QLabel* label : {labAdressen, labAdresse, labPort})
         ui::fitLabel(label);
 
+    // The host's map, once a join asks for it.
+    labKarte = new QLabel(this);
+    labKarte->setGeometry(ui::twipsRect(this, 120, 2640, 4200, 570));
+    labKarte->setWordWrap(true);
+    barKarte = new QProgressBar(this);
+    barKarte->setGeometry(ui::twipsRect(this, 120, 3225, 4200, 225));
+    barKarte->setTextVisible(false);
+    barKarte->hide();
+
     cmdStarten = new QPushButton(ui::text::Starten, this);
-    cmdStarten->setGeometry(ui::twipsRect(this, 3120, 2760, 1200, 405));
+    cmdStarten->setGeometry(ui::twipsRect(this, 3120, 3600, 1200, 405));
     cmdAbbruch = new QPushButton(ui::text::Abbruch, this);
-    cmdAbbruch->setGeometry(ui::twipsRect(this, 1800, 2760, 1200, 405));
+    cmdAbbruch->setGeometry(ui::twipsRect(this, 1800, 3600, 1200, 405));
     cmdAbbruch->setAutoDefault(false);
     cmdStarten->setAutoDefault(false);
     cmdStarten->setDefault(true);
@@ -80,6 +93,17 @@ frmNetzwerk::frmNetzwerk(const settings::NetzEinstellungen& stored, const QStrin
             [this] { optBeitreten->setChecked(true); });
     connect(cmdStarten, &QPushButton::clicked, this, &frmNetzwerk::cmdStarten_Click);
     connect(cmdAbbruch, &QPushButton::clicked, this, &QDialog::reject);
+    connect(this, &QDialog::rejected, this, [this] {
+        if (m_fetch)
+            m_fetch->cancel();
+    });
+}
+
+void frmNetzwerk::setKartenpruefung(const transfer::FetchRequest& request,
+                                    std::unique_ptr<transfer::LocalMaps> local)
+{
+    m_check = request;
+    m_local = std::move(local);
 }
 
 bool frmNetzwerk::eventFilter(QObject* watched, QEvent* event)
@@ -113,5 +137,68 @@ void frmNetzwerk::cmdStarten_Click()
         return;
     }
     m_spiel = checked.spiel;
+    if (m_check && !m_spiel->server()) {
+        checkHostsMap(*m_spiel);
+        return;
+    }
     accept();
+}
+
+void frmNetzwerk::checkHostsMap(const launch::NetzSpiel& spiel)
+{
+    transfer::FetchRequest request = *m_check;
+    request.host = spiel.address();
+    request.port = transfer::manifestPortFor(spiel.port());
+    m_fetch = std::make_unique<transfer::MapFetch>(request, *m_local);
+    cmdStarten->setEnabled(false);
+    labKarte->setText(ui::text::KarteWirdGefragt.arg(spiel.address()));
+    connect(m_fetch.get(), &transfer::MapFetch::manifestArrived, this, [this] {
+        const transfer::FileFacts& map = m_fetch->manifest().map;
+        const QString size = QString::number((map.size + 1023) / 1024);
+        const bool here = m_fetch->bytesToFetch() == 0;
+        labKarte->setText((here ? ui::text::KarteLiegtHier : ui::text::KarteWirdGeholt)
+                              .arg(map.name, size));
+        barKarte->setVisible(!here);
+    });
+    connect(m_fetch.get(), &transfer::MapFetch::progress, this, [this](qint64 done, qint64 total) {
+        barKarte->setMaximum(1000);
+        barKarte->setValue(total > 0 ? int(done * 1000 / total) : 1000);
+    });
+    connect(m_fetch.get(), &transfer::MapFetch::finished, this, &frmNetzwerk::fetchFinished,
+            Qt::QueuedConnection);
+    m_fetch->start();
+}
+
+void frmNetzwerk::fetchFinished()
+{
+    std::unique_ptr<transfer::MapFetch> fetch = std::move(m_fetch);
+    cmdStarten->setEnabled(true);
+    barKarte->hide();
+    switch (fetch->outcome()) {
+    case transfer::MapFetch::Outcome::Ready: {
+        QString why;
+        if (std::optional<launch::FetchedMap> map = launch::fetchedMap(*fetch, &why)) {
+            m_joined = std::make_shared<launch::FetchedMap>(std::move(*map));
+            accept();
+            return;
+        }
+        labKarte->clear();
+        ui::showMessage(this, why);
+        return;
+    }
+    case transfer::MapFetch::Outcome::Unreachable:
+        labKarte->clear();
+        if (ui::askYesNo(this, transfer::text::JoinUnchecked.arg(
+                                   m_spiel->address(),
+                                   QString::number(transfer::manifestPortFor(m_spiel->port())))))
+            accept();
+        return;
+    case transfer::MapFetch::Outcome::Refused:
+        labKarte->clear();
+        if (!fetch->message().isEmpty()) // empty: cancelled
+            ui::showMessage(this, fetch->message());
+        return;
+    case transfer::MapFetch::Outcome::Running:
+        break;
+    }
 }

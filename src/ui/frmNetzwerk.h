@@ -1,15 +1,20 @@
 #pragma once
 
 #include "launch/netzwerkspiel.h"
+#include "launch/startplan.h"
+#include "transfer/localmaps.h"
+#include "transfer/mapfetch.h"
 #include "settings/einstellungen.h"
 #include "ui/marvoltdialog.h"
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -27,6 +32,19 @@ public:
     frmNetzwerk(const settings::NetzEinstellungen& stored, const QStringList& ownAddresses,
                 QWidget* parent = nullptr, Art art = Art::Tunnel);
 
+    // For a join, the host's map is checked before the window closes: asked
+    // for with `request` (host and port are filled in from the choice),
+    // looked for among `local`, fetched with a progress bar. The window says
+    // which map the host chose, its size and whether it is here already; a
+    // host that differs in edition or engine gets its German message and
+    // the window stays; an unreachable one is asked about
+    // (transfer::text::JoinUnchecked). Without this, a join starts unchecked.
+    void setKartenpruefung(const transfer::FetchRequest& request,
+                           std::unique_ptr<transfer::LocalMaps> local);
+    // After an accepted join with the check: the host's map, found or
+    // fetched; null when the player chose to join unchecked.
+    std::shared_ptr<launch::FetchedMap> joinedMap() const { return m_joined; }
+
     // After an accepted exec(): the checked game, and the choice as typed.
     std::optional<launch::NetzSpiel> netzSpiel() const { return m_spiel; }
     settings::NetzEinstellungen eingabe() const;
@@ -39,6 +57,8 @@ public:
     QLineEdit* edAdresse = nullptr;
     QLabel* labPort = nullptr;
     QLineEdit* edPort = nullptr;
+    QLabel* labKarte = nullptr;
+    QProgressBar* barKarte = nullptr;
     QPushButton* cmdStarten = nullptr;
     QPushButton* cmdAbbruch = nullptr;
 
@@ -47,8 +67,14 @@ protected:
 
 private:
     void cmdStarten_Click();
+    void checkHostsMap(const launch::NetzSpiel& spiel);
+    void fetchFinished();
 
     std::optional<launch::NetzSpiel> m_spiel;
     settings::NetzEinstellungen m_stored;
+    std::optional<transfer::FetchRequest> m_check;
+    std::unique_ptr<transfer::LocalMaps> m_local;
+    std::unique_ptr<transfer::MapFetch> m_fetch;
+    std::shared_ptr<launch::FetchedMap> m_joined;
     Art m_art;
 };

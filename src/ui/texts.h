@@ -56,6 +56,14 @@ inline const QString ProgrammListe = QStringLiteral("&Programm, das das Spiel st
 inline const QString Automatisch = QStringLiteral("Automatisch");
 // A program found that starts before any choice (the player's own): %1 its
 // name and origin.
+// The window Netzwerkspiel on the host's map: %1 the host's address; then
+// %1 the map's name, %2 its size in KB.
+inline const QString KarteWirdGefragt =
+    QStringLiteral("Marvolt fragt %1 nach der Karte des Gastgebers …");
+inline const QString KarteLiegtHier =
+    QStringLiteral("Der Gastgeber spielt „%1“ (%2 KB). Die Karte liegt hier schon.");
+inline const QString KarteWirdGeholt =
+    QStringLiteral("Der Gastgeber spielt „%1“ (%2 KB). Die Karte wird geholt …");
 // After a port's entry, with the network switch on.
 inline const QString SpieltImNetzwerk = QStringLiteral(" – spielt im Netzwerk");
 inline const QString SpieltNichtImNetzwerk = QStringLiteral(" – spielt nicht im Netzwerk");

@@ -13,6 +13,7 @@
 #include "launch/portstandin.h"
 #include "launch/texts.h"
 #include "platform/network.h"
+#include "transfer/texts.h"
 #include "ui/frmMain.h"
 #include "ui/frmNetzwerk.h"
 
@@ -33,6 +34,8 @@ public:
     explicit NetWorld(const QByteArray& stored = {}, int netzwerk = 1)
         : path(game.path(QStringLiteral("bin")))
     {
+        // No host here answers for its map: joining goes on unchecked.
+        driver.answerYesTo(transfer::text::JoinUnchecked.section(u'%', 0, 0));
         game.mkdir(QStringLiteral("bin"));
         fake::writeProgram(game.path(QStringLiteral("bin/dosbox")), dosbox());
         game.write(QStringLiteral("game/COMMIT.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
@@ -55,6 +58,8 @@ public:
         driver.then([inDialog](QWidget* modal) {
             if (auto* dialog = qobject_cast<frmNetzwerk*>(modal))
                 inDialog(dialog);
+            // A join asks the host for its map first; none answers here.
+            QTest::qWaitFor([modal] { return !modal->isVisible(); }, 20000);
             if (modal->isVisible()) // a failed check: do not hang
                 qobject_cast<QDialog*>(modal)->reject();
         });
@@ -196,27 +201,27 @@ void TestFrmNetzwerk::joinStoredAndReadBack()
     NetWorld world;
     world.start([](frmNetzwerk* dialog) {
         QTest::keyClick(dialog, Qt::Key_B, Qt::AltModifier);
-        typeInto(dialog->edAdresse, QStringLiteral("192.168.001.010"));
+        typeInto(dialog->edAdresse, QStringLiteral("127.000.000.002"));
         typeInto(dialog->edPort, QStringLiteral("31000"));
         dialog->cmdStarten->click();
     });
     QVERIFY(world.game.profile().contains(
-        "NetzServer=0\r\nNetzAdresse=192.168.001.010\r\nNetzPort=31000\r\n"));
+        "NetzServer=0\r\nNetzAdresse=127.000.000.002\r\nNetzPort=31000\r\n"));
 
     bool seen = false;
     world.start([&seen](frmNetzwerk* dialog) {
         seen = true;
         QVERIFY(dialog->optBeitreten->isChecked());
         QVERIFY(!dialog->optEroeffnen->isChecked());
-        QCOMPARE(dialog->edAdresse->text(), QStringLiteral("192.168.001.010"));
+        QCOMPARE(dialog->edAdresse->text(), QStringLiteral("127.000.000.002"));
         QCOMPARE(dialog->edPort->text(), QStringLiteral("31000"));
         dialog->cmdAbbruch->click();
     });
     QVERIFY(seen);
     SKIP_DOSBOX_START_UNDER_WINE();
     QByteArrayList args;
-    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join 192.168.1.10 on UDP port 31000")));
-    QCOMPARE(tunnelLine(args), QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 31000"));
+    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join 127.0.0.2 on UDP port 31000")));
+    QCOMPARE(tunnelLine(args), QByteArray("Z:\\IPXNET.COM connect 127.0.0.2 31000"));
 }
 
 // With a source port that plays a network game, the window offers that
