@@ -36,6 +36,7 @@ struct NetzEinstellungen {
     QString adresse;
     QString port;       // through DOSBox's IPX tunnel
     QString portQuelle = QStringLiteral("23513"); // through a source port
+    bool ueberServer = false; // "Über einen Server" (server then false); stored as NetzServer=2
 };
 NetzEinstellungen readNetzEinstellungen();
 [[nodiscard]] WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz);

@@ -53,6 +53,7 @@ public:
     QLabel* labAdressen = nullptr;
     QLineEdit* edAdressen = nullptr;
     QRadioButton* optBeitreten = nullptr;
+    QRadioButton* optUeberServer = nullptr; // the DOS game only
     QLabel* labAdresse = nullptr;
     QLineEdit* edAdresse = nullptr;
     QLabel* labPort = nullptr;

@@ -92,6 +92,10 @@ inline const QString EigeneAdressen =
 inline const QString KeineAdresse = QStringLiteral("(keine Netzwerkadresse gefunden)");
 inline const QString SpielBeitreten = QStringLiteral("Spiel &beitreten");
 inline const QString AdresseDesServers = QStringLiteral("Adresse des Ser&vers");
+inline const QString UeberEinenServer = QStringLiteral("Über einen Server (alle treten &ihm bei)");
+inline const QString GleicheKarteSelbst = QStringLiteral(
+    "Über einen Server prüft Marvolt die Karte nicht: alle Spieler sorgen bitte selbst dafür, "
+    "dass sie dieselbe Karte haben.");
 inline const QString Port = QStringLiteral("&Port");
 inline const QString Starten = QStringLiteral("&Starten");
 

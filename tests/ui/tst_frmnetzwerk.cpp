@@ -14,6 +14,7 @@
 #include "launch/texts.h"
 #include "platform/network.h"
 #include "transfer/texts.h"
+#include "ui/texts.h"
 #include "ui/frmMain.h"
 #include "ui/frmNetzwerk.h"
 
@@ -124,6 +125,7 @@ private Q_SLOTS:
     void enterAloneHosts();
     void joinStoredAndReadBack();
     void portOffersItsOwnDefault();
+    void everyoneJoinsAServer();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void refusedChoiceStaysOpen_data();
@@ -254,6 +256,36 @@ void TestFrmNetzwerk::portOffersItsOwnDefault()
 
     world.start([&port](frmNetzwerk* dialog) {
         QCOMPARE(dialog->edPort->text(), port);
+        dialog->cmdAbbruch->click();
+    });
+}
+
+// "Über einen Server": every player, the host too, joins the tunnel server
+// elsewhere; no host is asked for its map, and the window says that the
+// players see to the map themselves. The choice is kept for the next time.
+void TestFrmNetzwerk::everyoneJoinsAServer()
+{
+    NetWorld world;
+    world.start([](frmNetzwerk* dialog) {
+        QVERIFY(dialog->optUeberServer->isVisible());
+        QVERIFY(dialog->labKarte->text().isEmpty());
+        dialog->optUeberServer->click();
+        QCOMPARE(dialog->labKarte->text(), ui::text::GleicheKarteSelbst);
+        typeInto(dialog->edAdresse, QStringLiteral("127.000.000.002"));
+        typeInto(dialog->edPort, QStringLiteral("31000"));
+        QVERIFY(dialog->optUeberServer->isChecked()); // typing the address keeps the choice
+        dialog->cmdStarten->click();
+    });
+    QCOMPARE(world.driver.questionsAnswered(), 0);
+    QVERIFY(world.game.profile().contains("NetzServer=2\r\n"));
+    SKIP_DOSBOX_START_UNDER_WINE();
+    QByteArrayList args;
+    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join the server 127.0.0.2:31000")));
+    QCOMPARE(tunnelLine(args), QByteArray("Z:\\IPXNET.COM connect 127.0.0.2 31000"));
+    QCOMPARE(world.driver.messages(), QStringList());
+
+    world.start([](frmNetzwerk* dialog) {
+        QVERIFY(dialog->optUeberServer->isChecked());
         dialog->cmdAbbruch->click();
     });
 }
