@@ -5,9 +5,14 @@
 // directory of its own, on 127.0.0.1; the ports are the stand-ins, which
 // meet over UDP as the real ones would (netport.cpp).
 #include "common/testarchive.h"
+#include "index/collection.h"
+#include "index/indexer.h"
+#include "index/mapindex.h"
 #include "common/testgame.h"
 #include "common/udpport.h"
 #include "index/indexedmaps.h"
+#include "launch/dosboxstart.h"
+#include "launch/fakeprogram.h"
 #include "launch/mapshare.h"
 #include "launch/portstandin.h"
 #include "launch/startaktion.h"
@@ -17,6 +22,7 @@
 #include "transfer/protocol.h"
 #include "transfer/texts.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -27,7 +33,8 @@ using launch::StartRequest;
 namespace {
 
 const QByteArray Grp("KenSilverman, the game's data");
-const QByteArray MapBytes = QByteArray("BUILD map, the host's own: ") + QByteArray(5000, 'm');
+// A real map, so that the collection's index takes it as one.
+const QByteArray MapBytes = collectiontest::map(7, 2, 0, 3);
 
 struct Player {
     QString dir;    // below the test's root
@@ -107,20 +114,25 @@ private Q_SLOTS:
     void joinerGetsTheHostsMap_data();
     void joinerGetsTheHostsMap();
     void editionThatDiffersStartsNothing();
+    void dosGameGetsTheHostsMapOnD();
 };
 
 void TestMapShare::joinerGetsTheHostsMap_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("inZip");        // the host's map lies in a zip with a CON
-    QTest::addColumn<QString>("joinerHas"); // the joiner's own copy, by this name; empty: none
+    // The joiner's own copy, by its path below the test's root; empty: none.
+    // One in "collection" is found through the collection's index.
+    QTest::addColumn<QString>("joinerHas");
     QTest::newRow("netduke32, loose, fetched") << "netduke32" << false << QString();
     QTest::newRow("jfduke3d, loose, fetched") << "jfduke3d" << false << QString();
     QTest::newRow("eduke32, in a zip with a CON, fetched") << "eduke32" << true << QString();
     QTest::newRow("netduke32, the joiner has it under another name")
-        << "netduke32" << false << "MEINE.MAP";
+        << "netduke32" << false << "game2/MEINE.MAP";
     QTest::newRow("netduke32, the joiner has it under the same name")
-        << "netduke32" << false << "ARENA.MAP";
+        << "netduke32" << false << "game2/ARENA.MAP";
+    QTest::newRow("jfduke3d, the joiner has it elsewhere in its collection")
+        << "jfduke3d" << false << "collection/sub/ARENA.MAP";
 }
 
 void TestMapShare::joinerGetsTheHostsMap()
@@ -147,7 +159,16 @@ void TestMapShare::joinerGetsTheHostsMap()
         host = players.request(players.host, true, QStringLiteral("ARENA.MAP"));
     }
     if (!joinerHas.isEmpty())
-        game.write(QStringLiteral("game2/") + joinerHas, MapBytes);
+        game.write(joinerHas, MapBytes);
+    // The joiner's collection: its index over a folder of its own.
+    const QString data = game.path(QStringLiteral("data/marvolt"));
+    QDir().mkpath(data);
+    game.mkdir(QStringLiteral("collection"));
+    {
+        collection::MapIndex::Opened opened = collection::MapIndex::open(data);
+        QVERIFY(opened.index);
+        (void)collection::updateIndex(*opened.index, {game.path(QStringLiteral("collection"))}, {});
+    }
     // The joiner's own selection plays no part.
     game.write(QStringLiteral("game2/OTHER.MAP"), "another map");
 
@@ -156,7 +177,8 @@ void TestMapShare::joinerGetsTheHostsMap()
     QTRY_VERIFY(manifestPortOpen(players.udp));
 
     const StartRequest asked = players.request(players.join, false, QStringLiteral("OTHER.MAP"));
-    collection::IndexedMaps local({}, game.path(QStringLiteral("game2")));
+    collection::IndexedMaps local(data + u'/' + collection::MapIndex::fileName(),
+                                  game.path(QStringLiteral("game2")));
     std::unique_ptr<transfer::MapFetch> fetch = fetchFor(players, asked, local);
     QCOMPARE(fetch->message(), QString());
     QCOMPARE(fetch->outcome(), transfer::MapFetch::Outcome::Ready);
@@ -188,10 +210,10 @@ void TestMapShare::joinerGetsTheHostsMap()
     }
     const QByteArrayList joinArgs = fake::readRecord(players.recordOf(players.join)).args;
     QVERIFY(!joinArgs.contains("OTHER.MAP"));
-    if (joinerHas == u"ARENA.MAP") // used where it lies
+    if (joinerHas.endsWith(u"/ARENA.MAP")) // used where it lies
         QCOMPARE(QFileInfo(platform::decodeName(fake::readFindings(players.recordOf(players.join)).map))
                      .canonicalFilePath(),
-                 QFileInfo(game.path(QStringLiteral("game2/ARENA.MAP"))).canonicalFilePath());
+                 QFileInfo(game.path(joinerHas)).canonicalFilePath());
     // The host's offer ends with its game.
     QTRY_VERIFY_WITH_TIMEOUT(!manifestPortOpen(players.udp), 10000);
 #endif
@@ -219,6 +241,88 @@ void TestMapShare::editionThatDiffersStartsNothing()
     QVERIFY2(fetch->message().startsWith(transfer::text::EditionDiffers.section(u'(', 0, 0)),
              qPrintable(fetch->message()));
     QVERIFY(!QFileInfo::exists(game.path(QStringLiteral("game2/ARENA.MAP"))));
+#endif
+}
+
+// The DOS game: the host's DOSBox offers the map while it runs, and the
+// joiner's DOSBox gets the fetched map on D: under the name the host's has,
+// its own selection aside.
+void TestMapShare::dosGameGetsTheHostsMapOnD()
+{
+#ifdef _WIN32
+    QSKIP("the DOSBox stand-ins here are scripts");
+#else
+    TestGame game;
+    const QByteArray dos("MZP\x00\x02\x00", 6);
+    const int udp = freeUdpPort();
+    const QString gate = game.path(QStringLiteral("host-may-end"));
+    for (const QString dir : {QStringLiteral("game"), QStringLiteral("game2")}) {
+        game.write(dir + QStringLiteral("/DUKE3D.GRP"), Grp);
+        game.write(dir + QStringLiteral("/COMMIT.EXE"), dos);
+        game.write(dir + QStringLiteral("/DUKE3D.EXE"), dos);
+        // The host's DOSBox runs until the test lets it end.
+        game.mkdir(QStringLiteral("bin-") + dir);
+        fake::writeProgram(game.path(QStringLiteral("bin-") + dir + QStringLiteral("/dosbox")),
+                           game.path(QStringLiteral("rec-") + dir), fake::Executable,
+                           dir == u"game" ? gate : QString());
+    }
+    game.write(QStringLiteral("game/Große Arena.map"), MapBytes);
+    game.write(QStringLiteral("game2/OTHER.MAP"), "another map");
+    const auto request = [&](const QString& dir, bool hosting, const QString& file) {
+        StartRequest r{game.path(dir) + u'/', 1, QStringLiteral("2"), game.path(dir), file};
+        r.netzSpiel = launch::pruefeNetzSpiel(hosting, QStringLiteral("127.0.0.1"),
+                                              QString::number(udp))
+                          .spiel;
+        return r;
+    };
+    {
+        fake::PathGuard path(game.path(QStringLiteral("bin-game")));
+        const StartRequest host = request(QStringLiteral("game"), true, QStringLiteral("Große Arena.map"));
+        QVERIFY(launch::planStart(host).throughDosBox());
+        QCOMPARE(launch::Startaktion(host).value_or(QStringLiteral("(none)")),
+                 QStringLiteral("(none)"));
+    }
+    QTRY_VERIFY(manifestPortOpen(udp));
+
+    fake::PathGuard path(game.path(QStringLiteral("bin-game2")));
+    StartRequest join = request(QStringLiteral("game2"), false, QStringLiteral("OTHER.MAP"));
+    const launch::StartPlan plan = launch::planStart(join);
+    QVERIFY(plan.throughDosBox());
+    transfer::FetchRequest asked{QStringLiteral("127.0.0.1"), transfer::manifestPortFor(udp),
+                                 launch::engineId(*plan.engine()),
+                                 launch::gameEdition(plan.gameDir).value_or(0),
+                                 &launch::isPlainHostPath};
+    collection::IndexedMaps local({}, game.path(QStringLiteral("game2")));
+    transfer::MapFetch fetch(asked, local);
+    QSignalSpy done(&fetch, &transfer::MapFetch::finished);
+    fetch.start();
+    QVERIFY(done.wait(20000));
+    QCOMPARE(fetch.message(), QString());
+    QVERIFY(fetch.bytesToFetch() > 0);
+    std::optional<launch::FetchedMap> fetched = launch::fetchedMap(fetch);
+    QVERIFY(fetched);
+    join.joinedMap = std::make_shared<launch::FetchedMap>(std::move(*fetched));
+    QCOMPARE(launch::Startaktion(join).value_or(QStringLiteral("(none)")),
+             QStringLiteral("(none)"));
+    const QString record = game.path(QStringLiteral("rec-game2"));
+    QTRY_VERIFY(fake::hasRecord(record));
+    QString driveD;
+    QByteArray command;
+    for (const QByteArray& arg : fake::readRecord(record).args) {
+        if (arg.startsWith("mount d "))
+            driveD = platform::decodeName(arg.mid(int(qstrlen("mount d "))));
+        else if (arg.contains(" -map "))
+            command = arg;
+    }
+    // Under the DOS name made from the host's name for it, as the host's
+    // DOS game has it too.
+    const QString dosName = launch::dosMapName(QStringLiteral("Große Arena.map"));
+    QCOMPARE(command, "COMMIT.EXE -map D:\\" + dosName.toLatin1());
+    QCOMPARE(fake::readAll(driveD + u'/' + dosName), MapBytes);
+
+    game.write(QStringLiteral("host-may-end"), {});
+    QTRY_VERIFY(fake::hasRecord(game.path(QStringLiteral("rec-game"))));
+    QTRY_VERIFY_WITH_TIMEOUT(!manifestPortOpen(udp), 10000);
 #endif
 }
 
