@@ -25,17 +25,21 @@ bool anyPath(const QString&)
 // Build maps stay far below this; what lies beyond is no map's.
 constexpr qint64 MaxMapBytes = 64 * 1024 * 1024;
 
+int watched = 0;
+
 class GameWatch : public QObject {
 public:
     GameWatch(std::unique_ptr<platform::FolderWatch> watch, std::function<void()> ended)
         : QObject(QCoreApplication::instance()), m_watch(std::move(watch)),
           m_ended(std::move(ended))
     {
+        ++watched;
         connect(&m_timer, &QTimer::timeout, this, [this] {
             if (!m_watch->ended())
                 return;
             m_timer.stop();
             m_ended();
+            --watched;
             deleteLater();
         });
         m_timer.start(1000);
@@ -139,6 +143,11 @@ offerPlannedMap(const StartPlan& plan, int gamePort)
 void whenGameEnds(std::unique_ptr<platform::FolderWatch> watch, std::function<void()> ended)
 {
     new GameWatch(std::move(watch), std::move(ended));
+}
+
+int gamesWatched()
+{
+    return watched;
 }
 
 std::optional<FetchedMap> fetchedMap(transfer::MapFetch& fetch, QString* why)

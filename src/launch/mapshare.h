@@ -47,6 +47,9 @@ offerPlannedMap(const StartPlan& plan, int gamePort);
 // Runs `ended` once the program that holds the watched folder has ended;
 // lives beside the application until then.
 void whenGameEnds(std::unique_ptr<platform::FolderWatch> watch, std::function<void()> ended);
+// How many games are watched now (each until its `ended` ran): while one
+// is, this computer offers a map, so Marvolt is to keep running.
+int gamesWatched();
 
 // The map a finished, Ready fetch leaves for the start: where its files lie
 // (the session folder, or the player's own), under the host's map name.

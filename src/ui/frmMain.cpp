@@ -351,7 +351,9 @@ void frmMain::Startaktion()
     launch::StartRequest request = startRequest();
     // Worked out once; the questions and the start all go by it.
     const launch::StartPlan plan = launch::planStart(request);
-    if (!mayStartShareware(plan) || !askNetzSpiel(request, plan) || !mayStartOnDos(plan))
+    // A join plays the host's map: the questions on the selected one are moot.
+    if (!mayStartShareware(plan) || !askNetzSpiel(request, plan) ||
+        (!request.joinedMap && !mayStartOnDos(plan)))
         return;
     if (const std::optional<QString> message = launch::Startaktion(request, plan))
         ui::showMessage(this, *message);
