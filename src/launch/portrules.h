@@ -35,7 +35,9 @@
 // JFDuke3D's releasenotes.html ("Overrides the default port (23513)") says.
 // EDuke32 reads -server, -port P (its own word) and -connect HOST (its
 // cmdline.cpp; ENet over UDP, the same default port), and -name NAME, each
-// anywhere on the line; an old -net makes it quit.
+// anywhere on the line; an old -net makes it quit. NetDuke32, its fork that
+// keeps the old network game, takes -name as it does, and a NetDuke32 guide's
+// starter puts "-net /n0:N" after every other word of the line.
 namespace launch {
 
 struct PortRules {
