@@ -11,8 +11,10 @@
 #include "common/wineskips.h"
 #include "launch/fakeprogram.h"
 #include "launch/portstandin.h"
+#include "launch/startaktion.h"
 #include "launch/texts.h"
 #include "platform/network.h"
+#include "platform/paths.h"
 #include "transfer/texts.h"
 #include "ui/texts.h"
 #include "ui/frmMain.h"
@@ -126,6 +128,7 @@ private Q_SLOTS:
     void joinStoredAndReadBack();
     void portOffersItsOwnDefault();
     void everyoneJoinsAServer();
+    void joinFetchesTheHostsMap();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void refusedChoiceStaysOpen_data();
@@ -288,6 +291,60 @@ void TestFrmNetzwerk::everyoneJoinsAServer()
         QVERIFY(dialog->optUeberServer->isChecked());
         dialog->cmdAbbruch->click();
     });
+}
+
+// A join asks the host for its map before anything starts: the window says
+// which map the host chose and its size, fetches it, and the joiner's DOSBox
+// gets it on D: under the host's name, the selected map aside.
+void TestFrmNetzwerk::joinFetchesTheHostsMap()
+{
+    SKIP_DOSBOX_START_UNDER_WINE();
+    NetWorld world;
+    TestGame& game = world.game;
+    const QByteArray map = "the host's map " + QByteArray(3000, 'h');
+    const int udp = freeUdpPort();
+    game.write(QStringLiteral("game/DUKE3D.GRP"), "KenSilverman");
+    game.write(QStringLiteral("host/DUKE3D.GRP"), "KenSilverman");
+    game.write(QStringLiteral("host/COMMIT.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
+    game.write(QStringLiteral("host/DUKE3D.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
+    game.write(QStringLiteral("host/HOSTMAP.MAP"), map);
+    game.mkdir(QStringLiteral("hostbin"));
+    // The host's DOSBox runs until the test lets it end.
+    fake::writeProgram(game.path(QStringLiteral("hostbin/dosbox")),
+                       game.path(QStringLiteral("rec-hostdosbox")), fake::Executable,
+                       game.path(QStringLiteral("host-may-end")));
+    {
+        fake::PathGuard hostPath(game.path(QStringLiteral("hostbin")));
+        launch::StartRequest host{game.path(QStringLiteral("host")) + u'/', 1,
+                                  QStringLiteral("2"), game.path(QStringLiteral("host")),
+                                  QStringLiteral("HOSTMAP.MAP")};
+        host.netzSpiel = launch::pruefeNetzSpiel(true, {}, QString::number(udp)).spiel;
+        QCOMPARE(launch::Startaktion(host), std::nullopt);
+    }
+    QString told;
+    world.start([&](frmNetzwerk* dialog) {
+        dialog->optBeitreten->click();
+        typeInto(dialog->edAdresse, QStringLiteral("127.0.0.1"));
+        typeInto(dialog->edPort, QString::number(udp));
+        dialog->cmdStarten->click();
+        QTest::qWaitFor([&] {
+            if (dialog->labKarte->text().startsWith(QStringLiteral("Der Gastgeber")))
+                told = dialog->labKarte->text();
+            return !dialog->isVisible();
+        }, 20000);
+    });
+    QCOMPARE(told, ui::text::KarteWirdGeholt.arg(QStringLiteral("HOSTMAP.MAP"), QStringLiteral("3")));
+    QByteArrayList args;
+    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join with the host's map")));
+    QString driveD;
+    for (const QByteArray& arg : args)
+        if (arg.startsWith("mount d "))
+            driveD = platform::decodeName(arg.mid(int(qstrlen("mount d "))));
+    QCOMPARE(fake::readAll(driveD + QStringLiteral("/HOSTMAP.MAP")), map);
+    QVERIFY(!QFile::exists(driveD + QStringLiteral("/E1L1.MAP")));
+    QCOMPARE(world.driver.messages(), QStringList());
+    QCOMPARE(world.driver.questionsAnswered(), 0);
+    game.write(QStringLiteral("host-may-end"), {});
 }
 
 // "Abbruch", Esc and closing the window: no file written, nothing started.
