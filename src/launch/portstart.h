@@ -40,8 +40,8 @@
 // takes one that begins with "-" or "+" for no value at all: a map named so
 // never reaches a port, and an archive goes on by its absolute path.
 //
-// A network game is started by each port through its own options, which
-// differ from the DOS launcher's; Marvolt does not guess them.
+// A network game adds each port's own words to that line, as its rules say
+// (portrules.h): NetDuke32's and JFDuke3D's after everything else.
 namespace launch {
 
 // The program and the arguments for starting `engine` on the map as placed

@@ -95,7 +95,8 @@ struct Own {
 struct Port {
     Engine port;
 };
-// A network start that only a port could make: refused.
+// A network start that only a port that plays no network game (Raze) could
+// make: refused, naming why.
 struct PortNetworkRefused {
     Engine port;
 };
