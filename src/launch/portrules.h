@@ -26,13 +26,15 @@
 //               support." for Duke, and Marvolt refuses.
 //
 // NetDuke32 and JFDuke3D hand every word after -net to the Build engine's
-// network layer (jfbuild's mmulti.c, initmultiplayersparms): "/n0:N" (or
-// "-n0:N", and JFDuke3D's newer "-nm:N") is a master/slave game of N players
-// with this computer the master, "-pPORT" / "/pPORT" (attached) the UDP
-// port, and every other word an address "HOST[:PORT]" of the master. So the
-// network's words come last: a map's name after them would be read as an
-// address. The default port is mmulti.c's NETPORT, 0x5bd9 = 23513, as
-// JFDuke3D's releasenotes.html ("Overrides the default port (23513)") says.
+// network layer (jfbuild's mmulti.c, initmultiplayersparms): "/n0:N" (also
+// "-n0:N") is a master/slave game of N players with this computer the
+// master, an attached "/pPORT" or "-pPORT" the UDP port, and every other
+// word an address "HOST[:PORT]" of the master. So the network's words come
+// last: a map's name after them would be read as an address. The default
+// port is mmulti.c's NETPORT, 0x5bd9 = 23513, as JFDuke3D's
+// releasenotes.html ("Overrides the default port (23513)") says. JFDuke3D
+// gets the master's switch of its newer network layer, "-nm[:N]"; the older
+// mmulti.c revisions read here know only "/n0[:N]".
 // EDuke32 reads -server, -port P (its own word) and -connect HOST (its
 // cmdline.cpp; ENet over UDP, the same default port), and -name NAME, each
 // anywhere on the line; an old -net makes it quit. NetDuke32, its fork that
