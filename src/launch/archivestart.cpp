@@ -1,5 +1,6 @@
 #include "launch/archivestart.h"
 
+#include "launch/portrules.h"
 #include "maps/archive.h"
 #include "maps/texts.h"
 #include "platform/paths.h"
@@ -34,21 +35,23 @@ bool plainAscii(const QString& name)
 
 bool portReadsArchive(const StartPlan& plan)
 {
-    if (!plan.fromArchive() || plan.route != Route::Port || !plan.engine ||
-        plan.engine->program.error)
+    const auto* port = std::get_if<route::Port>(&plan.route);
+    const ArchivedMap* map = plan.archived();
+    if (!map || !port || port->port.program.error)
         return false;
-    if (plan.engine->kind != EngineKind::EDuke32 && plan.engine->kind != EngineKind::Raze)
+    if (!portRules(port->port.kind).readsZip)
         return false;
-    return maps::plainEntryPath(plan.archiveEntry) && plainAscii(plan.mapLookup) &&
-           maps::isZipArchive(plan.archivePath);
+    return maps::plainEntryPath(map->entry) && plainAscii(map->lookup) &&
+           maps::isZipArchive(map->archive);
 }
 
-std::optional<platform::RunTimeError> zipForPort(StartPlan& plan, platform::StartFolder& folder)
+std::optional<platform::RunTimeError>
+zipForPort(const ArchivedMap& map, platform::StartFolder& folder, PlacedMap& placed)
 {
-    const QString name = platform::splitPath(plan.archivePath).name;
+    const QString name = platform::splitPath(map.archive).name;
     QFile source;
     qint64 size = 0;
-    if (!platform::openRegularFile(plan.archivePath, source, size))
+    if (!platform::openRegularFile(map.archive, source, size))
         return archiveError(maps::text::ArchiveUnreadable.arg(name));
     platform::removeEndedStartFolders();
     if (auto error = folder.create(&anyPath))
@@ -56,23 +59,28 @@ std::optional<platform::RunTimeError> zipForPort(StartPlan& plan, platform::Star
     QFile held;
     if (auto error = folder.addFileFrom(name, source, held))
         return error;
-    if (auto error = maps::checkZipForPort(held, name, plan.archiveIndex, plan.archiveEntry))
+    if (auto error = maps::checkZipForPort(held, name, map.index, map.entry))
         return archiveError(*error);
-    plan.mapPath = platform::joinPath(folder.path(), name);
-    plan.mapDir = folder.path();
+    placed.path = platform::joinPath(folder.path(), name);
+    placed.dir = folder.path();
+    placed.name = map.name;
+    placed.lookup = map.lookup;
+    placed.argument.clear();
+    placed.zip = true;
     return std::nullopt;
 }
 
-std::optional<platform::RunTimeError> unpackForStart(StartPlan& plan, platform::StartFolder& folder)
+std::optional<platform::RunTimeError>
+unpackForStart(const ArchivedMap& map, platform::StartFolder& folder, PlacedMap& placed)
 {
     platform::removeEndedStartFolders();
     if (auto error = folder.create(&anyPath))
         return error;
-    const std::optional<QStringList> parts = maps::plainEntryPath(plan.archiveEntry);
+    const std::optional<QStringList> parts = maps::plainEntryPath(map.entry);
     if (!parts)
-        return archiveError(maps::text::ArchiveEntryGone.arg(plan.archiveEntry));
+        return archiveError(maps::text::ArchiveEntryGone.arg(map.entry));
     maps::StartFolderTarget target(folder);
-    const maps::UnpackResult unpacked = maps::unpackArchive(plan.archivePath, target);
+    const maps::UnpackResult unpacked = maps::unpackArchive(map.archive, target);
     if (unpacked.error)
         return archiveError(*unpacked.error);
     // Its folders keep the spelling they were first written with.
@@ -85,31 +93,31 @@ std::optional<platform::RunTimeError> unpackForStart(StartPlan& plan, platform::
         }
     }
     if (written.isEmpty())
-        return archiveError(maps::text::ArchiveEntryGone.arg(plan.archiveEntry));
+        return archiveError(maps::text::ArchiveEntryGone.arg(map.entry));
     QString path = folder.path();
     for (const QString& part : written.split(u'/'))
         path = platform::joinPath(path, part);
-    plan.mapPath = path;
-    plan.mapDir = folder.path();
-    plan.mapName = platform::splitPath(path).name;
-    plan.mapLookup = written;
-    plan.mapArgument = path;
+    placed.path = path;
+    placed.dir = folder.path();
+    placed.name = platform::splitPath(path).name;
+    placed.lookup = written;
+    placed.argument = path;
+    placed.zip = false;
     return std::nullopt;
 }
 
-ArchiveMapBytes archiveMapBytes(const StartPlan& plan, qint64 cap)
+ArchiveMapBytes archiveMapBytes(const ArchivedMap& map, qint64 cap)
 {
-    maps::EntryBytes read =
-        maps::readArchiveEntry(plan.archivePath, plan.archiveIndex, plan.archiveEntry, cap);
+    maps::EntryBytes read = maps::readArchiveEntry(map.archive, map.index, map.entry, cap);
     if (read.error)
         return {{}, archiveError(*read.error)};
     return {std::move(read.bytes), std::nullopt};
 }
 
-QStringList archiveExtras(const StartPlan& plan)
+QStringList archiveExtras(const ArchivedMap& map)
 {
     QStringList extras;
-    for (const maps::ArchiveEntry& entry : maps::listArchive(plan.archivePath).entries)
+    for (const maps::ArchiveEntry& entry : maps::listArchive(map.archive).entries)
         if (entry.usable && entry.kind == maps::EntryKind::Other)
             extras.append(entry.name);
     return extras;

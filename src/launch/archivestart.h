@@ -42,28 +42,28 @@ namespace launch {
 
 // Before a port that reads the archive itself: puts the zip into `folder`
 // (made here) as said above and checks it whole there (maps::checkZipForPort:
-// every entry, and the map still in it), then points the plan's map at it:
-// mapPath at the zip there, mapDir at the folder. The error says why not.
-[[nodiscard]] std::optional<platform::RunTimeError> zipForPort(StartPlan& plan,
-                                                               platform::StartFolder& folder);
+// every entry, and the map still in it), then places the map there: `placed`
+// names the zip there as its path, the folder as its dir. The error says why not.
+[[nodiscard]] std::optional<platform::RunTimeError>
+zipForPort(const ArchivedMap& map, platform::StartFolder& folder, PlacedMap& placed);
 
-// Unpacks the plan's archive into `folder` (made here) and points the plan's
-// map at the map's copy there: mapPath and mapArgument at the file, mapDir
-// at the folder's root, mapLookup at the map's path below it. A broken
-// archive, or one that no longer holds the map, is an error that says so.
-[[nodiscard]] std::optional<platform::RunTimeError> unpackForStart(StartPlan& plan,
-                                                                   platform::StartFolder& folder);
+// Unpacks the archive into `folder` (made here) and places the map at its
+// copy there: path and argument the file, dir the folder's root, lookup the
+// map's path below it. A broken archive, or one that no longer holds the
+// map, is an error that says so.
+[[nodiscard]] std::optional<platform::RunTimeError>
+unpackForStart(const ArchivedMap& map, platform::StartFolder& folder, PlacedMap& placed);
 
-// The map's own bytes from the plan's archive, at most `cap` of them.
+// The map's own bytes from its archive, at most `cap` of them.
 struct ArchiveMapBytes {
     QByteArray bytes;
     std::optional<platform::RunTimeError> error;
 };
-ArchiveMapBytes archiveMapBytes(const StartPlan& plan, qint64 cap);
+ArchiveMapBytes archiveMapBytes(const ArchivedMap& map, qint64 cap);
 
-// The files of the plan's archive that are neither maps nor texts (a CON,
+// The files of the map's archive that are neither maps nor texts (a CON,
 // ART, DEF, GRP, sounds…), by their paths inside: what the DOS game would
 // not see, as it reads those only from the game directory.
-QStringList archiveExtras(const StartPlan& plan);
+QStringList archiveExtras(const ArchivedMap& map);
 
 } // namespace launch

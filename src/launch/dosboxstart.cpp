@@ -89,14 +89,16 @@ bool isPlainHostPath(const QString& path)
 }
 
 std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& request,
-                                                         const StartPlan& plan)
+                                                         const StartPlan& plan,
+                                                         std::unique_ptr<platform::FolderWatch>* watch)
 {
-    if (plan.route != Route::DosBox)
+    const auto* route = std::get_if<route::DosBox>(&plan.route);
+    if (!route)
         return platform::makeError(platform::err::NeedsDosBox);
+    const Engine& dosbox = route->dosbox;
     // A pinned DOSBox that is not installed: the start says so.
-    if (!plan.engine || plan.engine->program.error)
-        return plan.engine ? *plan.engine->program.error
-                           : platform::makeError(platform::err::NeedsDosBox);
+    if (dosbox.program.error)
+        return *dosbox.program.error;
     platform::removeEndedStartFolders();
 
     if (plan.gameDir.isEmpty())
@@ -116,13 +118,13 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
         return error;
 
     call.folder = folder.path();
-    call.program = plan.dosProgram;
-    call.mapName = dosMapName(plan.mapName);
-    call.network = plan.network;
-    call.variant = plan.engine->dosBox.variant;
-    call.flatpakId = plan.engine->flatpakId;
+    call.program = route->dosProgram;
+    call.mapName = dosMapName(plan.mapName());
+    call.network = plan.network();
+    call.variant = dosbox.dosBox.variant;
+    call.flatpakId = dosbox.flatpakId;
     call.grantedGameDir = plan.gameDir;
-    call.playerConf = playerDosBoxConf(plan.engine->dosBox, call.flatpakId);
+    call.playerConf = playerDosBoxConf(dosbox.dosBox, call.flatpakId);
     if (call.network && request.netzSpiel)
         call.ipxnet = ipxnetCommand(*request.netzSpiel);
     // A copy, never a link: the DOS program may write D:, and the player's
@@ -130,14 +132,14 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
     // game says so, as it would of any map it cannot find.
     QFile map;
     qint64 size = 0;
-    if (plan.fromArchive()) {
+    if (const ArchivedMap* archived = plan.archived()) {
         // The map alone, out of its archive: the DOS game reads nothing else there.
-        ArchiveMapBytes read = archiveMapBytes(plan, MaxMapSize);
+        ArchiveMapBytes read = archiveMapBytes(*archived, MaxMapSize);
         if (read.error)
             return read.error;
         if (auto error = folder.addFile(platform::joinPath(MapFolder, call.mapName), read.bytes))
             return error;
-    } else if (!call.mapName.isEmpty() && platform::openRegularFile(plan.mapPath, map, size)) {
+    } else if (plan.loose() && platform::openRegularFile(plan.loose()->path, map, size)) {
         const QByteArray bytes = map.read(MaxMapSize + 1);
         if (map.error() != QFileDevice::NoError || bytes.size() > MaxMapSize)
             return platform::makeError(platform::err::PathFileAccess);
@@ -156,10 +158,12 @@ std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& req
 
     // Started in its folder: DOSBox reads no dosbox.conf and leaves no file
     // of its own in the game directory.
-    if (auto error = platform::startDosBox(plan.engine->program, dosBoxCommandLine(call.variant),
+    if (auto error = platform::startDosBox(dosbox.program, dosBoxCommandLine(call.variant),
                                            dosboxArguments(call), folder.path(),
                                            folder.lockFd()))
         return error;
+    if (watch)
+        *watch = std::make_unique<platform::FolderWatch>(folder);
     folder.handOver();
     return std::nullopt;
 }

@@ -41,9 +41,11 @@ bool isPlainHostPath(const QString& path);
 
 // Starts the request through DOSBox as `plan` says (the step that replaces
 // the program start when the plan is not Direct). Ended starts' folders are
-// removed first.
-std::optional<platform::RunTimeError> startThroughDosBox(const StartRequest& request,
-                                                         const StartPlan& plan);
+// removed first. `watch`, when given, gets a watch on DOSBox's start folder
+// (platform::FolderWatch), to tell when DOSBox has ended.
+std::optional<platform::RunTimeError>
+startThroughDosBox(const StartRequest& request, const StartPlan& plan,
+                   std::unique_ptr<platform::FolderWatch>* watch = nullptr);
 
 // The game directory's dosbox.conf, when DOSBox may read it (see above).
 std::optional<QByteArray> trustedLocalConf(const QString& gameDir);

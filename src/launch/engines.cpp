@@ -25,7 +25,7 @@ const QList<PortName>& portNames()
 {
     static const QList<PortName> ports = {
         {QStringLiteral("eduke32"), EngineKind::EDuke32},
-        {QStringLiteral("netduke32"), EngineKind::EDuke32},
+        {QStringLiteral("netduke32"), EngineKind::NetDuke32},
         {QStringLiteral("raze"), EngineKind::Raze},
         {QStringLiteral("jfduke3d"), EngineKind::JFDuke3D},
     };
@@ -53,7 +53,7 @@ std::optional<EngineKind> kindOfProduct(const QString& product)
 {
     static const QList<std::pair<QString, EngineKind>> products = {
         {QStringLiteral("JFDuke3D"), EngineKind::JFDuke3D},
-        {QStringLiteral("NetDuke32"), EngineKind::EDuke32},
+        {QStringLiteral("NetDuke32"), EngineKind::NetDuke32},
         {QStringLiteral("EDuke32"), EngineKind::EDuke32},
         {QStringLiteral("Raze"), EngineKind::Raze},
         {QStringLiteral("DOSBox"), EngineKind::DosBox},

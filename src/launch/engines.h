@@ -37,7 +37,8 @@ namespace launch {
 // How a program is started.
 enum class EngineKind {
     Own,      // the game's own command: -map PATH, working directory the game directory
-    EDuke32,  // eduke32, netduke32
+    EDuke32,  // eduke32
+    NetDuke32, // netduke32: eduke32's fork that keeps the old network game
     Raze,     // raze
     JFDuke3D, // jfduke3d (on Linux also "duke3d" on PATH)
     DosBox,   // DOSBox with the game directory's DOS program

@@ -94,6 +94,14 @@ NetzEingabe pruefeNetzSpiel(bool server, const QString& address, const QString& 
     return {NetzSpiel(server, checked, number), {}, Feld::Keins};
 }
 
+NetzEingabe pruefeServerSpiel(const QString& address, const QString& port)
+{
+    NetzEingabe checked = pruefeNetzSpiel(false, address, port);
+    if (checked.spiel)
+        checked.spiel->m_ueberServer = true;
+    return checked;
+}
+
 QString ipxnetCommand(const NetzSpiel& spiel)
 {
     const QString ipxnet = QStringLiteral("Z:\\IPXNET.COM ");

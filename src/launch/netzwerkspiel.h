@@ -20,15 +20,20 @@ struct NetzEingabe;
 class NetzSpiel {
 public:
     bool server() const { return m_server; }
+    // Every player, the host too, joins a tunnel server elsewhere ("Über
+    // einen Server"): address() is that server's.
+    bool ueberServer() const { return m_ueberServer; }
     QString address() const { return m_address; } // empty when hosting
     int port() const { return m_port; }
 
 private:
     friend NetzEingabe pruefeNetzSpiel(bool, const QString&, const QString&);
+    friend NetzEingabe pruefeServerSpiel(const QString&, const QString&);
     NetzSpiel(bool server, QString address, int port)
         : m_server(server), m_address(std::move(address)), m_port(port)
     {}
     bool m_server;
+    bool m_ueberServer = false;
     QString m_address;
     int m_port;
 };
@@ -51,9 +56,13 @@ struct NetzEingabe {
 // goes on in its plain form (no leading zeros, which the resolver would read
 // as octal).
 [[nodiscard]] NetzEingabe pruefeNetzSpiel(bool server, const QString& address, const QString& port);
+// The same for a game through a tunnel server that every player joins: its
+// address and port checked as a join's.
+[[nodiscard]] NetzEingabe pruefeServerSpiel(const QString& address, const QString& port);
 
 // DOSBox's command for the tunnel, run before the launcher: the server
-// started on the port, or a connection to address and port. Called by its
+// started on the port, or a connection to address and port (also for every
+// player of a game through a server elsewhere). Called by its
 // full name on Z:, so that a program of the same name in the game directory
 // is not run instead.
 QString ipxnetCommand(const NetzSpiel& spiel);

@@ -1,5 +1,6 @@
 #include "launch/portstart.h"
 
+#include "launch/portrules.h"
 #include "launch/texts.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -18,30 +19,29 @@ bool readAsOption(const QString& name)
 } // namespace
 
 std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& plan,
-                                       QString* refusal)
+                                       const PlacedMap& map, QString* refusal)
 {
     PortCommand command{engine.program.path, {}};
     QStringList& args = command.arguments;
     if (engine.kind == EngineKind::Own) {
-        args << QStringLiteral("-map") << plan.mapArgument;
+        args << QStringLiteral("-map") << map.argument;
         return command;
     }
     // The archive goes on by its absolute path, which begins with neither;
     // a path that did would be read as an option, never as the archive.
-    const bool withMap = !plan.mapLookup.isEmpty();
-    if (withMap &&
-        (readAsOption(plan.mapLookup) || (plan.portReadsArchive && readAsOption(plan.mapPath)))) {
+    const bool withMap = !map.lookup.isEmpty();
+    if (withMap && (readAsOption(map.lookup) || (map.zip && readAsOption(map.path)))) {
         if (refusal)
-            *refusal =
-                plan.fromArchive()
-                    ? text::KarteImArchivWieBefehl.arg(engine.name, plan.mapLookup,
-                                                       platform::splitPath(plan.archivePath).name)
-                    : text::KarteWieBefehl.arg(engine.name, plan.mapName);
+            *refusal = plan.fromArchive()
+                           ? text::KarteImArchivWieBefehl.arg(
+                                 engine.name, map.lookup,
+                                 platform::splitPath(plan.archived()->archive).name)
+                           : text::KarteWieBefehl.arg(engine.name, map.name);
         return std::nullopt;
     }
     // What the port reads the map from: the map's folder, or the start
     // folder that holds the zip or what the archive unpacked to.
-    const QString& mapFolder = plan.mapDir;
+    const QString& mapFolder = map.dir;
     if (engine.origin == Origin::Flatpak) {
         args << QStringLiteral("run")
              << QStringLiteral("--filesystem=") + flatpakPath(plan.gameDir) + QStringLiteral(":ro");
@@ -57,26 +57,39 @@ std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& pl
         if (!grp.isEmpty())
             args << QStringLiteral("-gamegrp") << grp;
     }
-    if (!withMap)
-        return command;
-    if (plan.portReadsArchive) {
-        args << (engine.kind == EngineKind::Raze ? QStringLiteral("-file") : QStringLiteral("-g"))
-             << plan.mapPath;
-    } else if (engine.kind == EngineKind::Raze) {
-        // A loose map as the file it is; an unpacked archive as its folder,
-        // whose files all join raze's own.
-        args << QStringLiteral("-file") << (plan.fromArchive() ? plan.mapDir : plan.mapPath);
-    } else { // the attached form: every one of them takes it, older forks no other
-        args << QStringLiteral("-j") + plan.mapDir;
+    if (withMap) {
+        if (map.zip) {
+            args << (engine.kind == EngineKind::Raze ? QStringLiteral("-file")
+                                                     : QStringLiteral("-g"))
+                 << map.path;
+        } else if (engine.kind == EngineKind::Raze) {
+            // A loose map as the file it is; an unpacked archive as its folder,
+            // whose files all join raze's own.
+            args << QStringLiteral("-file") << (plan.fromArchive() ? map.dir : map.path);
+        } else { // the attached form: every one of them takes it, older forks no other
+            args << QStringLiteral("-j") + map.dir;
+        }
+        args << QStringLiteral("-map") << map.lookup;
     }
-    args << QStringLiteral("-map") << plan.mapLookup;
+    const auto* network = std::get_if<Network>(&plan.play);
+    if (!network || !playsNetwork(engine))
+        return command;
+    if (!network->players) {
+        if (refusal)
+            *refusal = text::PortSpielerzahl.arg(engine.name, QString::number(MaxPortPlayers));
+        return std::nullopt;
+    }
+    NetworkWords words =
+        networkWords(engine.kind, *network->players, network->playerName, network->spiel);
+    args = words.head + args + words.tail;
     return command;
 }
 
-std::optional<platform::RunTimeError> startPort(const StartPlan& plan, int inheritFd)
+std::optional<platform::RunTimeError> startPort(const StartPlan& plan, const PlacedMap& map,
+                                                int inheritFd)
 {
-    const Engine& engine = *plan.engine;
-    if (plan.route == Route::PortNetworkRefused)
+    const Engine& engine = *plan.engine();
+    if (std::holds_alternative<route::PortNetworkRefused>(plan.route))
         return platform::RunTimeError{platform::err::PortNetwork,
                                       text::PortNetwork.arg(engine.name)};
     if (engine.program.error)
@@ -84,7 +97,7 @@ std::optional<platform::RunTimeError> startPort(const StartPlan& plan, int inher
     if (plan.gameDir.isEmpty())
         return platform::makeError(platform::err::PathNotFound);
     QString refusal;
-    const std::optional<PortCommand> command = portCommand(engine, plan, &refusal);
+    const std::optional<PortCommand> command = portCommand(engine, plan, map, &refusal);
     if (!command)
         return platform::RunTimeError{platform::err::PortMapName, refusal};
     return platform::startProgramFile(engine.program, command->arguments, plan.gameDir, inheritFd);

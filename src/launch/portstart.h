@@ -40,22 +40,22 @@
 // takes one that begins with "-" or "+" for no value at all: a map named so
 // never reaches a port, and an archive goes on by its absolute path.
 //
-// A network game is started by each port through its own options, which
-// differ from the DOS launcher's; Marvolt does not guess them.
+// A network game adds each port's own words to that line, as its rules say
+// (portrules.h): NetDuke32's and JFDuke3D's after everything else.
 namespace launch {
 
-// The program and the arguments for starting `engine` on the plan's map
-// (none for no map), or the text that says why not.
+// The program and the arguments for starting `engine` on the map as placed
+// for the start (none for no map), or the text that says why not.
 struct PortCommand {
     QString program;
     QStringList arguments;
 };
 std::optional<PortCommand> portCommand(const Engine& engine, const StartPlan& plan,
-                                       QString* refusal = nullptr);
+                                       const PlacedMap& map, QString* refusal = nullptr);
 
 // The start step for a plan with a port: the port started in the game
-// directory, or why not. `inheritFd` as platform::startProgramFile has it.
-[[nodiscard]] std::optional<platform::RunTimeError> startPort(const StartPlan& plan,
-                                                              int inheritFd = -1);
+// directory on `map`, or why not. `inheritFd` as platform::startProgramFile has it.
+[[nodiscard]] std::optional<platform::RunTimeError>
+startPort(const StartPlan& plan, const PlacedMap& map, int inheritFd = -1);
 
 } // namespace launch

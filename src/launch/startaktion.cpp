@@ -2,6 +2,8 @@
 
 #include "launch/archivestart.h"
 #include "launch/dosboxstart.h"
+#include "launch/mapshare.h"
+#include "launch/portrules.h"
 #include "launch/portstart.h"
 #include "launch/startplan.h"
 #include "launch/texts.h"
@@ -21,16 +23,19 @@ StartLog* theLog = nullptr;
 
 void tellLog(const StartPlan& plan)
 {
-    if (!theLog || (plan.mapPath.isEmpty() && !plan.fromArchive()))
+    if (!theLog || !plan.hasMap())
         return;
     StartedMap map;
-    map.mapPath = plan.mapPath;
-    map.archivePath = plan.archivePath;
-    map.archiveEntry = plan.archiveEntry;
-    map.archiveIndex = plan.archiveIndex;
-    map.mapName = plan.mapName;
-    map.engine = plan.engine ? plan.engine->name : ownProgramName(plan.network);
-    map.network = plan.network;
+    if (const LooseMap* loose = plan.loose())
+        map.mapPath = loose->path;
+    if (const ArchivedMap* archived = plan.archived()) {
+        map.archivePath = archived->archive;
+        map.archiveEntry = archived->entry;
+        map.archiveIndex = archived->index;
+    }
+    map.mapName = plan.mapName();
+    map.engine = plan.engine() ? plan.engine()->name : ownProgramName(plan.network());
+    map.network = plan.network();
     theLog->started(map);
 }
 } // namespace
@@ -51,11 +56,43 @@ std::optional<QString> Startaktion(const StartRequest& request)
     return Startaktion(request, planStart(request));
 }
 
-std::optional<QString> Startaktion(const StartRequest& request, const StartPlan& plan)
+std::optional<QString> Startaktion(const StartRequest& request, const StartPlan& asked)
 {
+    // The game hosted or joined is chosen after the plan was made.
+    StartPlan plan = asked;
+    if (auto* network = std::get_if<Network>(&plan.play); network && request.netzSpiel)
+        network->spiel = request.netzSpiel;
+    // A join plays the host's map, whatever was selected here.
+    if (request.joinedMap && plan.network()) {
+        plan.map = *request.joinedMap;
+        if (auto* fetched = std::get_if<FetchedMap>(&plan.map))
+            if (auto* archived = std::get_if<ArchivedMap>(&fetched->map))
+                archived->portReadsZip = portReadsArchive(plan);
+    }
     if (request.netzwerk != 0 && request.netzSpiel)
         if (std::optional<QString> refused = serverPortFehler(*request.netzSpiel))
             return refused;
+
+    // Hosting a port's or the DOS game's network game on a map: the map is
+    // offered to the joiners before the game starts, for as long as it runs.
+    std::shared_ptr<transfer::MapHost> host;
+    const bool hostable = plan.hasMap() && plan.engine() && !plan.engine()->program.error &&
+                          (plan.throughDosBox() ||
+                           (std::holds_alternative<route::Port>(plan.route) &&
+                            playsNetwork(*plan.engine())));
+    if (request.netzwerk != 0 && request.netzSpiel && request.netzSpiel->server() && hostable &&
+        !request.joinedMap) {
+        auto offered = offerPlannedMap(plan, request.netzSpiel->port());
+        if (auto* why = std::get_if<QString>(&offered))
+            return *why;
+        if (auto* made = std::get_if<std::unique_ptr<transfer::MapHost>>(&offered))
+            host = std::move(*made);
+    }
+    std::unique_ptr<platform::FolderWatch> watch;
+    const auto keepHost = [&] {
+        if (host && watch)
+            whenGameEnds(std::move(watch), [host] { host->gameEnded(); });
+    };
 
     std::optional<platform::RunTimeError> remembered;
     const auto step = [&remembered](std::optional<platform::RunTimeError> error) {
@@ -100,66 +137,84 @@ std::optional<QString> Startaktion(const StartRequest& request, const StartPlan&
     // A map in an archive: its files go into a start folder of this start
     // first, which the program then holds for as long as it runs; a port
     // that reads the archive itself gets the zip there, checked whole.
-    StartPlan run = plan;
-    platform::StartFolder folder;
-    const bool inFolder = plan.fromArchive();
+    // A map fetched from the host: its session folder is the program's, as
+    // a start folder is. A map to host: a start folder of its own tells when
+    // the game has ended.
+    PlacedMap placed = plan.placedAsItLies();
+    platform::StartFolder ownFolder;
+    const ArchivedMap* archived = plan.archived();
+    const FetchedMap* fetched = plan.fetched();
+    platform::StartFolder& folder =
+        fetched && fetched->session && !archived ? *fetched->session : ownFolder;
+    const bool inFolder = archived != nullptr || &folder != &ownFolder || host;
     const auto unpacked = [&]() -> bool {
-        if (!plan.fromArchive())
+        if (!archived) {
+            if (host && &folder == &ownFolder) {
+                platform::removeEndedStartFolders();
+                std::optional<platform::RunTimeError> error =
+                    folder.create([](const QString&) { return true; });
+                step(error);
+                return !error;
+            }
             return true;
+        }
         std::optional<platform::RunTimeError> error =
-            plan.portReadsArchive ? zipForPort(run, folder) : unpackForStart(run, folder);
+            archived->portReadsZip ? zipForPort(*archived, folder, placed)
+                                   : unpackForStart(*archived, folder, placed);
         const bool ok = !error;
         step(std::move(error));
         return ok;
     };
     const auto started = [&](std::optional<platform::RunTimeError> error) {
-        if (!error && inFolder) // the program holds the folder now
+        if (!error && inFolder) { // the program holds the folder now
+            watch = std::make_unique<platform::FolderWatch>(folder);
             folder.handOver();
+        }
         step(std::move(error));
     };
 
-    switch (plan.route) {
-    case Route::Direct:
-        if (plan.engine) {
-            if (unpacked())
-                started(platform::startProgramFile(
-                    plan.engine->program, {QStringLiteral("-map"), run.mapArgument},
-                    platform::currentDirectory(), inFolder ? folder.lockFd() : -1));
-        } else {
-            // Started by its name, failing as it always did. Outside the game
-            // directory only PATH is searched: the directory we are in (the
-            // start folder, an earlier game directory) holds no program of this game.
-            const Command command = commandFor(request);
-            step(platform::startProgram(
-                command.program, command.arguments, platform::currentDirectory(),
-                inGameDir ? platform::Search::WorkingDirThenPath : platform::Search::PathOnly));
-        }
-        break;
-    case Route::Port:
-    case Route::PortNetworkRefused:
-        if (plan.route == Route::PortNetworkRefused || plan.engine->program.error) {
-            step(startPort(plan));
-        } else if (unpacked()) {
-            started(startPort(run, inFolder ? folder.lockFd() : -1));
-        }
-        break;
-    case Route::ChosenMissing:
-        step(platform::RunTimeError{platform::err::ProgramNotFound,
-                                    text::ProgrammFehlt.arg(plan.chosen)});
-        break;
-    case Route::ChosenWithBlanks:
-        step(platform::RunTimeError{platform::err::ProgramNotFound,
-                                    text::ProgrammMitLeerzeichen.arg(plan.chosen)});
-        break;
-    case Route::DosProgramRefused:
-        step(platform::RunTimeError{platform::err::NotExecutable, dosProgramRefusal(plan)});
-        break;
-    case Route::DosBox:
-    case Route::NoDosBox:
-        step(startThroughDosBox(request, plan));
-        break;
-    }
+    std::visit(
+        [&](const auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, route::Own>) {
+                if (r.program) {
+                    if (unpacked())
+                        started(platform::startProgramFile(
+                            r.program->program, {QStringLiteral("-map"), placed.argument},
+                            platform::currentDirectory(), inFolder ? folder.lockFd() : -1));
+                } else {
+                    // Started by its name, failing as it always did. Outside the game
+                    // directory only PATH is searched: the directory we are in (the
+                    // start folder, an earlier game directory) holds no program of this game.
+                    const Command command = commandFor(request);
+                    step(platform::startProgram(command.program, command.arguments,
+                                                platform::currentDirectory(),
+                                                inGameDir ? platform::Search::WorkingDirThenPath
+                                                          : platform::Search::PathOnly));
+                }
+            } else if constexpr (std::is_same_v<R, route::Port>) {
+                if (r.port.program.error)
+                    step(startPort(plan, placed));
+                else if (unpacked())
+                    started(startPort(plan, placed, inFolder ? folder.lockFd() : -1));
+            } else if constexpr (std::is_same_v<R, route::PortNetworkRefused>) {
+                step(startPort(plan, placed));
+            } else if constexpr (std::is_same_v<R, route::ChosenMissing>) {
+                step(platform::RunTimeError{platform::err::ProgramNotFound,
+                                            text::ProgrammFehlt.arg(r.chosen)});
+            } else if constexpr (std::is_same_v<R, route::ChosenWithBlanks>) {
+                step(platform::RunTimeError{platform::err::ProgramNotFound,
+                                            text::ProgrammMitLeerzeichen.arg(r.chosen)});
+            } else if constexpr (std::is_same_v<R, route::DosProgramRefused>) {
+                step(platform::RunTimeError{platform::err::NotExecutable, dosProgramRefusal(plan)});
+            } else {
+                static_assert(std::is_same_v<R, route::DosBox> || std::is_same_v<R, route::NoDosBox>);
+                step(startThroughDosBox(request, plan, host ? &watch : nullptr));
+            }
+        },
+        plan.route);
 
+    keepHost();
     if (!remembered) {
         tellLog(plan);
         return std::nullopt;

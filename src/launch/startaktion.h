@@ -6,12 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 // Starting the game on the selected map: alone (duke3d.exe) or, with the
 // network switch on, through the network launcher (commit.exe) after its
 // Commit.dat has been given the player count and the connection type.
 namespace launch {
+
+struct FetchedMap;
 
 // What the main window hands over for one start.
 struct StartRequest {
@@ -23,8 +26,12 @@ struct StartRequest {
     // The selected map when it lies in an archive of the listed directory
     // (fileName is then the row's text, not a file).
     std::optional<maps::ArchiveMap> archiveMap = std::nullopt;
-    // A network start through DOSBox: the game hosted or joined, as chosen.
+    // A network start: the game hosted or joined, as chosen.
     std::optional<NetzSpiel> netzSpiel = std::nullopt;
+    QString playerName = {}; // text of edName: a port's -name
+    // A join: the host's map, found or fetched before the start (mapshare.h);
+    // it takes the place of the selected one.
+    std::shared_ptr<FetchedMap> joinedMap = nullptr;
 };
 
 // The program and its arguments for a request.

@@ -2,6 +2,7 @@
 
 #include "install/grpfile.h"
 #include "launch/archivestart.h"
+#include "launch/portrules.h"
 #include "launch/texts.h"
 #include "maps/archive.h"
 #include "platform/paths.h"
@@ -20,53 +21,62 @@ bool isPort(const Engine& engine)
 // True when the route runs a program, which then gets the map.
 bool runsSomething(const StartPlan& plan)
 {
-    switch (plan.route) {
-    case Route::Direct:
-    case Route::Port:
-    case Route::DosBox:
-        return plan.engine && !plan.engine->program.error;
-    default:
-        return false;
+    const Engine* engine = plan.engine();
+    return engine && !engine->program.error &&
+           (std::holds_alternative<route::Own>(plan.route) ||
+            std::holds_alternative<route::Port>(plan.route) ||
+            std::holds_alternative<route::DosBox>(plan.route));
+}
+
+MapSource mapSource(const StartRequest& request)
+{
+    const QString argument = platform::joinPath(request.dirPath, request.fileName);
+    if (request.archiveMap) {
+        ArchivedMap map;
+        const QString archive = platform::joinPath(request.dirPath, request.archiveMap->archive);
+        map.archive = platform::isAbsolutePath(archive)
+                          ? archive
+                          : platform::joinPath(platform::currentDirectory(), archive);
+        map.entry = request.archiveMap->entry;
+        map.index = request.archiveMap->index;
+        map.name = map.entry.section(u'/', -1);
+        map.lookup =
+            maps::plainEntryPath(map.entry).value_or(QStringList{map.entry}).join(u'/');
+        return map;
     }
+    if (request.fileName.isEmpty())
+        return NoMap{argument};
+    LooseMap map;
+    map.argument = argument;
+    map.path = platform::isAbsolutePath(argument)
+                   ? argument
+                   : platform::joinPath(platform::currentDirectory(), argument);
+    const platform::PathParts parts = platform::splitPath(map.path);
+    map.dir = parts.dir;
+    map.name = parts.name;
+    return map;
 }
 
 StartPlan planRoute(const StartRequest& request)
 {
     StartPlan plan;
-    plan.network = request.netzwerk != 0;
+    if (request.netzwerk != 0)
+        plan.play = Network{portPlayers(request.anzahlText), request.playerName, request.netzSpiel};
+    const bool network = plan.network();
     if (platform::isAbsolutePath(request.dukeVerz) && platform::isDirectory(request.dukeVerz))
         plan.gameDir = platform::cleanDirPath(request.dukeVerz);
-    plan.mapArgument = platform::joinPath(request.dirPath, request.fileName);
-    if (request.archiveMap) {
-        const QString archive = platform::joinPath(request.dirPath, request.archiveMap->archive);
-        plan.archivePath = platform::isAbsolutePath(archive)
-                               ? archive
-                               : platform::joinPath(platform::currentDirectory(), archive);
-        plan.archiveEntry = request.archiveMap->entry;
-        plan.archiveIndex = request.archiveMap->index;
-        plan.mapName = request.archiveMap->entry.section(u'/', -1);
-        plan.mapLookup = maps::plainEntryPath(plan.archiveEntry)
-                             .value_or(QStringList{plan.archiveEntry})
-                             .join(u'/');
-        plan.mapArgument.clear();
-    } else if (!request.fileName.isEmpty()) {
-        plan.mapPath = platform::isAbsolutePath(plan.mapArgument)
-                           ? plan.mapArgument
-                           : platform::joinPath(platform::currentDirectory(), plan.mapArgument);
-        const platform::PathParts parts = platform::splitPath(plan.mapPath);
-        plan.mapDir = parts.dir;
-        plan.mapName = parts.name;
-        plan.mapLookup = parts.name;
-    }
+    plan.map = mapSource(request);
 
-    const QList<Engine> engines = availableEngines(plan.gameDir, plan.network, &plan.passedOver);
+    const QList<Engine> engines = availableEngines(plan.gameDir, network, &plan.passedOver);
     plan.dosBoxCould = std::any_of(engines.begin(), engines.end(), [](const Engine& engine) {
         return engine.kind == EngineKind::DosBox;
     });
     // The player's own program wins, whatever was chosen.
     if (!engines.isEmpty() && engines.first().stored.isEmpty()) {
-        plan.engine = engines.first();
-        plan.route = plan.engine->kind == EngineKind::Own ? Route::Direct : Route::Port;
+        if (engines.first().kind == EngineKind::Own)
+            plan.route = route::Own{engines.first()};
+        else
+            plan.route = route::Port{engines.first()};
         return plan;
     }
     if (plan.gameDir.isEmpty())
@@ -74,8 +84,7 @@ StartPlan planRoute(const StartRequest& request)
 
     const QString choice = storedChoice();
     if (choiceLosesBlanks(choice)) {
-        plan.route = Route::ChosenWithBlanks;
-        plan.chosen = choice;
+        plan.route = route::ChosenWithBlanks{choice};
         return plan;
     }
     std::optional<Engine> port, dosbox;
@@ -83,15 +92,13 @@ StartPlan planRoute(const StartRequest& request)
     if (platform::isAbsolutePath(choice)) {
         Engine chosen = chosenEngine(choice);
         if (chosen.program.error && chosen.program.error->code == platform::err::ProgramNotFound) {
-            plan.route = Route::ChosenMissing;
-            plan.chosen = choice;
+            plan.route = route::ChosenMissing{choice};
             return plan;
         }
         // A choice that fails its check is started by nothing else: the
         // start says why.
         if (chosen.kind == EngineKind::Own || chosen.program.error) {
-            plan.engine = std::move(chosen);
-            plan.route = Route::Port;
+            plan.route = route::Port{std::move(chosen)};
             return plan;
         }
         if (chosen.kind == EngineKind::DosBox)
@@ -110,9 +117,13 @@ StartPlan planRoute(const StartRequest& request)
             if (engine.kind == EngineKind::DosBox) {
                 if (!dosbox && (!pinned || engine.dosBox.variant == *pinned))
                     dosbox = engine;
-            } else if (!port && !dosboxChosen && isPort(engine) &&
+            } else if (!dosboxChosen && isPort(engine) &&
                        (!portChosen || engine.stored.compare(choice, Qt::CaseInsensitive) == 0)) {
-                port = engine;
+                // Alone the first in the order; for a network game the one
+                // that plays it best (portrules.h).
+                if (!port || (network && portRules(engine.kind).networkRank <
+                                             portRules(port->kind).networkRank))
+                    port = engine;
             }
         }
         // A port chosen by its name that is not installed: the start says so.
@@ -130,47 +141,39 @@ StartPlan planRoute(const StartRequest& request)
         }
     }
 
-    if (port && !plan.network) {
-        plan.engine = std::move(port);
-        plan.route = Route::Port;
+    if (port && (!network || playsNetwork(*port) || port->program.error)) {
+        plan.route = route::Port{std::move(*port)};
         return plan;
     }
     std::optional<platform::PassedOver> dosPassed;
-    plan.dosProgram = dosProgramIn(plan.gameDir, plan.network, &dosPassed);
-    if (plan.dosProgram.isEmpty() && dosPassed && !port) {
-        plan.route = Route::DosProgramRefused;
-        plan.dosProgramPassedOver = dosPassed;
+    const QString dosProgram = dosProgramIn(plan.gameDir, network, &dosPassed);
+    if (dosProgram.isEmpty() && dosPassed && !port) {
+        plan.route = route::DosProgramRefused{*dosPassed};
         return plan;
     }
-    const bool canDos = !plan.dosProgram.isEmpty() && dosbox;
-    // A network game with a port: only where DOSBox cannot start the DOS
-    // launcher instead, or the port was chosen, is the port named (and not started).
+    const bool canDos = !dosProgram.isEmpty() && dosbox;
+    // A network game with a port that plays none (Raze): only where DOSBox
+    // cannot start the DOS launcher instead, or the port was chosen, is the
+    // port named (and not started).
     if (port && (portChosen || !canDos)) {
-        plan.engine = std::move(port);
-        plan.route = Route::PortNetworkRefused;
+        plan.route = route::PortNetworkRefused{std::move(*port)};
         return plan;
     }
-    if (!plan.dosProgram.isEmpty()) {
-        plan.route = canDos ? Route::DosBox : Route::NoDosBox;
-        if (canDos)
-            plan.engine = std::move(dosbox);
-    }
+    if (canDos)
+        plan.route = route::DosBox{std::move(*dosbox), dosProgram};
+    else if (!dosProgram.isEmpty())
+        plan.route = route::NoDosBox{dosProgram};
     return plan;
 }
 
 // The largest map of any version is below 2 MB; what lies beyond is no map's.
 constexpr qint64 MaxMapInfoBytes = 4 * 1024 * 1024;
 
-bool hasMap(const StartPlan& plan)
-{
-    return plan.fromArchive() || !plan.mapPath.isEmpty();
-}
-
 // What only a port loads among the archive's own files: its CONs, art and DEFs.
 QStringList portOnlyFiles(const StartPlan& plan)
 {
     QStringList files;
-    for (const QString& name : archiveExtras(plan)) {
+    for (const QString& name : archiveExtras(*plan.archived())) {
         const QString suffix = name.section(u'.', -1).toLower();
         if (name.contains(u'.') && (suffix == u"con" || suffix == u"art" || suffix == u"def"))
             files.append(name);
@@ -183,22 +186,69 @@ QString whyAPort(const StartPlan& plan)
     if (plan.fromArchive()) {
         const QStringList files = portOnlyFiles(plan);
         if (!files.isEmpty())
-            return text::PortVorDosBoxDateien.arg(platform::splitPath(plan.archivePath).name,
+            return text::PortVorDosBoxDateien.arg(platform::splitPath(plan.archived()->archive).name,
                                                   files.join(QStringLiteral(", ")));
     }
     const std::optional<maps::MapInfo> info = plannedMapInfo(plan);
     if (info && !info->fitsDos)
-        return text::PortVorDosBoxVersion.arg(plan.mapName, QString::number(info->version));
+        return text::PortVorDosBoxVersion.arg(plan.mapName(), QString::number(info->version));
     return {};
 }
 
 } // namespace
 
+const Engine* StartPlan::engine() const
+{
+    if (const auto* own = std::get_if<route::Own>(&route))
+        return own->program ? &*own->program : nullptr;
+    if (const auto* port = std::get_if<route::Port>(&route))
+        return &port->port;
+    if (const auto* refused = std::get_if<route::PortNetworkRefused>(&route))
+        return &refused->port;
+    if (const auto* dosbox = std::get_if<route::DosBox>(&route))
+        return &dosbox->dosbox;
+    return nullptr;
+}
+
+const ArchivedMap* StartPlan::archived() const
+{
+    if (const FetchedMap* from = fetched())
+        return std::get_if<ArchivedMap>(&from->map);
+    return std::get_if<ArchivedMap>(&map);
+}
+
+const LooseMap* StartPlan::loose() const
+{
+    if (const FetchedMap* from = fetched())
+        return std::get_if<LooseMap>(&from->map);
+    return std::get_if<LooseMap>(&map);
+}
+
+QString StartPlan::mapName() const
+{
+    if (const LooseMap* map = loose())
+        return map->name;
+    if (const ArchivedMap* map = archived())
+        return map->name;
+    return {};
+}
+
+PlacedMap StartPlan::placedAsItLies() const
+{
+    if (const LooseMap* map = loose())
+        return {map->path, map->dir, map->name, map->name, map->argument, false};
+    if (const auto* none = std::get_if<NoMap>(&map))
+        return {{}, {}, {}, {}, none->argument, false};
+    return {};
+}
+
 std::optional<maps::MapInfo> plannedMapInfo(const StartPlan& plan)
 {
+    if (const LooseMap* loose = plan.loose())
+        return maps::readMapInfo(loose->path);
     if (!plan.fromArchive())
-        return plan.mapPath.isEmpty() ? std::nullopt : maps::readMapInfo(plan.mapPath);
-    const ArchiveMapBytes read = archiveMapBytes(plan, MaxMapInfoBytes);
+        return std::nullopt;
+    const ArchiveMapBytes read = archiveMapBytes(*plan.archived(), MaxMapInfoBytes);
     if (read.error)
         return std::nullopt;
     return maps::readMapInfo(QByteArrayView(read.bytes));
@@ -209,59 +259,87 @@ StartPlan planStart(const StartRequest& request)
     StartPlan plan = planRoute(request);
     // Only a map start that runs something looks at the GRP; a size that no
     // shareware has is told by the folder alone.
-    plan.sharewareMap = hasMap(plan) && !plan.gameDir.isEmpty() && runsSomething(plan) &&
+    plan.sharewareMap = plan.hasMap() && !plan.gameDir.isEmpty() && runsSomething(plan) &&
                         install::holdsShareware(plan.gameDir);
-    plan.portReadsArchive = portReadsArchive(plan);
+    if (ArchivedMap* archived = std::get_if<ArchivedMap>(&plan.map))
+        archived->portReadsZip = portReadsArchive(plan);
     // A port comes before DOSBox in the automatic order anyway; the tip says
     // when the map needs one.
-    if (plan.route == Route::Port && plan.dosBoxCould && runsSomething(plan) &&
-        plan.engine->origin != Origin::Chosen && storedChoice().isEmpty() && hasMap(plan))
+    if (std::holds_alternative<route::Port>(plan.route) && plan.dosBoxCould &&
+        runsSomething(plan) && plan.engine()->origin != Origin::Chosen && storedChoice().isEmpty() && plan.hasMap())
         plan.portFirstReason = whyAPort(plan);
     return plan;
 }
 
 QString dosProgramRefusal(const StartPlan& plan)
 {
-    if (!plan.dosProgramPassedOver)
+    const auto* refused = std::get_if<route::DosProgramRefused>(&plan.route);
+    if (!refused)
         return {};
-    return text::DosProgrammAbgelehnt.arg(platform::splitPath(plan.dosProgramPassedOver->path).name,
-                                          platform::passedOverText(*plan.dosProgramPassedOver));
+    return text::DosProgrammAbgelehnt.arg(platform::splitPath(refused->passed.path).name,
+                                          platform::passedOverText(refused->passed));
 }
 
 namespace {
 
+QString failed(const Engine& engine)
+{
+    return engine.name + QStringLiteral(": ") + engine.program.error->message;
+}
+
 QString describeRoute(const StartPlan& plan)
 {
-    switch (plan.route) {
-    case Route::Direct: {
-        const QString own = ownProgramName(plan.network);
-        if (!plan.engine)
-            return text::NichtGefunden.arg(own);
-        return text::Startet.arg(own, originText(*plan.engine));
-    }
-    case Route::Port: {
-        const Engine& engine = *plan.engine;
-        if (engine.program.error)
-            return engine.name + QStringLiteral(": ") + engine.program.error->message;
-        return text::Startet.arg(engine.name, originText(engine));
-    }
-    case Route::PortNetworkRefused:
-        return text::NetzwerkNurPort.arg(text::PortNetwork.arg(plan.engine->name));
-    case Route::DosBox:
-        if (plan.engine->program.error)
-            return plan.engine->name + QStringLiteral(": ") + plan.engine->program.error->message;
-        return text::StartetInDosBox.arg(plan.dosProgram, plan.engine->name,
-                                         originText(*plan.engine));
-    case Route::NoDosBox:
-        return text::BrauchtDosBox.arg(plan.dosProgram, platform::dosBoxSource());
-    case Route::ChosenMissing:
-        return text::ProgrammFehlt.arg(plan.chosen);
-    case Route::ChosenWithBlanks:
-        return text::ProgrammMitLeerzeichen.arg(plan.chosen);
-    case Route::DosProgramRefused:
-        return dosProgramRefusal(plan);
-    }
-    return {};
+    return std::visit(
+        [&plan](const auto& r) -> QString {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<R, route::Own>) {
+                const QString own = ownProgramName(plan.network());
+                if (!r.program)
+                    return text::NichtGefunden.arg(own);
+                return text::Startet.arg(own, originText(*r.program));
+            } else if constexpr (std::is_same_v<R, route::Port>) {
+                if (r.port.program.error)
+                    return failed(r.port);
+                return text::Startet.arg(r.port.name, originText(r.port));
+            } else if constexpr (std::is_same_v<R, route::PortNetworkRefused>) {
+                return text::NetzwerkNurPort.arg(text::PortNetwork.arg(r.port.name));
+            } else if constexpr (std::is_same_v<R, route::DosBox>) {
+                if (r.dosbox.program.error)
+                    return failed(r.dosbox);
+                return text::StartetInDosBox.arg(r.dosProgram, r.dosbox.name,
+                                                 originText(r.dosbox));
+            } else if constexpr (std::is_same_v<R, route::NoDosBox>) {
+                return text::BrauchtDosBox.arg(r.dosProgram, platform::dosBoxSource());
+            } else if constexpr (std::is_same_v<R, route::ChosenMissing>) {
+                return text::ProgrammFehlt.arg(r.chosen);
+            } else if constexpr (std::is_same_v<R, route::ChosenWithBlanks>) {
+                return text::ProgrammMitLeerzeichen.arg(r.chosen);
+            } else {
+                static_assert(std::is_same_v<R, route::DosProgramRefused>);
+                return dosProgramRefusal(plan);
+            }
+        },
+        plan.route);
+}
+
+// A port's network game: the words it gets for hosting and for joining,
+// with the host's address as a stand-in.
+QString networkLines(const StartPlan& plan)
+{
+    const auto* port = std::get_if<route::Port>(&plan.route);
+    const auto* network = std::get_if<Network>(&plan.play);
+    if (!port || !network || port->port.program.error || !playsNetwork(port->port))
+        return {};
+    const int players = network->players.value_or(2);
+    const auto shown = [](const NetworkWords& words) {
+        return (words.head + QStringList{QStringLiteral("…")} + words.tail).join(u' ');
+    };
+    const EngineKind kind = port->port.kind;
+    const NetzEingabe join = pruefeNetzSpiel(false, text::AdresseStandIn,
+                                             QString::number(PortNetDefault));
+    return text::NetzwerkMitPort.arg(
+        port->port.name, shown(networkWords(kind, players, network->playerName, std::nullopt)),
+        shown(networkWords(kind, players, network->playerName, join.spiel)));
 }
 
 } // namespace
@@ -269,14 +347,18 @@ QString describeRoute(const StartPlan& plan)
 QString describePlan(const StartPlan& plan)
 {
     QString text = describeRoute(plan);
-    if (plan.fromArchive() && plan.engine &&
-        (plan.route == Route::Direct || plan.route == Route::Port || plan.route == Route::DosBox)) {
-        const QString archive = platform::splitPath(plan.archivePath).name;
-        if (plan.portReadsArchive)
-            text += u'\n' + text::ArchivDirekt.arg(plan.engine->name, plan.mapName, archive);
+    if (const QString lines = networkLines(plan); !lines.isEmpty())
+        text += u'\n' + lines;
+    const ArchivedMap* archived = plan.archived();
+    if (archived && plan.engine() &&
+        (std::holds_alternative<route::Own>(plan.route) ||
+         std::holds_alternative<route::Port>(plan.route) || plan.throughDosBox())) {
+        const QString archive = platform::splitPath(archived->archive).name;
+        if (archived->portReadsZip)
+            text += u'\n' + text::ArchivDirekt.arg(plan.engine()->name, archived->name, archive);
         else
             text += u'\n' + (plan.throughDosBox() ? text::ArchivNurKarte : text::ArchivEntpackt)
-                                .arg(plan.mapName, archive);
+                                .arg(archived->name, archive);
     }
     if (!plan.portFirstReason.isEmpty())
         text += QStringLiteral("\n") + plan.portFirstReason;
@@ -284,7 +366,8 @@ QString describePlan(const StartPlan& plan)
         text += QStringLiteral("\n\n") + text::SharewareHinweis;
     for (const platform::PassedOver& passed : plan.passedOver) {
         // The refusal names its file already.
-        if (plan.dosProgramPassedOver && passed.path == plan.dosProgramPassedOver->path)
+        const auto* refused = std::get_if<route::DosProgramRefused>(&plan.route);
+        if (refused && passed.path == refused->passed.path)
             continue;
         text += QStringLiteral("\n\n") + platform::passedOverText(passed);
     }

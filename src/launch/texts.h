@@ -50,11 +50,28 @@ inline const QString PortBelegt = QStringLiteral(
 inline const QString PortGesperrt = QStringLiteral(
     "Der UDP-Port %1 kann auf diesem Computer nicht geöffnet werden.\n\nBitte einen anderen "
     "Port wählen (bei allen Spielern denselben).");
-// A network start with a source port and no network launcher of the
-// player's own: %1 the port's program name.
-inline const QString PortNetwork =
-    QStringLiteral("%1 startet Netzwerkspiele mit eigenen Mitteln (siehe seine Anleitung); "
-                   "Marvolt startet %1 nur für ein Spiel allein.");
+// A network start with a port that plays none of Duke's (Raze): %1 its
+// program name.
+inline const QString PortNetwork = QStringLiteral(
+    "%1 spielt Duke Nukem 3D nicht im Netzwerk (seine Entwickler: „For now there is no netgame "
+    "support.“); Marvolt startet %1 nur für ein Spiel allein. Für ein Netzwerkspiel NetDuke32, "
+    "JFDuke3D oder EDuke32 installieren.");
+// A port's network start with a player count it cannot take: %1 the port, %2 the most.
+inline const QString PortSpielerzahl = QStringLiteral(
+    "%1 kann nur ein Netzwerkspiel von 2 bis %2 Spielern starten. Bitte die Spielerzahl ändern.");
+// The host's map for the joiners (mapshare.h).
+inline const QString KarteNichtAnzubieten = QStringLiteral(
+    "Die Karte „%1“ kann den anderen Spielern nicht angeboten werden: sie ist nicht lesbar "
+    "oder keine Karte. Es wurde nichts gestartet.");
+inline const QString KarteNichtBereit = QStringLiteral(
+    "Die Karte „%1“ des Gastgebers konnte nicht für den Start bereitgelegt werden. Es wurde "
+    "nichts gestartet.");
+// Where the tip names the host's address (a host name as pruefeNetzSpiel takes it).
+inline const QString AdresseStandIn = QStringLiteral("gastgeber");
+// The start button's tip on a port's network game: %1 the port, %2 hosting's
+// words, %3 joining's.
+inline const QString NetzwerkMitPort =
+    QStringLiteral("Netzwerkspiel mit %1:\nals Gastgeber: %2\nbeim Beitreten: %3");
 
 // A map whose name a port would read as an option or a command: %1 the
 // port's name, %2 the map's file name.

@@ -65,6 +65,28 @@ private:
     bool m_handedOver = false;
 };
 
+// Tells when the program a start folder was handed to has ended, by the same
+// hold removeEndedStartFolders goes by: on POSIX systems the lock inherited
+// by the program, tried through a description of the folder of its own; on
+// Windows the folder's handle, which keeps it from being opened for
+// deletion. Made while the folder is still held (before the start), so that
+// it watches that very folder; the answer turns true only once Marvolt's own
+// hold is gone too (the StartFolder destroyed after handOver).
+class FolderWatch {
+public:
+    explicit FolderWatch(const StartFolder& folder);
+    ~FolderWatch();
+    FolderWatch(const FolderWatch&) = delete;
+    FolderWatch& operator=(const FolderWatch&) = delete;
+    bool valid() const;
+    // True once nobody holds the folder any more (and when it cannot be watched).
+    [[nodiscard]] bool ended() const;
+
+private:
+    struct Held;
+    std::unique_ptr<Held> m_held;
+};
+
 // A file of a start folder while its bytes arrive (from another computer):
 // written under a temporary name through the folder's open handle, it takes
 // its own name only when finished, and never over an entry already there. On

@@ -117,16 +117,24 @@ WriteReport writeAnzahlSpieler(const QString& digits)
 
 NetzEinstellungen readNetzEinstellungen()
 {
-    return {numericValue(read(NetzServer).text) != 0, read(NetzAdresse).text, read(NetzPort).text};
+    const double rolle = numericValue(read(NetzServer).text);
+    return {rolle != 0 && rolle != 2, read(NetzAdresse).text, read(NetzPort).text,
+            read(NetzPortQuelle).text, rolle == 2};
 }
 
 WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz)
 {
     // All three are tried; the first failure is the one reported.
-    WriteReport first = write(NetzServer, netz.server ? QStringLiteral("1") : QStringLiteral("0"));
+    WriteReport first = write(NetzServer, netz.ueberServer ? QStringLiteral("2")
+                                          : netz.server    ? QStringLiteral("1")
+                                                           : QStringLiteral("0"));
     for (const auto& [key, value] :
          {std::pair{NetzAdresse, netz.adresse}, std::pair{NetzPort, netz.port}})
         if (WriteReport report = write(key, value); report && !first)
+            first = report;
+    // A source port's own: written once the player chose one of theirs.
+    if (netz.portQuelle != read(NetzPortQuelle).text)
+        if (WriteReport report = write(NetzPortQuelle, netz.portQuelle); report && !first)
             first = report;
     return first;
 }

@@ -34,7 +34,9 @@ using WriteReport = std::optional<QString>;
 struct NetzEinstellungen {
     bool server = true;
     QString adresse;
-    QString port;
+    QString port;       // through DOSBox's IPX tunnel
+    QString portQuelle = QStringLiteral("23513"); // through a source port
+    bool ueberServer = false; // "Über einen Server" (server then false); stored as NetzServer=2
 };
 NetzEinstellungen readNetzEinstellungen();
 [[nodiscard]] WriteReport writeNetzEinstellungen(const NetzEinstellungen& netz);

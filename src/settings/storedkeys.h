@@ -29,6 +29,8 @@ inline constexpr StoredKey AnzahlSpieler{ProfileSection, "AnzahlSpieler", "2", 1
 inline constexpr StoredKey NetzServer{ProfileSection, "NetzServer", "1", 10};
 inline constexpr StoredKey NetzAdresse{ProfileSection, "NetzAdresse", "", 256};
 inline constexpr StoredKey NetzPort{ProfileSection, "NetzPort", "21300", 10};
+// The port of a network game through a source port (its own default: 23513).
+inline constexpr StoredKey NetzPortQuelle{ProfileSection, "NetzPortQuelle", "23513", 10};
 // The program that starts the game: a source port's name, "dosbox", a full
 // path, or empty for the first one found. Set in the window Spielprogramm
 // (or by hand), read at every start, read whole (a cut value could name

@@ -138,6 +138,12 @@ void MapFetch::onClosed()
     if (m_outcome != Outcome::Running)
         return;
     dropSocket();
+    // Closed without a word before the manifest: no Marvolt answers there
+    // (a router or a filter that takes every connection), as good as none.
+    if (!m_haveManifest && m_buffer.isEmpty()) {
+        fail(Outcome::Unreachable, text::Unreachable.arg(m_request.host).arg(m_request.port));
+        return;
+    }
     if (!m_haveManifest) {
         takeManifest();
         return;

@@ -1,10 +1,14 @@
 #include "ui/frmMain.h"
 
 #include "dirs/verzeichnis.h"
+#include "index/indexedmaps.h"
 #include "index/mapindex.h"
 #include "index/startrecorder.h"
 #include "index/texts.h"
 #include "launch/archivestart.h"
+#include "launch/dosboxstart.h"
+#include "launch/mapshare.h"
+#include "launch/portrules.h"
 #include "launch/startaktion.h"
 #include "launch/startplan.h"
 #include "launch/texts.h"
@@ -279,6 +283,7 @@ launch::StartRequest frmMain::startRequest() const
     request.dirPath = Dir1->path();
     request.fileName = File1->fileName();
     request.archiveMap = File1->archiveMap();
+    request.playerName = Frame1->edName->text();
     return request;
 }
 
@@ -287,7 +292,9 @@ void frmMain::Startaktion()
     launch::StartRequest request = startRequest();
     // Worked out once; the questions and the start all go by it.
     const launch::StartPlan plan = launch::planStart(request);
-    if (!mayStartShareware(plan) || !askNetzSpiel(request, plan) || !mayStartOnDos(plan))
+    // A join plays the host's map: the questions on the selected one are moot.
+    if (!mayStartShareware(plan) || !askNetzSpiel(request, plan) ||
+        (!request.joinedMap && !mayStartOnDos(plan)))
         return;
     if (const std::optional<QString> message = launch::Startaktion(request, plan))
         ui::showMessage(this, *message);
@@ -295,7 +302,7 @@ void frmMain::Startaktion()
 
 bool frmMain::mayStartShareware(const launch::StartPlan& plan)
 {
-    return !plan.sharewareMap || ui::askYesNo(this, launch::text::SharewareKarte.arg(plan.mapName));
+    return !plan.sharewareMap || ui::askYesNo(this, launch::text::SharewareKarte.arg(plan.mapName()));
 }
 
 bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
@@ -304,13 +311,13 @@ bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
     // or the user's own script loads those, so only the DOSBox start asks.
     if (!plan.throughDosBox())
         return true;
-    if (plan.fromArchive()) {
+    if (const launch::ArchivedMap* archived = plan.archived()) {
         // The DOS game reads a CON, art or sounds only from the game
         // directory, where Marvolt writes nothing: it gets the map alone.
-        const QStringList extras = launch::archiveExtras(plan);
+        const QStringList extras = launch::archiveExtras(*archived);
         if (!extras.isEmpty() &&
             !ui::askYesNo(this, launch::text::ArchivBringtDateien.arg(
-                                    plan.mapName, platform::splitPath(plan.archivePath).name,
+                                    archived->name, platform::splitPath(archived->archive).name,
                                     extras.join(QStringLiteral(", ")))))
             return false;
     }
@@ -318,17 +325,28 @@ bool frmMain::mayStartOnDos(const launch::StartPlan& plan)
     if (!info || info->fitsDos)
         return true;
     return ui::askYesNo(
-        this, launch::text::LaterEngine.arg(plan.mapName, QString::number(info->version)));
+        this, launch::text::LaterEngine.arg(plan.mapName(), QString::number(info->version)));
 }
 
 bool frmMain::askNetzSpiel(launch::StartRequest& request, const launch::StartPlan& plan)
 {
-    if (!plan.network || !plan.throughDosBox())
+    const bool throughPort = std::holds_alternative<launch::route::Port>(plan.route) &&
+                             plan.engine() && launch::playsNetwork(*plan.engine());
+    if (!plan.network() || (!plan.throughDosBox() && !throughPort))
         return true; // the player's own launcher, or no network: nothing to ask
-    frmNetzwerk dialog(settings::readNetzEinstellungen(), platform::ownIPv4Addresses(), this);
+    frmNetzwerk dialog(settings::readNetzEinstellungen(), platform::ownIPv4Addresses(), this,
+                       throughPort ? frmNetzwerk::Art::Quellport : frmNetzwerk::Art::Tunnel);
+    // A join plays the host's map: the window asks the host for it first.
+    transfer::FetchRequest check;
+    check.engine = launch::engineId(*plan.engine());
+    check.edition = launch::gameEdition(plan.gameDir).value_or(0);
+    check.acceptable = plan.throughDosBox() ? &launch::isPlainHostPath : nullptr;
+    dialog.setKartenpruefung(check, std::make_unique<collection::IndexedMaps>(
+                                        collection::IndexedMaps::defaultIndexFile(), plan.gameDir));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     request.netzSpiel = dialog.netzSpiel();
+    request.joinedMap = dialog.joinedMap();
     if (const settings::WriteReport report = settings::writeNetzEinstellungen(dialog.eingabe()))
         ui::showMessage(this, *report);
     return true;

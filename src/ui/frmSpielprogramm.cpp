@@ -1,5 +1,6 @@
 #include "ui/frmSpielprogramm.h"
 
+#include "launch/portrules.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/profile.h"
@@ -27,7 +28,8 @@ bool sameChoice(const QString& a, const QString& b)
 } // namespace
 
 frmSpielprogramm::frmSpielprogramm(const QString& gameDir, bool network, QWidget* parent)
-    : MarvoltDialog(parent, ui::text::Spielprogramm, "dynamite", 4800, 2940), m_gameDir(gameDir)
+    : MarvoltDialog(parent, ui::text::Spielprogramm, "dynamite", 4800, 2940), m_gameDir(gameDir),
+      m_network(network)
 {
     labProgramme = new QLabel(ui::text::ProgrammListe, this);
     labProgramme->setGeometry(ui::twipsRect(this, 120, 90, 4560, 255));
@@ -96,7 +98,13 @@ void frmSpielprogramm::addEntry(const QString& text, const QString& stored, cons
 
 void frmSpielprogramm::addEngine(const launch::Engine& engine)
 {
-    const QString text = engine.name + QLatin1Char(' ') + launch::originText(engine);
+    QString text = engine.name + QLatin1Char(' ') + launch::originText(engine);
+    // With the network switch on, each says whether it plays a network game:
+    // the player's own launcher and DOSBox do, a port by its rules.
+    if (m_network && engine.kind != launch::EngineKind::Own &&
+        engine.kind != launch::EngineKind::DosBox)
+        text += launch::playsNetwork(engine) ? ui::text::SpieltImNetzwerk
+                                             : ui::text::SpieltNichtImNetzwerk;
     // The player's own program starts before any choice: choosing it is choosing none.
     addEntry(engine.stored.isEmpty() ? ui::text::StartetImmer.arg(text) : text, engine.stored,
              QDir::toNativeSeparators(engine.program.path));

@@ -44,6 +44,7 @@ private:
     int rowOf(const QString& choice) const;
     void addEntry(const QString& text, const QString& stored, const QString& tip = {});
     void addEngine(const launch::Engine& engine);
+    bool m_network = false;
     QString askForProgram();
     void showPassedOver(const QList<platform::PassedOver>& passedOver);
     void cmdDurchsuchen_Click();

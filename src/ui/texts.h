@@ -56,6 +56,17 @@ inline const QString ProgrammListe = QStringLiteral("&Programm, das das Spiel st
 inline const QString Automatisch = QStringLiteral("Automatisch");
 // A program found that starts before any choice (the player's own): %1 its
 // name and origin.
+// The window Netzwerkspiel on the host's map: %1 the host's address; then
+// %1 the map's name, %2 its size in KB.
+inline const QString KarteWirdGefragt =
+    QStringLiteral("Marvolt fragt %1 nach der Karte des Gastgebers …");
+inline const QString KarteLiegtHier =
+    QStringLiteral("Der Gastgeber spielt „%1“ (%2 KB). Die Karte liegt hier schon.");
+inline const QString KarteWirdGeholt =
+    QStringLiteral("Der Gastgeber spielt „%1“ (%2 KB). Die Karte wird geholt …");
+// After a port's entry, with the network switch on.
+inline const QString SpieltImNetzwerk = QStringLiteral(" – spielt im Netzwerk");
+inline const QString SpieltNichtImNetzwerk = QStringLiteral(" – spielt nicht im Netzwerk");
 inline const QString StartetImmer =
     QStringLiteral("%1 (startet immer zuerst; wird als „Automatisch“ gespeichert)");
 // A stored choice that is neither found nor a path: %1 as stored.
@@ -81,6 +92,10 @@ inline const QString EigeneAdressen =
 inline const QString KeineAdresse = QStringLiteral("(keine Netzwerkadresse gefunden)");
 inline const QString SpielBeitreten = QStringLiteral("Spiel &beitreten");
 inline const QString AdresseDesServers = QStringLiteral("Adresse des Ser&vers");
+inline const QString UeberEinenServer = QStringLiteral("Über einen Server (alle treten &ihm bei)");
+inline const QString GleicheKarteSelbst = QStringLiteral(
+    "Über einen Server prüft Marvolt die Karte nicht: alle Spieler sorgen bitte selbst dafür, "
+    "dass sie dieselbe Karte haben.");
 inline const QString Port = QStringLiteral("&Port");
 inline const QString Starten = QStringLiteral("&Starten");
 

@@ -242,6 +242,17 @@ void ModalDriver::poll()
             return;
     m_seen.append(modal);
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        for (const QString& start : std::as_const(m_yesTo)) {
+            if (!box->text().startsWith(start))
+                continue;
+            ++m_answered;
+            QTimer::singleShot(0, box, [box] {
+                for (QAbstractButton* button : box->buttons())
+                    if (box->buttonRole(button) == QMessageBox::YesRole)
+                        button->click();
+            });
+            return;
+        }
         m_messages.append(box->text());
         m_titles.append(box->windowTitle());
         QTimer::singleShot(0, box, [box] {

@@ -83,6 +83,10 @@ public:
 
     // Actions for the next modal windows that are not message boxes, in order.
     void then(Action action);
+    // Questions (message boxes with "Ja") whose text begins with `start` are
+    // answered "Ja", and counted in questionsAnswered(), not in messages().
+    void answerYesTo(const QString& start) { m_yesTo.append(start); }
+    int questionsAnswered() const { return m_answered; }
     // The texts of the message boxes seen so far.
     QStringList messages() const { return m_messages; }
     QStringList titles() const { return m_titles; }
@@ -97,6 +101,8 @@ private:
     QStringList m_messages, m_titles;
     QList<QPointer<QWidget>> m_seen;
     int m_dialogs = 0;
+    QStringList m_yesTo;
+    int m_answered = 0;
 };
 
 // Triggers `action`, which opens a modal dialog of type Dialog, and runs

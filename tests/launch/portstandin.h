@@ -15,6 +15,10 @@
 //                      it), empty when none
 //   <record>/mapentry  the map's name inside that zip as stored, else empty
 //   <record>/mapbytes  the map's bytes as the port read them
+//   <record>/net       a network game's words as the port reads them and how
+//                      its first UDP exchange went (netport.cpp), played only
+//                      where <record>.net exists; only where the line has
+//                      the port's network words
 // An executable <record>.before runs first, before the port reads anything.
 // A zip is read as the ports read one (portzip.h, here through the portzip
 // program, on Windows within the stand-in).
@@ -32,15 +36,18 @@ enum class PortFlavour {
     // name of a loaded file (the last one loaded wins).
     Raze,
     // As EDuke32, but only the attached -jDIR adds a search directory (a
-    // bare -j does nothing), and it reads no zip.
+    // bare -j does nothing), and it reads no zip. Its network game: as NetDuke32's.
     JFDuke3D,
+    // As EDuke32 for the map; its network game is the Build engine's
+    // (-net and what follows), where EDuke32's is -server / -connect.
+    NetDuke32,
 };
 
 inline void writePort(const QString& path, const QString& record, PortFlavour flavour)
 {
 #ifdef _WIN32
     writeStandIn(path, record, {},
-                 flavour == PortFlavour::EDuke32 ? "eduke32"
+                 flavour == PortFlavour::EDuke32 || flavour == PortFlavour::NetDuke32 ? "eduke32"
                  : flavour == PortFlavour::Raze  ? "raze"
                                                  : "jfduke3d");
 #else
@@ -54,6 +61,13 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
                         "mkdir -p \"$r.tmp\"\n"
                         "printf '%s\\0' \"$@\" > \"$r.tmp/args\"\n"
                         "pwd -P > \"$r.tmp/cwd\"\n"
+                        // The network game, by the port's own rules.
+                        // It plays over UDP only where <record>.net exists.
+                        "x=parse; [ -e \"$r.net\" ] && x=exchange\n"
+                        "case \" $* \" in *' -net '*|*' -server '*|*' -connect '*) \"" +
+                        QByteArray(MARVOLT_NETPORT) + "\" " +
+                        (flavour == PortFlavour::EDuke32 ? "enet" : "mmulti") +
+                        " $x \"$r.tmp/net\" \"$@\" ;; esac\n"
                         "nl='\n'\n"
                         "map=; dirs=; files=; groups=; grpname=\n"
                         "while [ $# -gt 0 ]; do\n"
@@ -61,7 +75,7 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
                         "    -map) map=$2; shift 2 ;;\n"
                         "    -file) files=\"$files$2$nl\"; shift 2 ;;\n"
                         "    -gamegrp) grpname=$2; shift 2 ;;\n";
-    if (flavour == PortFlavour::EDuke32)
+    if (flavour == PortFlavour::EDuke32 || flavour == PortFlavour::NetDuke32)
         script += "    -j) dirs=\"$dirs$2$nl\"; shift 2 ;;\n"
                   "    -g) groups=\"$groups$2$nl\"; shift 2 ;;\n";
     if (flavour != PortFlavour::Raze)
@@ -109,8 +123,8 @@ inline void writePort(const QString& path, const QString& record, PortFlavour fl
                   "  [ -z \"$hit\" ] && [ -n \"$m\" ] && inzip \"$g\" \"$m\" && hit=1\n"
                   "done\n";
     }
-    script += "printf '%s' \"$grp\" > \"$r.tmp/grp\"\n"
-              "mv \"$r.tmp\" \"$r\"\n";
+    script += "printf '%s' \"$grp\" > \"$r.tmp/grp\"\n";
+    script += "mv \"$r.tmp\" \"$r\"\n";
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         qFatal("cannot write %s", qPrintable(path));

@@ -15,11 +15,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
-using launch::Route;
+using Route = launch::RouteKind;
 using launch::StartRequest;
 namespace err = platform::err;
 
-Q_DECLARE_METATYPE(launch::Route)
+Q_DECLARE_METATYPE(launch::RouteKind)
 
 namespace {
 
@@ -239,7 +239,7 @@ void TestDosBoxStart::route()
     const StartRequest request{game.dukeVerz(), netzwerk, QStringLiteral("3"), game.gameDir(),
                                QStringLiteral("E1L1.MAP")};
     const launch::StartPlan plan = launch::planStart(request);
-    QCOMPARE(plan.route, route);
+    QCOMPARE(plan.kind(), route);
     QCOMPARE(plan.throughDosBox(), route == Route::DosBox);
 
     const QString canonicalGame = QDir(game.gameDir()).canonicalPath();

@@ -120,7 +120,7 @@ struct Player {
         if (choice)
             request.netzSpiel = choice->spiel;
         const launch::StartPlan plan = launch::planStart(request);
-        if (!plan.throughDosBox() || plan.engine->dosBox.variant != variant)
+        if (!plan.throughDosBox() || plan.engine()->dosBox.variant != variant)
             return QStringLiteral("not planned through this DOSBox: ") + launch::describePlan(plan);
         return log.start([&request] { return launch::Startaktion(request); });
     }

@@ -297,7 +297,7 @@ void TestEngines::runsTheFileThatWasChecked()
     game.write(QStringLiteral("game/ARENA.MAP"), "map");
     const StartRequest request = requestFor(game, game.gameDir(), "ARENA.MAP");
     const launch::StartPlan plan = launch::planStart(request);
-    QCOMPARE(plan.route, launch::Route::Direct);
+    QCOMPARE(plan.kind(), launch::RouteKind::Direct);
 
     fake::writeProgram(game.path(QStringLiteral("swapped")), recordOf(game, "swapped"));
     QVERIFY(::rename(QFile::encodeName(game.path("swapped")),
@@ -465,7 +465,7 @@ void TestEngines::chosenIsChecked()
     const StartRequest request = requestFor(game, game.gameDir(), "ARENA.MAP");
 
     const launch::StartPlan plan = launch::planStart(request);
-    QVERIFY(plan.engine && plan.engine->program.exposed);
+    QVERIFY(plan.engine() && plan.engine()->program.exposed);
     fake::writeProgram(game.path(QStringLiteral("swapped")), recordOf(game, "swapped"));
     QVERIFY(::rename(QFile::encodeName(game.path("swapped")), QFile::encodeName(program)) == 0);
     QCOMPARE(launch::Startaktion(request, plan).value_or(NoMessage), NoMessage);
@@ -552,10 +552,21 @@ void TestEngines::toolTip_data()
     QTest::newRow("chosen port") << QStringList{"eduke32"} << QStringList{"raze"}
                                  << QByteArray("raze") << 0
                                  << "Startet raze aus dem Suchpfad (PATH)";
+    // A port that plays a network game shows the words it gets for one;
+    // raze, which plays none, is refused and says why.
     QTest::newRow("network with only a port")
         << QStringList{"eduke32"} << QStringList{} << QByteArray() << 1
-        << "Netzwerkspiel: eduke32 startet Netzwerkspiele mit eigenen Mitteln (siehe seine "
-           "Anleitung); Marvolt startet eduke32 nur für ein Spiel allein.";
+        << "Startet eduke32 aus dem Spielverzeichnis\nNetzwerkspiel mit eduke32:\nals Gastgeber: "
+           "-server -port 23513 …\nbeim Beitreten: -connect gastgeber:23513 …";
+    QTest::newRow("network with netduke32 before eduke32")
+        << QStringList{"eduke32", "netduke32", "jfduke3d"} << QStringList{} << QByteArray() << 1
+        << "Startet netduke32 aus dem Spielverzeichnis\nNetzwerkspiel mit netduke32:\nals "
+           "Gastgeber: … -net /n0:2 /p23513\nbeim Beitreten: … -net /n0 gastgeber:23513";
+    QTest::newRow("network with raze only")
+        << QStringList{"raze"} << QStringList{} << QByteArray() << 1
+        << "Netzwerkspiel: raze spielt Duke Nukem 3D nicht im Netzwerk (seine Entwickler: „For "
+           "now there is no netgame support.“); Marvolt startet raze nur für ein Spiel allein. "
+           "Für ein Netzwerkspiel NetDuke32, JFDuke3D oder EDuke32 installieren.";
     QTest::newRow("nothing") << QStringList{} << QStringList{} << QByteArray() << 0
                              << "Kein Spielprogramm gefunden: duke3d.exe liegt weder im "
                                 "Spielverzeichnis noch im Suchpfad (PATH), und kein anderes "
@@ -574,7 +585,7 @@ void TestEngines::toolTip_data()
         << QStringList{"DUKE3D.EXE:dos", "DOSBox/" + exe("DOSBox")} << QStringList{} << QByteArray()
         << 0 << "Startet DUKE3D.EXE in " + classic + " aus dem DOSBox-Ordner des Spiels";
     QTest::newRow("DOS network game")
-        << QStringList{"COMMIT.EXE:dos", "eduke32"} << QStringList{"dosbox"} << QByteArray() << 1
+        << QStringList{"COMMIT.EXE:dos", "raze"} << QStringList{"dosbox"} << QByteArray() << 1
         << "Startet COMMIT.EXE in " + classic + " aus dem Suchpfad (PATH)";
     QTest::newRow("DOS game without DOSBox")
         << QStringList{"DUKE3D.EXE:dos"} << QStringList{} << QByteArray() << 0

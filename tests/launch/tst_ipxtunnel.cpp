@@ -7,10 +7,17 @@
 #include "common/testgame.h"
 #include "common/udpport.h"
 #include "launch/fakeprogram.h"
+#include "index/indexedmaps.h"
+#include "launch/dosboxstart.h"
+#include "launch/mapshare.h"
 #include "launch/startaktion.h"
 #include "platform/startfolder.h"
+#include "transfer/protocol.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QUdpSocket>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -20,12 +27,17 @@ constexpr int DosBoxRun = 120000; // ms: an exchange takes about ten seconds
 // What DOSBox writes once its tunnel is up: a host joins its own server too.
 const QByteArray Connected = QByteArrayLiteral("IPX: Connected to server");
 
+QByteArray readProgram(const char* path)
+{
+    QFile file(QString::fromLocal8Bit(path));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("no DOS test program at %s", path);
+    return file.readAll();
+}
+
 QByteArray netprobe()
 {
-    QFile file(QStringLiteral(NETPROBE));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("no DOS test program at %s", NETPROBE);
-    return file.readAll();
+    return readProgram(NETPROBE);
 }
 
 // One player: a game directory with the DOS program as its launcher, and a
@@ -41,18 +53,21 @@ struct Player {
                    "[cpu]\ncycles=3000\n");
     }
 
-    // Starts as Marvolt does with `choice`; the message, if any.
-    std::optional<QString> start(const launch::NetzEingabe& choice) const
+    // Starts as Marvolt does with `choice`; the message, if any. `joined`:
+    // the host's map as the join found or fetched it.
+    std::optional<QString> start(const launch::NetzEingabe& choice,
+                                 std::shared_ptr<launch::FetchedMap> joined = nullptr) const
     {
         if (!choice.spiel)
             qFatal("choice refused: %s", qPrintable(choice.fehler));
         qputenv("HOME", QFile::encodeName(game.path(name + QStringLiteral("/home"))));
-        const QString gameDir = game.path(name + QStringLiteral("/game"));
-        launch::StartRequest request{gameDir + u'/', 1, QStringLiteral("2"), gameDir,
+        launch::StartRequest request{gameDir() + u'/', 1, QStringLiteral("2"), gameDir(),
                                      QStringLiteral("E1L1.MAP")};
         request.netzSpiel = choice.spiel;
+        request.joinedMap = std::move(joined);
         return log.start([&request] { return launch::Startaktion(request); });
     }
+    QString gameDir() const { return game.path(name + QStringLiteral("/game")); }
 
     QByteArray file(const char* name) const
     {
@@ -86,6 +101,8 @@ private Q_SLOTS:
     void initTestCase();
     void hostAndJoin();
     void joinWhereNobodyListens();
+    void joinerGetsTheHostsMapOnD();
+    void everyoneJoinsAServer();
 
 private:
     QString m_dosbox;
@@ -160,6 +177,103 @@ void TestIpxTunnel::joinWhereNobodyListens()
     QVERIFY(guest.has("DONE.TXT"));
     QCOMPARE(guest.file("NODE.TXT"), QByteArray("000000000000")); // not connected
     QVERIFY(!guest.has("RECV.TXT"));
+}
+
+// The host's DOSBox offers its map while it runs; the joiner, who lacks it,
+// fetches it before its own DOSBox starts, which gets it on D: under the
+// host's name for it, where its launcher (dosprobe.asm) reads it.
+void TestIpxTunnel::joinerGetsTheHostsMapOnD()
+{
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    QVERIFY(QFile::link(m_dosbox, game.path(QStringLiteral("bin/dosbox"))));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    const int portNumber = freeUdpPort();
+    const QString port = QString::number(portNumber);
+    const Player host(game, QStringLiteral("host"), portNumber);
+    const Player guest(game, QStringLiteral("guest"), portNumber);
+    const QByteArray map = "the host's own map: " + QByteArray(3000, 'h');
+    for (const Player* player : {&host, &guest}) {
+        game.write(player->name + QStringLiteral("/game/COMMIT.EXE"), readProgram(DOSPROBE));
+        game.write(player->name + QStringLiteral("/game/DUKE3D.GRP"), "KenSilverman");
+    }
+    game.write(QStringLiteral("host/game/E1L1.MAP"), map);
+    game.write(QStringLiteral("host/game/WAIT"), "1"); // runs until GATE
+    // The guest's own selection (E1L1.MAP, which it lacks) plays no part.
+    QFile::remove(game.path(QStringLiteral("guest/game/E1L1.MAP")));
+
+    QCOMPARE(host.start(launch::pruefeNetzSpiel(true, {}, port)), std::nullopt);
+    QVERIFY_DOSBOX(host.log.waitForLine(Connected, DosBoxRun));
+
+    transfer::FetchRequest asked{QStringLiteral("127.0.0.1"),
+                                 transfer::manifestPortFor(portNumber), QStringLiteral("dos"),
+                                 launch::gameEdition(guest.gameDir()).value_or(0),
+                                 &launch::isPlainHostPath};
+    collection::IndexedMaps local({}, guest.gameDir());
+    transfer::MapFetch fetch(asked, local);
+    QSignalSpy done(&fetch, &transfer::MapFetch::finished);
+    fetch.start();
+    QVERIFY(done.wait(30000));
+    QCOMPARE(fetch.message(), QString());
+    QCOMPARE(fetch.bytesToFetch(), qint64(map.size()));
+    std::optional<launch::FetchedMap> fetched = launch::fetchedMap(fetch);
+    QVERIFY(fetched);
+    QCOMPARE(guest.start(launch::pruefeNetzSpiel(false, QStringLiteral("127.0.0.1"), port),
+                         std::make_shared<launch::FetchedMap>(std::move(*fetched))),
+             std::nullopt);
+    QVERIFY_DOSBOX(guest.log.waitForLine(Connected, DosBoxRun));
+    QVERIFY_DOSBOX(guest.log.waitFor([&guest] { return guest.has("GOT.MAP"); },
+                                     QStringLiteral("no GOT.MAP from the joiner's launcher"),
+                                     DosBoxRun));
+    game.write(QStringLiteral("host/game/GATE"), "1");
+    QVERIFY_DOSBOX(host.log.waitFor([&game] { return allStartsEnded(game); },
+                                    QStringLiteral("host and guest not ended"), DosBoxRun));
+    QCOMPARE(guest.file("GOT.MAP"), map);
+    QVERIFY2(guest.file("TAIL.TXT").contains("-map D:\\E1L1.MAP"), guest.file("TAIL.TXT").constData());
+    QCOMPARE(guest.file("IPX.TXT"), QByteArray("1"));
+}
+
+// "Über einen Server": a third DOSBox runs the tunnel's server, as the
+// README says to run one; both players join it, the host too, and their
+// launchers exchange packets through it.
+void TestIpxTunnel::everyoneJoinsAServer()
+{
+    TestGame game;
+    game.mkdir(QStringLiteral("bin"));
+    QVERIFY(QFile::link(m_dosbox, game.path(QStringLiteral("bin/dosbox"))));
+    fake::PathGuard path(game.path(QStringLiteral("bin")));
+    const int portNumber = freeUdpPort();
+    const QString port = QString::number(portNumber);
+    game.write(QStringLiteral("server/server.conf"),
+               "[ipx]\nipx=true\n[autoexec]\nipxnet startserver " + port.toLatin1() + "\n");
+    QProcess server;
+    server.setWorkingDirectory(game.path(QStringLiteral("server")));
+    server.setProcessChannelMode(QProcess::MergedChannels);
+    server.start(m_dosbox, {QStringLiteral("-conf"), game.path(QStringLiteral("server/server.conf")),
+                            QStringLiteral("-noconsole")});
+    QVERIFY(server.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [portNumber] {
+            // The server holds its port once it is up.
+            QUdpSocket probe;
+            return !probe.bind(QHostAddress::AnyIPv4, quint16(portNumber));
+        }(),
+        30000);
+
+    const Player one(game, QStringLiteral("one"), portNumber);
+    const Player two(game, QStringLiteral("two"), portNumber);
+    for (const Player* player : {&one, &two}) {
+        QCOMPARE(player->start(launch::pruefeServerSpiel(QStringLiteral("127.0.0.1"), port)),
+                 std::nullopt);
+        QVERIFY_DOSBOX(player->log.waitForLine(Connected, DosBoxRun));
+    }
+    QVERIFY_DOSBOX(one.log.waitFor([&game] { return allStartsEnded(game); },
+                                   QStringLiteral("the players not ended"), DosBoxRun));
+    server.kill();
+    server.waitForFinished();
+    QVERIFY(one.file("NODE.TXT").startsWith("7F000001"));
+    QCOMPARE(one.file("RECV.TXT"), two.file("NODE.TXT") + ' ' + two.file("NODE.TXT"));
+    QCOMPARE(two.file("RECV.TXT"), one.file("NODE.TXT") + ' ' + one.file("NODE.TXT"));
 }
 
 QTEST_MAIN(TestIpxTunnel)

@@ -285,7 +285,7 @@ void TestPortArchive::archiveStopsThePort()
                          QStringLiteral("SEWER.MAP  (sewer.zip)")};
     request.archiveMap = maps::ArchiveMap{QStringLiteral("sewer.zip"), QString::fromUtf8(entry), 1};
     const launch::StartPlan plan = launch::planStart(request);
-    QVERIFY(plan.portReadsArchive);
+    QVERIFY(plan.archived()->portReadsZip);
 
     if (change == u"truncate") {
         const QByteArray whole = zip.bytes();
@@ -366,7 +366,7 @@ void TestPortArchive::zipCheckedWholeForThePort()
                          QStringLiteral("SEWER.MAP  (sewer.zip)")};
     request.archiveMap = maps::ArchiveMap{QStringLiteral("sewer.zip"), "Kanal/SEWER.MAP", 1};
     const launch::StartPlan plan = launch::planStart(request);
-    QVERIFY(plan.portReadsArchive);
+    QVERIFY(plan.archived()->portReadsZip);
     QCOMPARE(launch::Startaktion(request, plan).value_or(NoMessage),
              shownGameDir(game) + QStringLiteral("->") + message);
     QCOMPARE(fake::starts(recordOf(game, port)), 0);

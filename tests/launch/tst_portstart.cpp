@@ -2,6 +2,7 @@
 // started as Marvolt starts it, finds the game data and the chosen map the
 // way the real port looks for them (a map from an archive: tst_portarchive).
 #include "common/testgame.h"
+#include "common/udpport.h"
 #include "common/wineskips.h"
 #include "launch/dosboxstart.h"
 #include "launch/portstandin.h"
@@ -12,6 +13,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
+
+#include <array>
 
 using launch::StartRequest;
 
@@ -27,6 +30,8 @@ QString runStart(const StartRequest& request)
 
 fake::PortFlavour flavourOf(const QString& port)
 {
+    if (port == u"netduke32")
+        return fake::PortFlavour::NetDuke32;
     if (port == u"raze")
         return fake::PortFlavour::Raze;
     if (port == u"jfduke3d" || port == u"duke3d")
@@ -76,6 +81,8 @@ private Q_SLOTS:
     void whichProgramStarts();
     void portFindsDataAndMap_data();
     void portFindsDataAndMap();
+    void networkGameThroughPorts_data();
+    void networkGameThroughPorts();
 };
 
 void TestPortStart::whichProgramStarts_data()
@@ -122,17 +129,30 @@ void TestPortStart::whichProgramStarts_data()
     QTest::newRow("DOSBox pinned")
         << 0 << all << QByteArray("Spielprogramm=dosbox") << false << true << "dosbox" << NoMessage;
 
+    // Network games: the ports that play one (netduke32, then jfduke3d, then
+    // eduke32) come before the DOS game as alone; raze plays none.
     const QString refused = QStringLiteral(
-        "<game>->eduke32 startet Netzwerkspiele mit eigenen Mitteln (siehe seine Anleitung); "
-        "Marvolt startet eduke32 nur für ein Spiel allein.");
-    QTest::newRow("network, only a port")
-        << 1 << all << QByteArray() << false << false << QString() << refused;
+        "<game>->raze spielt Duke Nukem 3D nicht im Netzwerk (seine Entwickler: „For now there "
+        "is no netgame support.“); Marvolt startet raze nur für ein Spiel allein. Für ein "
+        "Netzwerkspiel NetDuke32, JFDuke3D oder EDuke32 installieren.");
+    QTest::newRow("network, netduke32 first")
+        << 1 << all << QByteArray() << false << false << "netduke32" << NoMessage;
+    QTest::newRow("network, jfduke3d before eduke32")
+        << 1 << QStringList{"raze", "eduke32", "jfduke3d"} << QByteArray() << false << false
+        << "jfduke3d" << NoMessage;
+    QTest::newRow("network, a port before DOSBox")
+        << 1 << QStringList{"eduke32"} << QByteArray() << false << true << "eduke32" << NoMessage;
+    QTest::newRow("network, only raze")
+        << 1 << QStringList{"raze"} << QByteArray() << false << false << QString() << refused;
     QTest::newRow("network, own launcher")
         << 1 << all << QByteArray() << true << false << "commit.exe" << NoMessage;
-    QTest::newRow("network, the DOS launcher through DOSBox")
-        << 1 << all << QByteArray() << false << true << "dosbox" << NoMessage;
+    QTest::newRow("network, raze and the DOS launcher through DOSBox")
+        << 1 << QStringList{"raze"} << QByteArray() << false << true << "dosbox" << NoMessage;
     QTest::newRow("network, port pinned")
-        << 1 << all << QByteArray("Spielprogramm=eduke32") << false << true << QString() << refused;
+        << 1 << all << QByteArray("Spielprogramm=eduke32") << false << true << "eduke32"
+        << NoMessage;
+    QTest::newRow("network, raze pinned")
+        << 1 << all << QByteArray("Spielprogramm=raze") << false << true << QString() << refused;
 }
 
 void TestPortStart::whichProgramStarts()
@@ -278,5 +298,82 @@ void TestPortStart::portFindsDataAndMap()
     QCOMPARE(found.mapBytes, QByteArray("map"));
 }
 
-QTEST_GUILESS_MAIN(TestPortStart)
+void TestPortStart::networkGameThroughPorts_data()
+{
+    QTest::addColumn<QString>("port");
+    // Each port's line by its own rules (portrules.h); <dir> the game
+    // directory of that player, <port> the UDP port chosen.
+    QTest::addColumn<QStringList>("hostArgs");
+    QTest::addColumn<QStringList>("joinArgs");
+    const QStringList name{"-name", "Duke Spieler"};
+    const QStringList map{"-j<dir>", "-map", "ARENA.MAP"};
+    QTest::newRow("netduke32: -net and its words last, /n0:N, /pPORT")
+        << "netduke32" << name + map + QStringList{"-net", "/n0:4", "/p<port>"}
+        << name + map + QStringList{"-net", "/n0", "127.0.0.1:<port>"};
+    QTest::newRow("jfduke3d: -net -nm:N, -pPORT")
+        << "jfduke3d" << name + map + QStringList{"-net", "-nm:4", "-p<port>"}
+        << name + map + QStringList{"-net", "-nm", "127.0.0.1:<port>"};
+    QTest::newRow("eduke32: -server -port P, -connect HOST:PORT")
+        << "eduke32" << name + QStringList{"-server", "-port", "<port>"} + map
+        << name + QStringList{"-connect", "127.0.0.1:<port>"} + map;
+}
+
+// Two starts, one hosting and one joining from a game directory of its own,
+// each with the port found there: each port gets its network words as its
+// rules want them, and the two stand-ins, reading those words as the real
+// port does, meet over UDP on 127.0.0.1 on the port chosen.
+void TestPortStart::networkGameThroughPorts()
+{
+#ifdef _WIN32
+    QSKIP("the Windows stand-in plays no network game");
+#else
+    QFETCH(QString, port);
+    QFETCH(QStringList, hostArgs);
+    QFETCH(QStringList, joinArgs);
+
+    TestGame game;
+    const int udp = freeUdpPort();
+    const QString portText = QString::number(udp);
+    struct Player {
+        QString dir, record;
+        bool hosting;
+        QStringList expected;
+    };
+    const std::array<Player, 2> players{
+        Player{QStringLiteral("game"), recordOf(game, "host"), true, hostArgs},
+        Player{QStringLiteral("game2"), recordOf(game, "join"), false, joinArgs}};
+    for (const Player& player : players) {
+        game.write(player.dir + QStringLiteral("/ARENA.MAP"), "map");
+        fake::writePort(game.path(player.dir + u'/' + port), player.record, flavourOf(port));
+        game.write(QFileInfo(player.record).fileName() + QStringLiteral(".net"), {});
+        StartRequest request{game.path(player.dir) + u'/', 1, QStringLiteral("4"),
+                             game.path(player.dir), QStringLiteral("ARENA.MAP")};
+        request.playerName = QStringLiteral("Duke Spieler");
+        request.netzSpiel =
+            launch::pruefeNetzSpiel(player.hosting, QStringLiteral("127.0.0.1"), portText).spiel;
+        QVERIFY(request.netzSpiel);
+        QCOMPARE(runStart(request), NoMessage);
+    }
+    for (const Player& player : players) {
+        QTRY_VERIFY_WITH_TIMEOUT(fake::hasRecord(player.record), 20000);
+        QByteArrayList expected;
+        for (QString arg : player.expected)
+            expected << platform::encodeName(arg.replace(QStringLiteral("<dir>"), game.path(player.dir))
+                                                 .replace(QStringLiteral("<port>"), portText));
+        QCOMPARE(fake::readRecord(player.record).args, expected);
+        const QByteArray net = game.read(QFileInfo(player.record).fileName() + "/net");
+        const QByteArray words =
+            // EDuke32's server takes whoever comes: its line has no count.
+            player.hosting ? "role=host players=" + QByteArray(port == u"eduke32" ? "0" : "4") +
+                                 " port=" + portText.toLatin1() + " address= "
+                           : "role=join players=0 port=23513 address=127.0.0.1:" +
+                                 portText.toLatin1() + " ";
+        QVERIFY2(net.startsWith(words + "name=Duke Spieler\n"), net.constData());
+        QVERIFY2(net.endsWith(player.hosting ? "exchange=received\n" : "exchange=answered\n"),
+                 net.constData());
+    }
+#endif
+}
+
+QTEST_MAIN(TestPortStart)
 #include "tst_portstart.moc"

@@ -14,6 +14,7 @@
 #include "platform/startfolder.h"
 #include "ui/frmKopie.h"
 #include "ui/frmMain.h"
+#include "transfer/texts.h"
 #include "ui/frmNetzwerk.h"
 #include "ui/listboxes.h"
 #include "ui/maptooltip.h"
@@ -482,11 +483,15 @@ void TestArchiveMaps::dosStartAsksAboutTheArchivesFiles()
     c.chkNetzwerk->setCheckState(Qt::Checked);
     select(c.File1, QStringLiteral("b.map  (UPPER.ZIP)"));
     ModalDriver driver;
+    // No host here answers for its map (none listens on 127.0.0.2): joining
+    // goes on unchecked.
+    driver.answerYesTo(transfer::text::JoinUnchecked.section(u'%', 0, 0));
     driver.then([](QWidget* modal) {
         if (auto* dialog = qobject_cast<frmNetzwerk*>(modal)) {
             dialog->optBeitreten->click(); // joining holds no port here
-            dialog->edAdresse->setText(QStringLiteral("192.168.1.10"));
+            dialog->edAdresse->setText(QStringLiteral("127.0.0.2"));
             dialog->cmdStarten->click();
+            QTest::qWaitFor([modal] { return !modal->isVisible(); }, 20000);
         }
         if (modal->isVisible()) // a failed check: do not hang
             qobject_cast<QDialog*>(modal)->reject();
@@ -497,7 +502,7 @@ void TestArchiveMaps::dosStartAsksAboutTheArchivesFiles()
     QCOMPARE(driver.dialogsSeen(), 1);
     call = dosboxCall(netRecord);
     QCOMPARE(call.command, QByteArray("COMMIT.EXE -map D:\\B.MAP"));
-    QCOMPARE(call.tunnel, QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 21300"));
+    QCOMPARE(call.tunnel, QByteArray("Z:\\IPXNET.COM connect 127.0.0.2 21300"));
     QCOMPARE(filesBelow(call.driveD), QStringList{"B.MAP"});
     QCOMPARE(fake::readAll(call.driveD + "/B.MAP"), QByteArray("b"));
 }

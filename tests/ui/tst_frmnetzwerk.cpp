@@ -10,8 +10,13 @@
 #include "common/udpport.h"
 #include "common/wineskips.h"
 #include "launch/fakeprogram.h"
+#include "launch/portstandin.h"
+#include "launch/startaktion.h"
 #include "launch/texts.h"
 #include "platform/network.h"
+#include "platform/paths.h"
+#include "transfer/texts.h"
+#include "ui/texts.h"
 #include "ui/frmMain.h"
 #include "ui/frmNetzwerk.h"
 
@@ -32,6 +37,8 @@ public:
     explicit NetWorld(const QByteArray& stored = {}, int netzwerk = 1)
         : path(game.path(QStringLiteral("bin")))
     {
+        // No host here answers for its map: joining goes on unchecked.
+        driver.answerYesTo(transfer::text::JoinUnchecked.section(u'%', 0, 0));
         game.mkdir(QStringLiteral("bin"));
         fake::writeProgram(game.path(QStringLiteral("bin/dosbox")), dosbox());
         game.write(QStringLiteral("game/COMMIT.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
@@ -54,6 +61,8 @@ public:
         driver.then([inDialog](QWidget* modal) {
             if (auto* dialog = qobject_cast<frmNetzwerk*>(modal))
                 inDialog(dialog);
+            // A join asks the host for its map first; none answers here.
+            QTest::qWaitFor([modal] { return !modal->isVisible(); }, 20000);
             if (modal->isVisible()) // a failed check: do not hang
                 qobject_cast<QDialog*>(modal)->reject();
         });
@@ -117,6 +126,9 @@ private Q_SLOTS:
     void onlyForNetworkThroughDosBox();
     void enterAloneHosts();
     void joinStoredAndReadBack();
+    void portOffersItsOwnDefault();
+    void everyoneJoinsAServer();
+    void joinFetchesTheHostsMap();
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void refusedChoiceStaysOpen_data();
@@ -194,27 +206,145 @@ void TestFrmNetzwerk::joinStoredAndReadBack()
     NetWorld world;
     world.start([](frmNetzwerk* dialog) {
         QTest::keyClick(dialog, Qt::Key_B, Qt::AltModifier);
-        typeInto(dialog->edAdresse, QStringLiteral("192.168.001.010"));
+        typeInto(dialog->edAdresse, QStringLiteral("127.000.000.002"));
         typeInto(dialog->edPort, QStringLiteral("31000"));
         dialog->cmdStarten->click();
     });
     QVERIFY(world.game.profile().contains(
-        "NetzServer=0\r\nNetzAdresse=192.168.001.010\r\nNetzPort=31000\r\n"));
+        "NetzServer=0\r\nNetzAdresse=127.000.000.002\r\nNetzPort=31000\r\n"));
 
     bool seen = false;
     world.start([&seen](frmNetzwerk* dialog) {
         seen = true;
         QVERIFY(dialog->optBeitreten->isChecked());
         QVERIFY(!dialog->optEroeffnen->isChecked());
-        QCOMPARE(dialog->edAdresse->text(), QStringLiteral("192.168.001.010"));
+        QCOMPARE(dialog->edAdresse->text(), QStringLiteral("127.000.000.002"));
         QCOMPARE(dialog->edPort->text(), QStringLiteral("31000"));
         dialog->cmdAbbruch->click();
     });
     QVERIFY(seen);
     SKIP_DOSBOX_START_UNDER_WINE();
     QByteArrayList args;
-    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join 192.168.1.10 on UDP port 31000")));
-    QCOMPARE(tunnelLine(args), QByteArray("Z:\\IPXNET.COM connect 192.168.1.10 31000"));
+    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join 127.0.0.2 on UDP port 31000")));
+    QCOMPARE(tunnelLine(args), QByteArray("Z:\\IPXNET.COM connect 127.0.0.2 31000"));
+}
+
+// With a source port that plays a network game, the window offers that
+// port's default (23513) rather than the tunnel's, remembers the player's own
+// choice for ports apart from the tunnel's, and the port gets it with the
+// player count and the name.
+void TestFrmNetzwerk::portOffersItsOwnDefault()
+{
+    NetWorld world("NetzPort=31000\r\n");
+    fake::writePort(world.game.path(QStringLiteral("bin/netduke32")),
+                    world.game.path(QStringLiteral("rec-netduke32")), fake::PortFlavour::NetDuke32);
+    const MainControls c(*world.main);
+    typeInto(c.edName, QStringLiteral("Duke"));
+    typeInto(c.edAnzahl, QStringLiteral("3"));
+    const QString port = QString::number(freeUdpPort());
+    world.start([&port](frmNetzwerk* dialog) {
+        QCOMPARE(dialog->edPort->text(), QStringLiteral("23513"));
+        typeInto(dialog->edPort, port);
+        dialog->cmdStarten->click();
+    });
+    const QString record = world.game.path(QStringLiteral("rec-netduke32"));
+    QTRY_VERIFY2(fake::hasRecord(record), qPrintable(world.driver.messages().join(u'|')));
+    const QByteArrayList args = fake::readRecord(record).args;
+    QCOMPARE(args.mid(args.size() - 3), (QByteArrayList{"-net", "/n0:3", "/p" + port.toLatin1()}));
+    QCOMPARE(args.mid(0, 2), (QByteArrayList{"-name", "Duke"}));
+    const QByteArray profile = world.game.profile();
+    QVERIFY2(profile.contains("NetzPort=31000\r\n") &&
+                 profile.contains("NetzPortQuelle=" + port.toLatin1() + "\r\n"),
+             profile.constData());
+
+    world.start([&port](frmNetzwerk* dialog) {
+        QCOMPARE(dialog->edPort->text(), port);
+        dialog->cmdAbbruch->click();
+    });
+}
+
+// "Über einen Server": every player, the host too, joins the tunnel server
+// elsewhere; no host is asked for its map, and the window says that the
+// players see to the map themselves. The choice is kept for the next time.
+void TestFrmNetzwerk::everyoneJoinsAServer()
+{
+    NetWorld world;
+    world.start([](frmNetzwerk* dialog) {
+        QVERIFY(dialog->optUeberServer->isVisible());
+        QVERIFY(dialog->labKarte->text().isEmpty());
+        dialog->optUeberServer->click();
+        QCOMPARE(dialog->labKarte->text(), ui::text::GleicheKarteSelbst);
+        typeInto(dialog->edAdresse, QStringLiteral("127.000.000.002"));
+        typeInto(dialog->edPort, QStringLiteral("31000"));
+        QVERIFY(dialog->optUeberServer->isChecked()); // typing the address keeps the choice
+        dialog->cmdStarten->click();
+    });
+    QCOMPARE(world.driver.questionsAnswered(), 0);
+    QVERIFY(world.game.profile().contains("NetzServer=2\r\n"));
+    SKIP_DOSBOX_START_UNDER_WINE();
+    QByteArrayList args;
+    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join the server 127.0.0.2:31000")));
+    QCOMPARE(tunnelLine(args), QByteArray("Z:\\IPXNET.COM connect 127.0.0.2 31000"));
+    QCOMPARE(world.driver.messages(), QStringList());
+
+    world.start([](frmNetzwerk* dialog) {
+        QVERIFY(dialog->optUeberServer->isChecked());
+        dialog->cmdAbbruch->click();
+    });
+}
+
+// A join asks the host for its map before anything starts: the window says
+// which map the host chose and its size, fetches it, and the joiner's DOSBox
+// gets it on D: under the host's name, the selected map aside.
+void TestFrmNetzwerk::joinFetchesTheHostsMap()
+{
+    SKIP_DOSBOX_START_UNDER_WINE();
+    NetWorld world;
+    TestGame& game = world.game;
+    const QByteArray map = "the host's map " + QByteArray(3000, 'h');
+    const int udp = freeUdpPort();
+    game.write(QStringLiteral("game/DUKE3D.GRP"), "KenSilverman");
+    game.write(QStringLiteral("host/DUKE3D.GRP"), "KenSilverman");
+    game.write(QStringLiteral("host/COMMIT.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
+    game.write(QStringLiteral("host/DUKE3D.EXE"), QByteArray("MZ") + QByteArray(62, '\0'));
+    game.write(QStringLiteral("host/HOSTMAP.MAP"), map);
+    game.mkdir(QStringLiteral("hostbin"));
+    // The host's DOSBox runs until the test lets it end.
+    fake::writeProgram(game.path(QStringLiteral("hostbin/dosbox")),
+                       game.path(QStringLiteral("rec-hostdosbox")), fake::Executable,
+                       game.path(QStringLiteral("host-may-end")));
+    {
+        fake::PathGuard hostPath(game.path(QStringLiteral("hostbin")));
+        launch::StartRequest host{game.path(QStringLiteral("host")) + u'/', 1,
+                                  QStringLiteral("2"), game.path(QStringLiteral("host")),
+                                  QStringLiteral("HOSTMAP.MAP")};
+        host.netzSpiel = launch::pruefeNetzSpiel(true, {}, QString::number(udp)).spiel;
+        QCOMPARE(launch::Startaktion(host), std::nullopt);
+    }
+    QString told;
+    world.start([&](frmNetzwerk* dialog) {
+        dialog->optBeitreten->click();
+        typeInto(dialog->edAdresse, QStringLiteral("127.0.0.1"));
+        typeInto(dialog->edPort, QString::number(udp));
+        dialog->cmdStarten->click();
+        QTest::qWaitFor([&] {
+            if (dialog->labKarte->text().startsWith(QStringLiteral("Der Gastgeber")))
+                told = dialog->labKarte->text();
+            return !dialog->isVisible();
+        }, 20000);
+    });
+    QCOMPARE(told, ui::text::KarteWirdGeholt.arg(QStringLiteral("HOSTMAP.MAP"), QStringLiteral("3")));
+    QByteArrayList args;
+    QVERIFY_DOSBOX(world.dosboxStarted(args, QStringLiteral("join with the host's map")));
+    QString driveD;
+    for (const QByteArray& arg : args)
+        if (arg.startsWith("mount d "))
+            driveD = platform::decodeName(arg.mid(int(qstrlen("mount d "))));
+    QCOMPARE(fake::readAll(driveD + QStringLiteral("/HOSTMAP.MAP")), map);
+    QVERIFY(!QFile::exists(driveD + QStringLiteral("/E1L1.MAP")));
+    QCOMPARE(world.driver.messages(), QStringList());
+    QCOMPARE(world.driver.questionsAnswered(), 0);
+    game.write(QStringLiteral("host-may-end"), {});
 }
 
 // "Abbruch", Esc and closing the window: no file written, nothing started.

@@ -189,6 +189,8 @@ wineserver -w
 # that two DOSBoxes share the two cores). Each profile holds the player's
 # earlier choice (host, or join 127.0.0.1), so that Enter in the window
 # Netzwerkspiel starts: the host first, the guest once the host's launcher runs.
+# Only the host has the map it plays: the guest's Marvolt fetches it from the
+# host's before its DOSBox starts, and DOSBox gets it on D:.
 port=$((20000 + RANDOM % 20000))
 for player in HOST GUEST; do
   game="$WINEPREFIX/drive_c/NET$player"
@@ -196,7 +198,12 @@ for player in HOST GUEST; do
     "$WINEPREFIX/drive_c/PLAYERS/$player/Local"
   cp "$dosbox" "$game/DOSBOX/DOSBox.exe"
   cp "$netprobe" "$game/COMMIT.EXE"
-  printf 'map' >"$game/E1L1.MAP"
+  printf 'KenSilverman' >"$game/DUKE3D.GRP"
+  if [ "$player" = HOST ]; then
+    printf "the host's map" >"$game/E1L1.MAP"
+  else
+    printf 'map' >"$game/OTHER.MAP"
+  fi
   printf '[cpu]\r\ncycles=fixed 3000\r\n' >"$game/dosbox.conf"
   server=0
   [ "$player" = HOST ] && server=1
@@ -240,6 +247,10 @@ guest_node=$(cat "$WINEPREFIX/drive_c/NETGUEST/NODE.TXT")
 for player in HOST GUEST; do
   grep -q COMMTYPE=3 "$WINEPREFIX/drive_c/NET$player/Commit.dat" || fail "$player's Commit.dat"
 done
+# The host's map arrived: the guest's DOSBox had it on D: (in its start folder).
+arrived=$(find "$WINEPREFIX/drive_c/PLAYERS/GUEST/Local" -name E1L1.MAP 2>/dev/null | head -n 1)
+[ -n "$arrived" ] && [ "$(cat "$arrived")" = "the host's map" ] ||
+  fail "the host's map on the guest's D: (${arrived:-none found})"
 # Both programs ended with their Wine processes.
 for window in $(xdotool search --onlyvisible --name '^Marvolt$'); do
   kill "$(xdotool getwindowpid "$window")" 2>/dev/null || true

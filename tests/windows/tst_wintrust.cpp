@@ -388,7 +388,7 @@ void TestWinTrust::heldUntilStarted()
                                        QStringLiteral("ARENA.MAP")};
     {
         const launch::StartPlan plan = launch::planStart(request);
-        QCOMPARE(plan.route, launch::Route::Port);
+        QCOMPARE(plan.kind(), launch::RouteKind::Port);
         const platform::win::Handle writer(::CreateFileW(
             file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, 0, nullptr));
@@ -461,7 +461,7 @@ void TestWinTrust::dosProgramPassedOver()
         QSKIP(qPrintable(reason));
     const launch::StartRequest request{game.dukeVerz(), 0, QStringLiteral("2"), game.gameDir(),
                                        QStringLiteral("ARENA.MAP")};
-    QCOMPARE(launch::planStart(request).route, launch::Route::DosProgramRefused);
+    QCOMPARE(launch::planStart(request).kind(), launch::RouteKind::DosProgramRefused);
     const QString message = launch::Startaktion(request).value_or(NoMessage);
     QVERIFY2(message.contains(QStringLiteral("DUKE3D.EXE wird nicht gestartet")) &&
                  message.contains(QStringLiteral("andere Benutzer dürfen in ihrem Ordner")),

@@ -311,6 +311,34 @@ std::optional<RunTimeError> StartFolder::beginFile(const QString& name,
     return std::nullopt;
 }
 
+struct FolderWatch::Held {
+    UnixFd probe;
+};
+
+FolderWatch::FolderWatch(const StartFolder& folder) : m_held(std::make_unique<Held>())
+{
+    // "." through the folder's descriptor: the same folder, a description
+    // of its own (a lock taken through one conflicts with another's).
+    if (folder.lockFd() >= 0)
+        m_held->probe = openFileAt(folder.lockFd(), ".", DirectoryNoLink);
+}
+
+FolderWatch::~FolderWatch() = default;
+
+bool FolderWatch::valid() const
+{
+    return m_held->probe.valid();
+}
+
+bool FolderWatch::ended() const
+{
+    if (!valid() || !tryLock(m_held->probe.get()))
+        return !valid();
+    // Let go at once: the folder is removed by the next start, as any other.
+    ::flock(m_held->probe.get(), LOCK_UN);
+    return true;
+}
+
 void removeEndedStartFolders()
 {
     for (const QString& base : bases()) {

@@ -294,6 +294,36 @@ std::optional<RunTimeError> StartFolder::beginFile(const QString& name,
     return std::nullopt;
 }
 
+struct FolderWatch::Held {
+    QString path;
+};
+
+FolderWatch::FolderWatch(const StartFolder& folder) : m_held(std::make_unique<Held>())
+{
+    if (folder.lockFd() >= 0)
+        m_held->path = folder.path();
+}
+
+FolderWatch::~FolderWatch() = default;
+
+bool FolderWatch::valid() const
+{
+    return !m_held->path.isEmpty();
+}
+
+bool FolderWatch::ended() const
+{
+    if (!valid())
+        return true;
+    // Opening it for deletion fails while a program holds it (as
+    // removeEndedStartFolders finds); a folder gone has ended too.
+    win::Handle probe(::CreateFileW(
+        wide(m_held->path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return probe.valid() || ::GetLastError() == ERROR_FILE_NOT_FOUND ||
+           ::GetLastError() == ERROR_PATH_NOT_FOUND;
+}
+
 void removeEndedStartFolders()
 {
     const QString where = base();
