@@ -28,8 +28,8 @@ bool sameChoice(const QString& a, const QString& b)
 } // namespace
 
 frmSpielprogramm::frmSpielprogramm(const QString& gameDir, bool network, QWidget* parent)
-    : MarvoltDialog(parent, ui::text::Spielprogramm, "dynamite", 4800, 2940), m_gameDir(gameDir),
-      m_network(network)
+    : MarvoltDialog(parent, ui::text::Spielprogramm, "dynamite", 4800, 2940), m_network(network),
+      m_gameDir(gameDir)
 {
     labProgramme = new QLabel(ui::text::ProgrammListe, this);
     labProgramme->setGeometry(ui::twipsRect(this, 120, 90, 4560, 255));

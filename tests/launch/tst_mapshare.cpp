@@ -256,7 +256,7 @@ void TestMapShare::dosGameGetsTheHostsMapOnD()
     const QByteArray dos("MZP\x00\x02\x00", 6);
     const int udp = freeUdpPort();
     const QString gate = game.path(QStringLiteral("host-may-end"));
-    for (const QString dir : {QStringLiteral("game"), QStringLiteral("game2")}) {
+    for (const QString& dir : {QStringLiteral("game"), QStringLiteral("game2")}) {
         game.write(dir + QStringLiteral("/DUKE3D.GRP"), Grp);
         game.write(dir + QStringLiteral("/COMMIT.EXE"), dos);
         game.write(dir + QStringLiteral("/DUKE3D.EXE"), dos);

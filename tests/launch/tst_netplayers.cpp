@@ -81,7 +81,7 @@ void TestNetPlayers::twoProcesses()
     const QString udp = QString::number(freeUdpPort());
     const fake::PortFlavour flavour =
         port == u"netduke32" ? fake::PortFlavour::NetDuke32 : fake::PortFlavour::JFDuke3D;
-    for (const QString who : {QStringLiteral("host"), QStringLiteral("join")}) {
+    for (const QString& who : {QStringLiteral("host"), QStringLiteral("join")}) {
         const QString dir = QStringLiteral("game-") + who;
         game.write(dir + QStringLiteral("/DUKE3D.GRP"), Grp);
         fake::writePort(game.path(dir + u'/' + port), game.path(QStringLiteral("rec-") + who),
@@ -122,7 +122,7 @@ void TestNetPlayers::twoProcesses()
     QVERIFY(host.process.waitForFinished(30000));
     QCOMPARE(host.process.exitCode(), 0);
 
-    for (const QString who : {QStringLiteral("host"), QStringLiteral("join")}) {
+    for (const QString& who : {QStringLiteral("host"), QStringLiteral("join")}) {
         const QString record = game.path(QStringLiteral("rec-") + who);
         QTRY_VERIFY_WITH_TIMEOUT(fake::hasRecord(record), 20000);
         const fake::PortFindings found = fake::readFindings(record);

@@ -491,7 +491,7 @@ void TestArchiveMaps::dosStartAsksAboutTheArchivesFiles()
             dialog->optBeitreten->click(); // joining holds no port here
             dialog->edAdresse->setText(QStringLiteral("127.0.0.2"));
             dialog->cmdStarten->click();
-            QTest::qWaitFor([modal] { return !modal->isVisible(); }, 20000);
+            (void)QTest::qWaitFor([modal] { return !modal->isVisible(); }, 20000);
         }
         if (modal->isVisible()) // a failed check: do not hang
             qobject_cast<QDialog*>(modal)->reject();

@@ -62,7 +62,7 @@ public:
             if (auto* dialog = qobject_cast<frmNetzwerk*>(modal))
                 inDialog(dialog);
             // A join asks the host for its map first; none answers here.
-            QTest::qWaitFor([modal] { return !modal->isVisible(); }, 20000);
+            (void)QTest::qWaitFor([modal] { return !modal->isVisible(); }, 20000);
             if (modal->isVisible()) // a failed check: do not hang
                 qobject_cast<QDialog*>(modal)->reject();
         });
@@ -327,7 +327,7 @@ void TestFrmNetzwerk::joinFetchesTheHostsMap()
         typeInto(dialog->edAdresse, QStringLiteral("127.0.0.1"));
         typeInto(dialog->edPort, QString::number(udp));
         dialog->cmdStarten->click();
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             if (dialog->labKarte->text().startsWith(QStringLiteral("Der Gastgeber")))
                 told = dialog->labKarte->text();
             return !dialog->isVisible();
