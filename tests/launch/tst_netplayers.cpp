@@ -110,7 +110,10 @@ void TestNetPlayers::twoProcesses()
     }
 
     host.start(hostArgs);
-    QVERIFY(host.process.waitForReadyRead(20000));
+    // The word may come in pieces: wait for its whole line.
+    QTRY_VERIFY_WITH_TIMEOUT(host.process.canReadLine() ||
+                                 host.process.state() == QProcess::NotRunning,
+                             20000);
     QCOMPARE(host.process.readLine(), QByteArray("hosting\n"));
     join.start({QStringLiteral("join"), game.path(QStringLiteral("game-join")), udp});
     QVERIFY(join.process.waitForFinished(30000));
