@@ -54,6 +54,7 @@ int main(int argc, char** argv)
         if (std::optional<QString> message = launch::Startaktion(host))
             return fail(*message);
         std::printf("hosting\n");
+        std::fflush(stdout); // a pipe buffers it whole otherwise
         QTimer check;
         QObject::connect(&check, &QTimer::timeout, &app, [&app] {
             if (launch::gamesWatched() == 0)
