@@ -1,5 +1,6 @@
 #include "platform/posix/posixio.h"
 
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <fcntl.h>
@@ -268,6 +269,20 @@ bool renameNoReplace(int fromDir, const char* from, int toDir, const char* to)
     }
     errno = saved;
     return false;
+}
+
+void resetSignalsForExec()
+{
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 } // namespace platform

@@ -100,6 +100,10 @@ inline bool sameFile(const struct stat& a, const struct stat& b)
 // either fails (errno tells why).
 [[nodiscard]] UnixFd openForReading(const char* path, struct stat& st);
 
+// Default handling for every signal and an empty mask, as a fresh program
+// expects them: for a child between fork and exec (async-signal-safe calls only).
+void resetSignalsForExec();
+
 // Reads what is there, up to `size` bytes; 0 at the end, -1 on an error.
 [[nodiscard]] ssize_t readSome(int fd, char* buffer, std::size_t size);
 // Writes all of `bytes`, through short writes; false on the first error.

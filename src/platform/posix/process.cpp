@@ -96,16 +96,7 @@ struct ExecPlan {
 [[noreturn]] void execGrandchild(const ExecPlan& plan)
 {
     // Back to default signal handling and an empty mask, as a fresh program expects.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP)
-            ::sigaction(sig, &dfl, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    resetSignalsForExec();
 
     if (::chdir(plan.workingDir) != 0)
         reportAndExit(plan.reportFd, StageChdir, errno);

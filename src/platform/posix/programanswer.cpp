@@ -28,7 +28,7 @@ struct AnswerPlan {
     const char* program;
     char* const* argv;
     int devNull;
-    int output; // the pipe's write end
+    int output;    // the pipe's write end
     int programFd; // the held file, run by its descriptor; -1: by its path
     bool programIsScript;
     bool checkPath;
@@ -40,16 +40,7 @@ struct AnswerPlan {
 {
     // A process group of its own, so that whatever it starts is ended with it.
     ::setpgid(0, 0);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP)
-            ::sigaction(sig, &dfl, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    resetSignalsForExec();
     if (::chdir("/") != 0)
         ::_exit(127);
     ::dup2(plan.devNull, 0);
@@ -109,9 +100,8 @@ std::optional<QByteArray> programStamp(const ProgramLookup& program)
     return stamp;
 }
 
-std::optional<QByteArray> programAnswer(const ProgramLookup& program,
-                                        const QStringList& arguments, int timeoutMs,
-                                        qint64 maxBytes)
+std::optional<QByteArray> programAnswer(const ProgramLookup& program, const QStringList& arguments,
+                                        int timeoutMs, qint64 maxBytes)
 {
     if (program.error || program.path.isEmpty())
         return std::nullopt;

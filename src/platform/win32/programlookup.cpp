@@ -171,13 +171,14 @@ ProgramLookup findProgramAmong(const QString& dir, const QStringList& spellings)
     return missing;
 }
 
-ProgramLookup findDosBox()
+namespace {
+
+// Where DOSBox installers put it: the folders of the (32-bit and 64-bit)
+// program files whose names begin with "DOSBox", named after their version,
+// so the newest first in the order of names.
+QStringList installerFolders()
 {
-    const ProgramLookup onPath = findProgram(QStringLiteral("DOSBox.exe"), {}, Search::PathOnly);
-    if (!onPath.error)
-        return onPath;
-    // Where the DOSBox installer puts it: a folder named after its version
-    // in the (32-bit) program files.
+    QStringList roots;
     for (const char* variable : {"ProgramFiles(x86)", "ProgramFiles"}) {
         const QString programFiles = qEnvironmentVariable(variable);
         if (!isAbsolutePath(programFiles))
@@ -190,13 +191,23 @@ ProgramLookup findDosBox()
         if (readDirectory(programFiles, {isDosBoxFolder, nullptr}, &folders, nullptr))
             continue;
         folders.sort();
-        // The newest version last in the order of names.
-        for (qsizetype i = folders.size() - 1; i >= 0; --i) {
-            const QString path = joinPath(joinPath(cleanDirPath(programFiles), folders.at(i)),
-                                          QStringLiteral("DOSBox.exe"));
-            if (inspect(path) == Candidate::Executable)
-                return {path, std::nullopt};
-        }
+        for (qsizetype i = folders.size() - 1; i >= 0; --i)
+            roots.append(joinPath(cleanDirPath(programFiles), folders.at(i)));
+    }
+    return roots;
+}
+
+} // namespace
+
+ProgramLookup findDosBox()
+{
+    const ProgramLookup onPath = findProgram(QStringLiteral("DOSBox.exe"), {}, Search::PathOnly);
+    if (!onPath.error)
+        return onPath;
+    for (const QString& root : installerFolders()) {
+        const QString path = joinPath(root, QStringLiteral("DOSBox.exe"));
+        if (inspect(path) == Candidate::Executable)
+            return {path, std::nullopt};
     }
     return onPath;
 }
@@ -214,23 +225,7 @@ QList<ProgramLookup> findDosBoxes()
     };
     for (const QString& name : {QStringLiteral("DOSBox.exe"), QStringLiteral("dosbox-x.exe")})
         add(findProgram(name, {}, Search::PathOnly));
-    QStringList roots;
-    for (const char* variable : {"ProgramFiles(x86)", "ProgramFiles"}) {
-        const QString programFiles = qEnvironmentVariable(variable);
-        if (!isAbsolutePath(programFiles))
-            continue;
-        NameList folders;
-        const auto isDosBoxFolder = [](QByteArrayView name) {
-            return QString::fromUtf8(name).startsWith(QStringLiteral("DOSBox"),
-                                                      Qt::CaseInsensitive);
-        };
-        if (readDirectory(programFiles, {isDosBoxFolder, nullptr}, &folders, nullptr))
-            continue;
-        folders.sort();
-        // The newest version first, in the order of names.
-        for (qsizetype i = folders.size() - 1; i >= 0; --i)
-            roots.append(joinPath(cleanDirPath(programFiles), folders.at(i)));
-    }
+    QStringList roots = installerFolders();
     // DOSBox-X's installer offers the drive's root.
     const QString drive = qEnvironmentVariable("SystemDrive");
     if (drive.size() == 2 && drive.at(1) == u':')
